@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The platform's error classes and a few string helpers that several modules share.
+namespace sys {
+
+// Base of every error the platform raises itself.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A value outside the range of its type.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An operation that the object's current state does not allow.
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A stored resource (a form's layout) that cannot be found.
+class EResNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
+std::string TruncateUtf8(std::string_view text, std::size_t maxBytes);
+
+// Removes leading and trailing blanks and control characters (every byte up to 0x20).
+std::string_view TrimBlanks(std::string_view text);
+
+// What is known about an exception in flight: its class (demangled) and its message.
+struct TExceptionInfo {
+    std::string ClassName;
+    std::string Message;
+};
+
+// Describes any exception, including one that does not derive from std::exception.
+TExceptionInfo DescribeException(const std::exception_ptr& error);
+
+// The readable (demangled) name of a type, from its mangled name.
+std::string Demangle(const char* mangledName);
+
+} // namespace sys

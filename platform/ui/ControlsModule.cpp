@@ -1,0 +1,36 @@
+#include "platform/ui/ControlsModule.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QApplication>
+
+namespace ui {
+
+namespace {
+
+// QApplication keeps references to these for its whole life.
+int qtArgc = 1;
+char qtProgramName[] = "TestProgram";
+char* qtArgv[] = {qtProgramName, nullptr};
+
+QApplication* ownedQtApplication = nullptr;
+
+} // namespace
+
+void InitializeControls() {
+    // The platform works in device pixels and scales forms itself, so Qt must not scale.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (!QCoreApplication::instance()) {
+        ownedQtApplication = new QApplication(qtArgc, qtArgv);
+    }
+    Screen = new TScreen();
+}
+
+void FinalizeControls() {
+    delete Screen;
+    Screen = nullptr;
+    delete ownedQtApplication;
+    ownedQtApplication = nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs, and only those that are
+# missing. This is the one place that lists them.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build make pkg-config clang-format
+  # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X)
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
+  # our own tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests of the real executable on an X server of their own
+  xvfb xdotool x11-xserver-utils x11-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
