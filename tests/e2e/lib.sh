@@ -1,0 +1,106 @@
+# Shared steps of the end-to-end checks: an X server of their own, the real program on it,
+# bounded waits, and cleanup of everything they started, pass or fail.
+# Needs: PROGRAM (the executable), XTOOL (the helper in this folder).
+
+set -u
+E2E_TMP=$(mktemp -d)
+XVFB_PID=""
+PROGRAM_PID=""
+
+cleanup() {
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$E2E_TMP/failure.png" 2>/dev/null &&
+            cp "$E2E_TMP/failure.png" "${E2E_ARTIFACTS:-/tmp}/e2e-failure-$$.png" &&
+            echo "screenshot: ${E2E_ARTIFACTS:-/tmp}/e2e-failure-$$.png" >&2
+    fi
+    exit 1
+}
+
+# start_x DPI: a fresh Xvfb on a free display, its Xft.dpi set to DPI. -noreset keeps the
+# resource database when the last client disconnects.
+start_x() {
+    local dpi=$1 fifo="$E2E_TMP/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+    XVFB_PID=$!
+    local number
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$number"
+    echo "Xft.dpi: $dpi" | xrdb -nocpp -merge || fail "cannot set Xft.dpi"
+}
+
+# start_program: the real executable, from a copy in a folder of its own so that its
+# settings file does not leak between checks.
+start_program() {
+    mkdir -p "$E2E_TMP/bin"
+    cp "$PROGRAM" "$E2E_TMP/bin/TestProgram"
+    (cd "$E2E_TMP/bin" && exec ./TestProgram) >"$E2E_TMP/program.log" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+# wait_window NAME [SECONDS]: prints the id of a visible window whose title matches NAME.
+wait_window() {
+    local name=$1 limit=${2:-20} id
+    for _ in $(seq $((limit * 10))); do
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for '$name'"
+        sleep 0.1
+    done
+    fail "no window '$name' within ${limit}s"
+}
+
+# wait_gone NAME [SECONDS]: waits until no visible window matches NAME.
+wait_gone() {
+    local name=$1 limit=${2:-20}
+    for _ in $(seq $((limit * 10))); do
+        xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$name' still there after ${limit}s"
+}
+
+# press WINDOW KEY: gives WINDOW the input focus and types KEY into it.
+press() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    xdotool key --clearmodifiers "$2"
+}
+
+# close_window WINDOW: as the close box does.
+close_window() {
+    "$XTOOL" close "$1" || fail "could not send the close request"
+}
+
+# wait_exit [SECONDS]: waits for the program to end and prints its exit code.
+wait_exit() {
+    local limit=${1:-20}
+    for _ in $(seq $((limit * 10))); do
+        if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+            wait "$PROGRAM_PID"
+            local code=$?
+            PROGRAM_PID=""
+            echo "$code"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end within ${limit}s"
+}
+
+# bar_length COLOUR: the longest horizontal run of COLOUR (RRGGBB) on the screen now.
+bar_length() {
+    import -window root "$E2E_TMP/screen.png" || fail "no screenshot"
+    "$XTOOL" run "$E2E_TMP/screen.png" "$1"
+}
