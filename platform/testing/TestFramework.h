@@ -185,9 +185,14 @@ namespace Detail {
 template <class T, auto Method> void InvokePublished(TTestCase& test) {
     static_assert(std::is_member_function_pointer_v<decltype(Method)>,
                   "a published test must be a non-static member function");
-    static_assert(std::is_same_v<decltype((std::declval<T&>().*Method)()), void>,
-                  "a published test takes no arguments and returns nothing");
-    (static_cast<T&>(test).*Method)();
+    if constexpr (std::is_invocable_r_v<void, decltype(Method), T&>) {
+        static_assert(std::is_void_v<std::invoke_result_t<decltype(Method), T&>>,
+                      "a published test takes no arguments and returns nothing");
+        (static_cast<T&>(test).*Method)();
+    } else {
+        static_assert(std::is_invocable_r_v<void, decltype(Method), T&>,
+                      "a published test takes no arguments and returns nothing");
+    }
 }
 
 // Class name without namespaces: "TTestUnitAppl" for "app::TTestUnitAppl".
