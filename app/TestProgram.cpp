@@ -1,8 +1,10 @@
 // The program module TestProgram: the module table and the entry block.
 
 #include "platform/system/Runtime.h"
+#include "platform/testing/TestFramework.h"
 #include "platform/ui/ControlsModule.h"
 #include "scaling/DpiScaling.h"
+#include "suite/scalingTests.h"
 
 #include <array>
 
@@ -11,9 +13,8 @@ namespace {
 // Start-up runs these in order, shut-down in reverse: the platform first, then the
 // program's own modules, the program module last.
 constexpr std::array modules = {
-    ui::ControlsModule,
-    DpiScaling::Module,
-    sys::TModule{"TestProgram"},
+    ui::ControlsModule,   TestFramework::Module,       DpiScaling::Module,
+    scalingTests::Module, sys::TModule{"TestProgram"},
 };
 
 void EntryBlock() {}

@@ -5,10 +5,11 @@
 //                               a screenshot (the runner's progress bar is drawn in solid
 //                               colours, so its filled length can be read off a picture)
 
-#include <X11/Xlib.h>
-
+// Qt first: Xlib defines macros (Status, None, Bool) that clash with Qt's headers.
 #include <QColor>
 #include <QImage>
+
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
