@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -285,9 +286,16 @@ template <class F> void CallGuarded(F&& fn) noexcept {
 }
 
 // Wraps a callable for Qt (a slot, a timer): the wrapper runs it through CallGuarded.
+// Arguments that the callable does not take (a timer's private signal tag) are dropped.
 template <class F> auto Guarded(F fn) {
     return [fn = std::move(fn)](auto&&... args) mutable noexcept {
-        CallGuarded([&] { fn(std::forward<decltype(args)>(args)...); });
+        CallGuarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>) {
+                fn(std::forward<decltype(args)>(args)...);
+            } else {
+                fn();
+            }
+        });
     };
 }
 

@@ -87,7 +87,6 @@ void TForm::VisibleChanged() {
         PlaceOnScreen();
         QWidget* window = Handle();
         window->show();
-        window->raise();
         window->activateWindow();
     } else if (HandleAllocated()) {
         View()->hide();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <map>
@@ -286,7 +287,7 @@ std::unique_ptr<TObjectNode> Parse(std::string_view text, const std::string& lay
     bool rootClosed = false;
     int lineNumber = 0;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         std::size_t stop = text.find('\n', start);
         if (stop == std::string_view::npos) {
             stop = text.size();
@@ -343,10 +344,10 @@ std::unique_ptr<TObjectNode> Parse(std::string_view text, const std::string& lay
         }
     }
     if (!root) {
-        throw EFilerError(layout, lineNumber, "the layout holds no object");
+        throw EFilerError(layout, std::max(lineNumber, 1), "the layout holds no object");
     }
     if (!open.empty()) {
-        throw EFilerError(layout, lineNumber,
+        throw EFilerError(layout, open.back()->Line,
                           "object " + open.back()->Name + " is not closed with 'end'");
     }
     return root;

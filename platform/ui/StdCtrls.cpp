@@ -308,6 +308,11 @@ void TLabeledEdit::SetVisible(bool value) {
     }
 }
 
+void TLabeledEdit::ChangeScale(int multiplier, int divisor) {
+    labelSpacing_ = sys::MulDiv(labelSpacing_, multiplier, divisor);
+    TEdit::ChangeScale(multiplier, divisor);
+}
+
 void TLabeledEdit::BoundsChanged() {
     TEdit::BoundsChanged();
     PlaceLabel();

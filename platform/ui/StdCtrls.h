@@ -133,6 +133,8 @@ public:
 
     void SetParent(TWinControl* parent) override;
     void SetVisible(bool value) override;
+    // The spacing scales with the rest, so the label stays where it was designed.
+    void ChangeScale(int multiplier, int divisor) override;
 
     bool SetProperty(TLayoutReader& reader, std::string_view name,
                      const TLayoutValue& value) override;
