@@ -1,0 +1,107 @@
+#pragma once
+
+// Shared helpers of the UI tests: destruction probes, a watchdog for modal loops, and a
+// fixture that records error boxes and checks that every test frees its forms.
+
+#include "platform/ui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+// Owned by a component; counts how often that owner freed it. Exactly one destruction
+// per owner means the owner was freed once (a second free is an ASan error anyway).
+class TDestroyProbe : public ui::TComponent {
+public:
+    TDestroyProbe(ui::TComponent* owner, int& destroyed)
+        : TComponent(owner)
+        , destroyed_(destroyed) {}
+    ~TDestroyProbe() override { ++destroyed_; }
+
+private:
+    int& destroyed_;
+};
+
+// Ends a modal loop that outlives its bound, so no test can hang; the test then fails
+// on Fired().
+class TModalWatchdog {
+public:
+    explicit TModalWatchdog(ui::TForm& form,
+                            std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         ui::Guarded([this, &form, window = QPointer<QWidget>(form.Handle())] {
+                             if (window && form.Modal()) {
+                                 fired_ = true;
+                                 form.SetModalResult(ui::mrCancel);
+                             }
+                         }));
+        timer_.start(limit);
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
+};
+
+// The window system's close command (close box, Alt+F4) on the form's window.
+inline void ClickCloseBox(ui::TForm& form) {
+    QWidget* window = form.Handle();
+    if (QWindow* handle = window->windowHandle()) {
+        handle->close();
+    } else {
+        window->close();
+    }
+}
+
+struct TErrorBox {
+    std::string Caption;
+    std::string Text;
+};
+
+// The error box seam outside the tests' own expectations: an unexpected box is a failure.
+inline void FailOnErrorBox(const std::string& caption, const std::string& text) {
+    ADD_FAILURE() << "unexpected error box '" << caption << "': " << text;
+}
+
+// Records error boxes instead of showing them, and checks at the end that every form
+// the test left release-pending is freed by the next loop.
+class TUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::Application->SetErrorBoxHandler(
+            [this](const std::string& caption, const std::string& text) {
+                boxes_.push_back({caption, text});
+            });
+        ownedBefore_ = ui::Application->ComponentCount();
+    }
+    void TearDown() override {
+        ui::Application->ProcessMessages();
+        EXPECT_EQ(ui::Application->ComponentCount(), ownedBefore_)
+            << "the test left forms owned by the application";
+        ui::Application->SetErrorBoxHandler(FailOnErrorBox);
+    }
+
+    // Runs `fn` from the event loop after `ms` milliseconds; cancelled with the test.
+    template <class F> void After(int ms, F fn) {
+        QTimer::singleShot(ms, &scope_, ui::Guarded(std::move(fn)));
+    }
+
+    std::vector<TErrorBox> boxes_;
+    int ownedBefore_ = 0;
+
+private:
+    QObject scope_;
+};
+
+} // namespace uitest
