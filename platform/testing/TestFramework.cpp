@@ -1,0 +1,327 @@
+#include "platform/testing/TestFramework.h"
+
+#include "platform/system/ModulePath.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace TestFramework {
+
+// ---------------------------------------------------------------------------------------
+// ETestFailure
+
+ETestFailure::ETestFailure(std::string_view message, std::source_location where)
+    : message_(sys::TruncateUtf8(message, MaxMessageLength))
+    , where_(where) {}
+
+// ---------------------------------------------------------------------------------------
+// TTestSuite
+
+TTestSuite::TTestSuite(std::string_view name)
+    : name_(sys::TruncateUtf8(name, sys::MaxTestNameLength)) {}
+
+int TTestSuite::CountTestCases() const {
+    int count = 0;
+    for (const ITestPtr& test : tests_) {
+        count += test->CountTestCases();
+    }
+    return count;
+}
+
+int TTestSuite::CountEnabledTestCases() const {
+    if (!enabled_) {
+        return 0;
+    }
+    int count = 0;
+    for (const ITestPtr& test : tests_) {
+        count += test->CountEnabledTestCases();
+    }
+    return count;
+}
+
+void TTestSuite::Run(TTestResult& result) {
+    if (!enabled_) {
+        return;
+    }
+    result.StartSuite(*this);
+    // By index: a listener may add tests while the run is under way.
+    for (std::size_t i = 0; i < tests_.size(); ++i) {
+        if (result.ShouldStop()) {
+            result.NoteStopped();
+            break;
+        }
+        tests_[i]->Run(result);
+    }
+    result.EndSuite(*this);
+}
+
+void TTestSuite::AddTest(ITestPtr test) {
+    if (!test) {
+        throw std::invalid_argument("a suite cannot hold a null test");
+    }
+    tests_.push_back(std::move(test));
+}
+
+// ---------------------------------------------------------------------------------------
+// TTestCase
+
+namespace {
+
+const std::vector<ITestPtr> noTests;
+
+// Runs one step of a test case; records what it raises and returns whether it passed.
+template <class Step> bool RunStep(ITest& test, TTestResult& result, Step step) {
+    try {
+        step();
+        return true;
+    } catch (const ETestFailure& failure) {
+        result.AddFailure(test, failure);
+    } catch (...) {
+        result.AddError(test, std::current_exception());
+    }
+    return false;
+}
+
+} // namespace
+
+const std::vector<ITestPtr>& TTestCase::Tests() const {
+    return noTests;
+}
+
+const TPublishedTable& TTestCase::PublishedTable() {
+    static constexpr TPublishedTable table{};
+    return table;
+}
+
+void TTestCase::Fail(std::string_view message, std::source_location where) {
+    throw ETestFailure(message, where);
+}
+
+void TTestCase::RunTest() {
+    if (invoke_ == nullptr) {
+        throw sys::EInvalidOperation("the test case is bound to no published method");
+    }
+    invoke_(*this);
+}
+
+void TTestCase::Run(TTestResult& result) {
+    if (!enabled_) {
+        return;
+    }
+    if (result.ShouldStop()) {
+        result.NoteStopped();
+        return;
+    }
+    result.StartTest(*this);
+    bool passed = RunStep(*this, result, [this] { SetUp(); });
+    // A test whose set-up failed is not run, but its tear-down still cleans up after it.
+    if (passed) {
+        passed = RunStep(*this, result, [this] { RunTest(); });
+    }
+    passed = RunStep(*this, result, [this] { TearDown(); }) && passed;
+    if (passed) {
+        result.AddSuccess(*this);
+    }
+    result.EndTest(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Published methods
+
+namespace Detail {
+
+std::string PlainClassName(const std::type_info& type) {
+    const std::string full = sys::Demangle(type.name());
+    // The last "::" outside template arguments and parentheses ("(anonymous namespace)").
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        const char c = full[i];
+        if (c == '<' || c == '(') {
+            ++depth;
+        } else if (c == '>' || c == ')') {
+            --depth;
+        } else if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') {
+            start = i + 2;
+            ++i;
+        }
+    }
+    return sys::TruncateUtf8(std::string_view(full).substr(start), sys::MaxTestNameLength);
+}
+
+std::vector<TPublishedMethod> CollectPublished(const TPublishedTable& table) {
+    std::vector<TPublishedMethod> methods;
+    for (const TPublishedTable* level = &table; level != nullptr;
+         level = level->Base ? &level->Base() : nullptr) {
+        for (const TPublishedMethod& method : level->Methods) {
+            const bool taken =
+                std::any_of(methods.begin(), methods.end(),
+                            [&](const TPublishedMethod& m) { return m.Name == method.Name; });
+            if (!taken) {
+                methods.push_back(method);
+            }
+        }
+    }
+    return methods;
+}
+
+} // namespace Detail
+
+// ---------------------------------------------------------------------------------------
+// Results
+
+std::string TTestFailure::LocationText() const {
+    if (!HasLocation()) {
+        return {};
+    }
+    std::string text = File + ':' + std::to_string(Line);
+    if (!Function.empty()) {
+        text += " in ";
+        text += Function;
+    }
+    return text;
+}
+
+void TTestResult::AddListener(ITestListener* listener) {
+    if (listener != nullptr) {
+        listeners_.push_back(listener);
+    }
+}
+
+void TTestResult::RemoveListener(ITestListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+void TTestResult::StartSuite(const ITest& suite) {
+    for (ITestListener* listener : listeners_) {
+        listener->StartSuite(suite);
+    }
+}
+
+void TTestResult::EndSuite(const ITest& suite) {
+    for (ITestListener* listener : listeners_) {
+        listener->EndSuite(suite);
+    }
+}
+
+void TTestResult::StartTest(const ITest& test) {
+    ++runCount_;
+    for (ITestListener* listener : listeners_) {
+        listener->StartTest(test);
+    }
+}
+
+void TTestResult::AddSuccess(const ITest& test) {
+    for (ITestListener* listener : listeners_) {
+        listener->AddSuccess(test);
+    }
+}
+
+void TTestResult::AddFailure(ITest& test, const ETestFailure& failure) {
+    TTestFailure record;
+    record.Kind = TFailureKind::Failure;
+    record.FailedTest = test.weak_from_this().lock();
+    record.TestName = test.Name();
+    record.ExceptionClass = sys::Demangle(typeid(failure).name());
+    record.Message = failure.Message();
+    record.File = failure.Where().file_name();
+    record.Line = failure.Where().line();
+    record.Function = failure.Where().function_name();
+    failures_.push_back(std::move(record));
+    for (ITestListener* listener : listeners_) {
+        listener->AddFailure(failures_.back());
+    }
+}
+
+void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ETestFailure& failure) {
+            AddFailure(test, failure);
+            return;
+        } catch (...) {
+            // Any other exception is an error; described below.
+        }
+    }
+    sys::TExceptionInfo info = sys::DescribeException(error);
+    TTestFailure record;
+    record.Kind = TFailureKind::Error;
+    record.FailedTest = test.weak_from_this().lock();
+    record.TestName = test.Name();
+    record.ExceptionClass = std::move(info.ClassName);
+    record.Message = std::move(info.Message);
+    errors_.push_back(std::move(record));
+    for (ITestListener* listener : listeners_) {
+        listener->AddError(errors_.back());
+    }
+}
+
+void TTestResult::EndTest(const ITest& test) {
+    for (ITestListener* listener : listeners_) {
+        listener->EndTest(test);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Registry
+
+namespace {
+
+// The root suite; constant-initialised, so it exists before any module registers.
+std::shared_ptr<TTestSuite> root;
+
+} // namespace
+
+void RegisterTest(ITestPtr test) {
+    RegisterTest(std::string_view(), std::move(test));
+}
+
+void RegisterTest(std::string_view path, ITestPtr test) {
+    if (!test) {
+        throw std::invalid_argument("cannot register a null test");
+    }
+    if (!root) {
+        root = std::make_shared<TTestSuite>(sys::TestNameFromPath(sys::ModuleFileName()));
+    }
+    ITestSuite* target = root.get();
+    while (!path.empty()) {
+        const std::size_t dot = path.find('.');
+        const std::string_view name = path.substr(0, dot);
+        path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+        if (name.empty()) {
+            continue;
+        }
+        ITestSuite* found = nullptr;
+        for (const ITestPtr& child : target->Tests()) {
+            auto* suite = dynamic_cast<ITestSuite*>(child.get());
+            if (suite != nullptr && child->Name() == name) {
+                found = suite;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            auto created = std::make_shared<TTestSuite>(name);
+            found = created.get();
+            target->AddTest(std::move(created));
+        }
+        target = found;
+    }
+    target->AddTest(std::move(test));
+}
+
+ITestPtr RegisteredTests() {
+    return root;
+}
+
+void ClearRegistry() {
+    // Moved out first, so that a test freed here finds the registry already empty.
+    std::shared_ptr<TTestSuite> released = std::move(root);
+    root.reset();
+}
+
+void FinalizeTestFramework() {
+    ClearRegistry();
+}
+
+} // namespace TestFramework

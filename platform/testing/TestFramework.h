@@ -1,0 +1,392 @@
+#pragma once
+
+// The unit-test framework: tests and suites, test cases built from their published
+// methods, the process-wide registry of tests and the result object of a run.
+//
+// Everything runs on one thread. A run is synchronous: ITest::Run returns when the last
+// test has finished or the run was stopped.
+
+#include "platform/system/ModulePath.h"
+#include "platform/system/Runtime.h"
+#include "platform/system/SysUtils.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace TestFramework {
+
+class ITest;
+class ITestSuite;
+class TTestResult;
+using ITestPtr = std::shared_ptr<ITest>;
+using ITestSuitePtr = std::shared_ptr<ITestSuite>;
+
+// The longest check message, in bytes; longer text is cut without splitting a UTF-8
+// sequence. Test names share the limit (sys::MaxTestNameLength).
+inline constexpr std::size_t MaxMessageLength = 255;
+
+// ---------------------------------------------------------------------------------------
+// Failure exception
+
+// Raised by a failing check. It ends the test, and the run records it as a failure; any
+// other exception that leaves a test is recorded as an error.
+class ETestFailure : public std::exception {
+public:
+    explicit ETestFailure(std::string_view message,
+                          std::source_location where = std::source_location::current());
+
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
+    // Where the failing check was called.
+    const std::source_location& Where() const noexcept { return where_; }
+
+private:
+    std::string message_;
+    std::source_location where_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Tests and suites
+
+// A test: a leaf test case or a suite of tests. Tests are held through shared pointers;
+// a failure record keeps its test alive.
+class ITest : public std::enable_shared_from_this<ITest> {
+public:
+    virtual ~ITest() = default;
+
+    // At most 255 bytes (sys::MaxTestNameLength).
+    virtual const std::string& Name() const = 0;
+
+    // A disabled test is skipped by a run, and so is everything under a disabled suite.
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+
+    // The children in order; empty for a test case.
+    virtual const std::vector<ITestPtr>& Tests() const = 0;
+
+    // Every leaf test case in this tree, enabled or not (1 for a test case).
+    virtual int CountTestCases() const = 0;
+    // The leaf test cases a run of this tree would execute: those that are enabled, with
+    // every suite between them and this test enabled too (0 when this test is disabled).
+    virtual int CountEnabledTestCases() const = 0;
+
+    // Runs this test, or every enabled test below this suite in order, into `result`.
+    virtual void Run(TTestResult& result) = 0;
+
+protected:
+    ITest() = default;
+    ITest(const ITest&) = delete;
+    ITest& operator=(const ITest&) = delete;
+};
+
+class ITestSuite : public ITest {
+public:
+    // Appends a test; the suite keeps no check for duplicates. A null test is refused
+    // (std::invalid_argument), since every walk over the tree would trip over it.
+    virtual void AddTest(ITestPtr test) = 0;
+};
+
+// A named list of tests, run in the order they were added.
+class TTestSuite : public ITestSuite {
+public:
+    explicit TTestSuite(std::string_view name);
+
+    const std::string& Name() const override { return name_; }
+    bool Enabled() const override { return enabled_; }
+    void SetEnabled(bool enabled) override { enabled_ = enabled; }
+    const std::vector<ITestPtr>& Tests() const override { return tests_; }
+    int CountTestCases() const override;
+    int CountEnabledTestCases() const override;
+    void Run(TTestResult& result) override;
+    void AddTest(ITestPtr test) override;
+
+private:
+    std::string name_;
+    bool enabled_ = true;
+    std::vector<ITestPtr> tests_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Test cases and their published methods
+
+class TTestCase;
+
+// One published test method: its name and a thunk that calls it on an instance.
+struct TPublishedMethod {
+    std::string_view Name;
+    void (*Invoke)(TTestCase& test) = nullptr;
+};
+
+// The methods one class publishes itself, in declaration order, and the way to the table
+// of its base class (null for TTestCase, which publishes none).
+struct TPublishedTable {
+    std::span<const TPublishedMethod> Methods;
+    const TPublishedTable& (*Base)() = nullptr;
+};
+
+// The base of every test case class. An instance runs one published method; it is made by
+// TestSuiteOf or CreateTest, which bind it to that method and name it after it.
+class TTestCase : public ITest {
+public:
+    const std::string& Name() const override { return name_; }
+    bool Enabled() const override { return enabled_; }
+    void SetEnabled(bool enabled) override { enabled_ = enabled; }
+    const std::vector<ITestPtr>& Tests() const override;
+    int CountTestCases() const override { return 1; }
+    int CountEnabledTestCases() const override { return enabled_ ? 1 : 0; }
+
+    // Set-up, the method, tear-down. Tear-down runs even when set-up or the method raised.
+    // Each exception is recorded: ETestFailure as a failure, anything else as an error.
+    void Run(TTestResult& result) override;
+
+    // The check operation: does nothing when `condition` holds, otherwise raises
+    // ETestFailure with the message (cut to MaxMessageLength bytes) and the caller's place.
+    void Check(bool condition, std::string_view message = {},
+               std::source_location where = std::source_location::current()) const {
+        if (!condition) {
+            Fail(message, where);
+        }
+    }
+    // Fails the test unconditionally.
+    [[noreturn]] static void Fail(std::string_view message,
+                                  std::source_location where = std::source_location::current());
+
+    // TTestCase publishes no tests; PUBLISHED_TESTS gives a derived class its own table.
+    static const TPublishedTable& PublishedTable();
+
+protected:
+    TTestCase() = default;
+
+    // Per-test preparation and cleanup; empty by default.
+    virtual void SetUp() {}
+    virtual void TearDown() {}
+    // Calls the bound published method.
+    virtual void RunTest();
+
+private:
+    template <class T> friend std::shared_ptr<T> CreateTest(const TPublishedMethod& method);
+
+    std::string name_;
+    void (*invoke_)(TTestCase&) = nullptr;
+    bool enabled_ = true;
+};
+
+namespace Detail {
+
+template <class T, auto Method> void InvokePublished(TTestCase& test) {
+    static_assert(std::is_member_function_pointer_v<decltype(Method)>,
+                  "a published test must be a non-static member function");
+    if constexpr (std::is_invocable_r_v<void, decltype(Method), T&>) {
+        static_assert(std::is_void_v<std::invoke_result_t<decltype(Method), T&>>,
+                      "a published test takes no arguments and returns nothing");
+        (static_cast<T&>(test).*Method)();
+    } else {
+        static_assert(std::is_invocable_r_v<void, decltype(Method), T&>,
+                      "a published test takes no arguments and returns nothing");
+    }
+}
+
+// Class name without namespaces: "TTestUnitAppl" for "app::TTestUnitAppl".
+std::string PlainClassName(const std::type_info& type);
+
+// The methods of a table chain: the class's own first, then its ancestors', each name once.
+std::vector<TPublishedMethod> CollectPublished(const TPublishedTable& table);
+
+} // namespace Detail
+
+// Publishes test methods of a test case class, once, in declaration order:
+//
+//     class TMyTests : public TestFramework::TTestCase {
+//     public:
+//         void TestOne();
+//         void TestTwo();
+//         void Helper();   // not published: never a test
+//         PUBLISHED_TESTS(TMyTests, TTestCase, TestOne, TestTwo)
+//     };
+//
+// The first argument is the class itself, the second its direct base (TTestCase or another
+// test case class, whose published methods are then collected after the class's own).
+// Each method must take no arguments and return nothing. The macro leaves the class body
+// in `public:` access.
+#define PUBLISHED_TESTS(ClassName, BaseName, ...)                                                  \
+public:                                                                                            \
+    static const ::TestFramework::TPublishedTable& PublishedTable() {                              \
+        static_assert(std::is_base_of_v<BaseName, ClassName>,                                      \
+                      "PUBLISHED_TESTS: the second argument must be the base class");              \
+        static constexpr ::TestFramework::TPublishedMethod methods[] = {                           \
+            TF_FOR_EACH_(TF_PUBLISHED_ENTRY_, ClassName, __VA_ARGS__)};                            \
+        static constexpr ::TestFramework::TPublishedTable table{methods,                           \
+                                                                &BaseName::PublishedTable};        \
+        return table;                                                                              \
+    }                                                                                              \
+    void TFCheckPublishingClass_() const {                                                         \
+        static_assert(std::is_same_v<decltype(this), const ClassName*>,                            \
+                      "PUBLISHED_TESTS: the first argument must be the enclosing class");          \
+    }
+
+#define TF_PUBLISHED_ENTRY_(ClassName, Method)                                                     \
+    ::TestFramework::TPublishedMethod{                                                             \
+        #Method, &::TestFramework::Detail::InvokePublished<ClassName, &ClassName::Method>},
+
+// Applies macro(arg, x) to each x of the list (up to 256 names).
+#define TF_PARENS_ ()
+#define TF_EXPAND_(...) TF_EXPAND4_(TF_EXPAND4_(TF_EXPAND4_(TF_EXPAND4_(__VA_ARGS__))))
+#define TF_EXPAND4_(...) TF_EXPAND3_(TF_EXPAND3_(TF_EXPAND3_(TF_EXPAND3_(__VA_ARGS__))))
+#define TF_EXPAND3_(...) TF_EXPAND2_(TF_EXPAND2_(TF_EXPAND2_(TF_EXPAND2_(__VA_ARGS__))))
+#define TF_EXPAND2_(...) TF_EXPAND1_(TF_EXPAND1_(TF_EXPAND1_(TF_EXPAND1_(__VA_ARGS__))))
+#define TF_EXPAND1_(...) __VA_ARGS__
+#define TF_FOR_EACH_(macro, arg, ...)                                                              \
+    __VA_OPT__(TF_EXPAND_(TF_FOR_EACH_HELPER_(macro, arg, __VA_ARGS__)))
+#define TF_FOR_EACH_HELPER_(macro, arg, first, ...)                                                \
+    macro(arg, first) __VA_OPT__(TF_FOR_EACH_AGAIN_ TF_PARENS_(macro, arg, __VA_ARGS__))
+#define TF_FOR_EACH_AGAIN_() TF_FOR_EACH_HELPER_
+
+// The published methods of T: its own first, then its ancestors', skipping taken names.
+template <class T> std::vector<TPublishedMethod> PublishedMethodsOf() {
+    static_assert(std::is_base_of_v<TTestCase, T>, "T must be a test case class");
+    return Detail::CollectPublished(T::PublishedTable());
+}
+
+// A new instance of T, bound to `method` and named after it.
+template <class T> std::shared_ptr<T> CreateTest(const TPublishedMethod& method) {
+    static_assert(std::is_base_of_v<TTestCase, T>, "T must be a test case class");
+    auto test = std::make_shared<T>();
+    TTestCase& base = *test;
+    base.name_ = sys::TruncateUtf8(method.Name, sys::MaxTestNameLength);
+    base.invoke_ = method.Invoke;
+    return test;
+}
+
+// A new instance of T for its published method `methodName`; std::invalid_argument when
+// T publishes no method of that name.
+template <class T> std::shared_ptr<T> CreateTest(std::string_view methodName) {
+    for (const TPublishedMethod& method : PublishedMethodsOf<T>()) {
+        if (method.Name == methodName) {
+            return CreateTest<T>(method);
+        }
+    }
+    throw std::invalid_argument("not a published test method: " + std::string(methodName));
+}
+
+// The suite of a test case class: named after the class (without namespaces), holding one
+// new instance per published method, in order.
+template <class T> ITestSuitePtr TestSuiteOf() {
+    auto suite = std::make_shared<TTestSuite>(Detail::PlainClassName(typeid(T)));
+    for (const TPublishedMethod& method : PublishedMethodsOf<T>()) {
+        suite->AddTest(CreateTest<T>(method));
+    }
+    return suite;
+}
+
+// ---------------------------------------------------------------------------------------
+// Results
+
+enum class TFailureKind { Failure, Error };
+
+// One failure or error: which test, which exception, and where it was raised if known.
+struct TTestFailure {
+    TFailureKind Kind = TFailureKind::Error;
+    ITestPtr FailedTest; // null only for a test not held by a shared pointer
+    std::string TestName;
+    std::string ExceptionClass; // demangled, e.g. "TestFramework::ETestFailure"
+    std::string Message;
+    // The place of a failing check; empty File and Line 0 when unknown (every error).
+    std::string File;
+    std::uint_least32_t Line = 0;
+    std::string Function;
+
+    bool HasLocation() const { return !File.empty(); }
+    // "file:line" followed by " in function" when known; empty when the place is unknown.
+    std::string LocationText() const;
+};
+
+// Told of a run's progress, on the run's thread. EndTest is called between tests and is
+// the place to repaint and to process user input (which may call TTestResult::Stop).
+class ITestListener {
+public:
+    virtual ~ITestListener() = default;
+    virtual void StartSuite(const ITest& /*suite*/) {}
+    virtual void EndSuite(const ITest& /*suite*/) {}
+    virtual void StartTest(const ITest& /*test*/) {}
+    virtual void AddSuccess(const ITest& /*test*/) {}
+    virtual void AddFailure(const TTestFailure& /*failure*/) {}
+    virtual void AddError(const TTestFailure& /*error*/) {}
+    virtual void EndTest(const ITest& /*test*/) {}
+};
+
+// The outcomes of one run. Tests report into it through the Start/Add/End operations.
+class TTestResult {
+public:
+    TTestResult() = default;
+    TTestResult(const TTestResult&) = delete;
+    TTestResult& operator=(const TTestResult&) = delete;
+
+    // Listeners are not owned and must outlive the run; each is told in order of adding.
+    void AddListener(ITestListener* listener);
+    void RemoveListener(ITestListener* listener);
+
+    int RunCount() const { return runCount_; }
+    int FailureCount() const { return static_cast<int>(failures_.size()); }
+    int ErrorCount() const { return static_cast<int>(errors_.size()); }
+    bool WasSuccessful() const { return failures_.empty() && errors_.empty(); }
+    std::span<const TTestFailure> Failures() const { return failures_; }
+    std::span<const TTestFailure> Errors() const { return errors_; }
+
+    // Asks the run to end before its next test; the test running now finishes.
+    void Stop() { stopRequested_ = true; }
+    bool ShouldStop() const { return stopRequested_; }
+    // True when the run ended early because of Stop: some test it would have run was not.
+    bool WasStopped() const { return stopped_; }
+    // Called by a test or suite that skips the rest of its run because ShouldStop is true.
+    void NoteStopped() { stopped_ = true; }
+
+    // Reporting, in the order a test case uses it: StartTest, then AddSuccess or one
+    // AddFailure/AddError per exception raised, then EndTest.
+    void StartSuite(const ITest& suite);
+    void EndSuite(const ITest& suite);
+    void StartTest(const ITest& test);
+    void AddSuccess(const ITest& test);
+    void AddFailure(ITest& test, const ETestFailure& failure);
+    // Records `error` as an error, or as a failure when it holds an ETestFailure.
+    void AddError(ITest& test, const std::exception_ptr& error);
+    void EndTest(const ITest& test);
+
+private:
+    std::vector<ITestListener*> listeners_;
+    std::vector<TTestFailure> failures_;
+    std::vector<TTestFailure> errors_;
+    int runCount_ = 0;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// Registry
+
+// Registers a test directly under the root suite. The first registration creates the root,
+// named after the executable file (sys::TestNameFromPath(sys::ModuleFileName())). There is
+// no check for duplicates: a test registered twice is listed twice.
+void RegisterTest(ITestPtr test);
+// Registers a test under a path of suite names separated by '.', below the root: each name
+// is looked up among the suites at that level (the first of that name) and created at the
+// end of it when missing. The empty path is the root itself.
+void RegisterTest(std::string_view path, ITestPtr test);
+// The root suite, or null when nothing has been registered.
+ITestPtr RegisteredTests();
+// Drops the root suite, which frees every registered test that nothing else holds.
+void ClearRegistry();
+
+// The module's finalisation: releases the registry.
+void FinalizeTestFramework();
+inline constexpr sys::TModule Module{"TestFramework", nullptr, &FinalizeTestFramework};
+
+} // namespace TestFramework

@@ -1,0 +1,453 @@
+#include "platform/testing/TestFramework.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace TestFramework;
+
+namespace {
+
+std::vector<std::string> calls;
+std::uint_least32_t failingCheckLine = 0;
+std::string longMessage;
+
+class TOutcomeCase : public TTestCase {
+public:
+    void TestPasses() { Check(true, "never shown"); }
+    void TestFails() {
+        // clang-format off
+        failingCheckLine = __LINE__; Check(false, "expected failure");
+        // clang-format on
+    }
+    void TestStandardError() { throw std::runtime_error("boom"); }
+    void TestPlatformError() { throw sys::ERangeError("out of range"); }
+    void TestNonStandard() { throw 42; }
+    void TestAfterAll() { calls.push_back("TestAfterAll"); }
+    PUBLISHED_TESTS(TOutcomeCase, TTestCase, TestPasses, TestFails, TestStandardError,
+                    TestPlatformError, TestNonStandard, TestAfterAll)
+};
+
+class TLongMessageCase : public TTestCase {
+public:
+    void TestLongMessage() { Check(false, longMessage); }
+    PUBLISHED_TESTS(TLongMessageCase, TTestCase, TestLongMessage)
+};
+
+// Set-up and tear-down that fail on demand and log what ran.
+enum class TStepFault { None, Failure, Error };
+TStepFault setUpFault = TStepFault::None;
+TStepFault bodyFault = TStepFault::None;
+TStepFault tearDownFault = TStepFault::None;
+
+void Raise(TStepFault fault, const char* step) {
+    if (fault == TStepFault::Failure) {
+        TTestCase::Fail(step);
+    }
+    if (fault == TStepFault::Error) {
+        throw std::logic_error(step);
+    }
+}
+
+class TStepsCase : public TTestCase {
+public:
+    void TestBody() {
+        calls.push_back("Body");
+        Raise(bodyFault, "Body");
+    }
+    PUBLISHED_TESTS(TStepsCase, TTestCase, TestBody)
+
+protected:
+    void SetUp() override {
+        calls.push_back("SetUp");
+        Raise(setUpFault, "SetUp");
+    }
+    void TearDown() override {
+        calls.push_back("TearDown");
+        Raise(tearDownFault, "TearDown");
+    }
+};
+
+class TLoggingCase : public TTestCase {
+public:
+    void TestA() { calls.push_back(Name()); }
+    void TestB() { calls.push_back(Name()); }
+    void TestC() { calls.push_back(Name()); }
+    PUBLISHED_TESTS(TLoggingCase, TTestCase, TestA, TestB, TestC)
+};
+
+// Records every notification, with the counters as the listener sees them.
+class TRecordingListener : public ITestListener {
+public:
+    explicit TRecordingListener(const TTestResult* result = nullptr)
+        : result_(result) {}
+
+    std::vector<std::string> events;
+    std::string stopAfter; // calls Stop at the end of the test of this name
+
+    void StartSuite(const ITest& suite) override { events.push_back("StartSuite " + suite.Name()); }
+    void EndSuite(const ITest& suite) override { events.push_back("EndSuite " + suite.Name()); }
+    void StartTest(const ITest& test) override { events.push_back("StartTest " + test.Name()); }
+    void AddSuccess(const ITest& test) override { events.push_back("Success " + test.Name()); }
+    void AddFailure(const TTestFailure& failure) override {
+        events.push_back("Failure " + failure.TestName);
+    }
+    void AddError(const TTestFailure& error) override {
+        events.push_back("Error " + error.TestName);
+    }
+    void EndTest(const ITest& test) override {
+        std::string event = "EndTest " + test.Name();
+        if (result_ != nullptr) {
+            event += " run=" + std::to_string(result_->RunCount()) +
+                     " failures=" + std::to_string(result_->FailureCount()) +
+                     " errors=" + std::to_string(result_->ErrorCount());
+        }
+        events.push_back(event);
+        if (test.Name() == stopAfter) {
+            stopTarget->Stop();
+        }
+    }
+    TTestResult* stopTarget = nullptr;
+
+private:
+    const TTestResult* result_;
+};
+
+class Running : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls.clear();
+        setUpFault = bodyFault = tearDownFault = TStepFault::None;
+    }
+};
+
+TEST_F(Running, FailureErrorAndNonStandardExceptionAreToldApartAndTheRunGoesOn) {
+    const ITestSuitePtr suite = TestSuiteOf<TOutcomeCase>();
+    TTestResult result;
+    suite->Run(result);
+
+    EXPECT_EQ(result.RunCount(), 6);
+    EXPECT_EQ(result.FailureCount(), 1);
+    EXPECT_EQ(result.ErrorCount(), 3);
+    EXPECT_FALSE(result.WasSuccessful());
+    EXPECT_EQ(calls, std::vector<std::string>{"TestAfterAll"});
+
+    ASSERT_EQ(result.Failures().size(), 1u);
+    const TTestFailure& failure = result.Failures()[0];
+    EXPECT_EQ(failure.Kind, TFailureKind::Failure);
+    EXPECT_EQ(failure.TestName, "TestFails");
+    EXPECT_EQ(failure.FailedTest, suite->Tests()[1]);
+    EXPECT_EQ(failure.ExceptionClass, "TestFramework::ETestFailure");
+    EXPECT_EQ(failure.Message, "expected failure");
+
+    struct ExpectedError {
+        std::size_t testIndex;
+        const char* exceptionClass;
+        const char* message;
+    };
+    const ExpectedError expected[] = {
+        {2, "std::runtime_error", "boom"},
+        {3, "sys::ERangeError", "out of range"},
+        {4, "int", ""},
+    };
+    ASSERT_EQ(result.Errors().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const TTestFailure& error = result.Errors()[i];
+        SCOPED_TRACE(error.TestName);
+        EXPECT_EQ(error.Kind, TFailureKind::Error);
+        EXPECT_EQ(error.FailedTest, suite->Tests()[expected[i].testIndex]);
+        EXPECT_EQ(error.TestName, suite->Tests()[expected[i].testIndex]->Name());
+        EXPECT_EQ(error.ExceptionClass, expected[i].exceptionClass);
+        EXPECT_EQ(error.Message, expected[i].message);
+        EXPECT_FALSE(error.HasLocation());
+        EXPECT_EQ(error.LocationText(), "");
+    }
+}
+
+TEST_F(Running, FailureRecordsThePlaceOfTheFailingCheck) {
+    const ITestSuitePtr suite = TestSuiteOf<TOutcomeCase>();
+    TTestResult result;
+    suite->Tests()[1]->Run(result);
+
+    ASSERT_EQ(result.FailureCount(), 1);
+    const TTestFailure& failure = result.Failures()[0];
+    ASSERT_TRUE(failure.HasLocation());
+    EXPECT_EQ(failure.File, __FILE__);
+    EXPECT_EQ(failure.Line, failingCheckLine);
+    EXPECT_NE(failure.Function.find("TestFails"), std::string::npos) << failure.Function;
+    EXPECT_EQ(failure.LocationText(), std::string(__FILE__) + ":" +
+                                          std::to_string(failingCheckLine) + " in " +
+                                          failure.Function);
+}
+
+TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {
+    const std::string euro = "\xE2\x82\xAC";      // 3 bytes
+    const std::string smile = "\xF0\x9F\x98\x80"; // 4 bytes
+    struct Case {
+        std::string message;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {std::string(255, 'x'), std::string(255, 'x')},
+        {std::string(256, 'x'), std::string(255, 'x')},
+        {std::string(1000, 'x'), std::string(255, 'x')},
+        {std::string(252, 'x') + euro, std::string(252, 'x') + euro},
+        {std::string(253, 'x') + euro, std::string(253, 'x')},
+        {std::string(254, 'x') + euro + "tail", std::string(254, 'x')},
+        {std::string(252, 'x') + smile, std::string(252, 'x')},
+        {std::string(251, 'x') + smile + "y", std::string(251, 'x') + smile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.size());
+        longMessage = c.message;
+        const auto test = CreateTest<TLongMessageCase>("TestLongMessage");
+        TTestResult result;
+        test->Run(result);
+        ASSERT_EQ(result.FailureCount(), 1);
+        EXPECT_EQ(result.Failures()[0].Message, c.expected);
+    }
+}
+
+TEST(CheckOperation, RaisesOnlyOnAFalseCondition) {
+    const auto test = CreateTest<TOutcomeCase>("TestPasses");
+    EXPECT_NO_THROW(test->Check(true, "unused"));
+    std::uint_least32_t checkLine = 0;
+    try {
+        // clang-format off
+        checkLine = __LINE__; test->Check(false, "the message");
+        // clang-format on
+        FAIL() << "a false condition must raise";
+    } catch (const ETestFailure& failure) {
+        EXPECT_STREQ(failure.what(), "the message");
+        EXPECT_EQ(failure.Message(), "the message");
+        EXPECT_EQ(failure.Where().line(), checkLine);
+    }
+}
+
+TEST_F(Running, SetUpAndTearDownFaultsAreRecorded) {
+    struct Case {
+        const char* description;
+        TStepFault setUp, body, tearDown;
+        std::vector<std::string> expectedCalls;
+        std::vector<std::string> expectedEvents; // between StartTest and EndTest
+    };
+    const Case cases[] = {
+        {"all pass",
+         TStepFault::None,
+         TStepFault::None,
+         TStepFault::None,
+         {"SetUp", "Body", "TearDown"},
+         {"Success TestBody"}},
+        {"set-up error skips the body, tear-down still runs",
+         TStepFault::Error,
+         TStepFault::None,
+         TStepFault::None,
+         {"SetUp", "TearDown"},
+         {"Error TestBody"}},
+        {"set-up failure is a failure",
+         TStepFault::Failure,
+         TStepFault::None,
+         TStepFault::None,
+         {"SetUp", "TearDown"},
+         {"Failure TestBody"}},
+        {"tear-down error after a passing body is an error",
+         TStepFault::None,
+         TStepFault::None,
+         TStepFault::Error,
+         {"SetUp", "Body", "TearDown"},
+         {"Error TestBody"}},
+        {"a failing body and a tear-down error are both recorded",
+         TStepFault::None,
+         TStepFault::Failure,
+         TStepFault::Error,
+         {"SetUp", "Body", "TearDown"},
+         {"Failure TestBody", "Error TestBody"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        calls.clear();
+        setUpFault = c.setUp;
+        bodyFault = c.body;
+        tearDownFault = c.tearDown;
+
+        const auto test = CreateTest<TStepsCase>("TestBody");
+        TTestResult result;
+        TRecordingListener listener;
+        result.AddListener(&listener);
+        test->Run(result);
+
+        EXPECT_EQ(calls, c.expectedCalls);
+        std::vector<std::string> expectedEvents{"StartTest TestBody"};
+        expectedEvents.insert(expectedEvents.end(), c.expectedEvents.begin(),
+                              c.expectedEvents.end());
+        expectedEvents.push_back("EndTest TestBody");
+        EXPECT_EQ(listener.events, expectedEvents);
+        EXPECT_EQ(result.RunCount(), 1);
+    }
+}
+
+TEST_F(Running, DisabledTestsAndEverythingUnderADisabledSuiteAreSkipped) {
+    // root: [inner: TestA TestB TestC] [disabled: TestA TestB TestC] TestC(disabled)
+    auto root = std::make_shared<TTestSuite>("root");
+    const ITestSuitePtr inner = TestSuiteOf<TLoggingCase>();
+    const ITestSuitePtr disabled = TestSuiteOf<TLoggingCase>();
+    const auto loose = CreateTest<TLoggingCase>("TestC");
+    root->AddTest(inner);
+    root->AddTest(disabled);
+    root->AddTest(loose);
+    inner->Tests()[1]->SetEnabled(false);
+    disabled->SetEnabled(false);
+    loose->SetEnabled(false);
+
+    EXPECT_EQ(root->CountTestCases(), 7);
+    EXPECT_EQ(root->CountEnabledTestCases(), 2);
+    EXPECT_EQ(disabled->CountEnabledTestCases(), 0);
+    EXPECT_EQ(loose->CountEnabledTestCases(), 0);
+
+    TTestResult result;
+    TRecordingListener listener;
+    result.AddListener(&listener);
+    root->Run(result);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"TestA", "TestC"}));
+    EXPECT_EQ(result.RunCount(), 2);
+    EXPECT_FALSE(result.WasStopped());
+    for (const std::string& event : listener.events) {
+        EXPECT_EQ(event.find("TestB"), std::string::npos) << event;
+    }
+
+    // Run directly, a disabled test does nothing either.
+    TTestResult direct;
+    loose->Run(direct);
+    EXPECT_EQ(direct.RunCount(), 0);
+}
+
+TEST_F(Running, ListenersHearEveryStepInOrderWithCountersAlreadyUpdated) {
+    auto root = std::make_shared<TTestSuite>("root");
+    const ITestSuitePtr suite = TestSuiteOf<TOutcomeCase>();
+    root->AddTest(suite);
+    for (std::size_t i = 3; i < suite->Tests().size(); ++i) {
+        suite->Tests()[i]->SetEnabled(false);
+    }
+
+    TTestResult result;
+    TRecordingListener first(&result);
+    TRecordingListener second;
+    TRecordingListener removed;
+    result.AddListener(&first);
+    result.AddListener(&removed);
+    result.AddListener(&second);
+    result.RemoveListener(&removed);
+    root->Run(result);
+
+    const std::vector<std::string> expected{
+        "StartSuite root",
+        "StartSuite TOutcomeCase",
+        "StartTest TestPasses",
+        "Success TestPasses",
+        "EndTest TestPasses run=1 failures=0 errors=0",
+        "StartTest TestFails",
+        "Failure TestFails",
+        "EndTest TestFails run=2 failures=1 errors=0",
+        "StartTest TestStandardError",
+        "Error TestStandardError",
+        "EndTest TestStandardError run=3 failures=1 errors=1",
+        "EndSuite TOutcomeCase",
+        "EndSuite root",
+    };
+    EXPECT_EQ(first.events, expected);
+    EXPECT_EQ(second.events.size(), expected.size());
+    EXPECT_TRUE(removed.events.empty());
+}
+
+TEST_F(Running, StopEndsTheRunBeforeTheNextTestAcrossNestedSuites) {
+    auto root = std::make_shared<TTestSuite>("root");
+    root->AddTest(TestSuiteOf<TLoggingCase>());
+    root->AddTest(TestSuiteOf<TLoggingCase>());
+
+    TTestResult result;
+    TRecordingListener listener;
+    listener.stopTarget = &result;
+    listener.stopAfter = "TestB";
+    result.AddListener(&listener);
+    root->Run(result);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"TestA", "TestB"}));
+    EXPECT_EQ(result.RunCount(), 2);
+    EXPECT_TRUE(result.ShouldStop());
+    EXPECT_TRUE(result.WasStopped());
+    // Both suites that were entered are closed again.
+    EXPECT_EQ(listener.events.back(), "EndSuite root");
+}
+
+TEST_F(Running, StopDuringTheLastTestLetsTheRunEndNormally) {
+    const ITestSuitePtr suite = TestSuiteOf<TLoggingCase>();
+    TTestResult result;
+    TRecordingListener listener;
+    listener.stopTarget = &result;
+    listener.stopAfter = "TestC";
+    result.AddListener(&listener);
+    suite->Run(result);
+
+    EXPECT_EQ(result.RunCount(), 3);
+    EXPECT_TRUE(result.ShouldStop());
+    EXPECT_FALSE(result.WasStopped());
+}
+
+TEST_F(Running, StoppedResultRunsNothingMore) {
+    const ITestSuitePtr suite = TestSuiteOf<TLoggingCase>();
+    TTestResult result;
+    result.Stop();
+    suite->Run(result);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(result.RunCount(), 0);
+    EXPECT_TRUE(result.WasStopped());
+}
+
+TEST_F(Running, SameInstancesRunAgainIntoAFreshResult) {
+    const ITestSuitePtr suite = TestSuiteOf<TOutcomeCase>();
+    for (int run = 0; run < 2; ++run) {
+        TTestResult result;
+        suite->Run(result);
+        EXPECT_EQ(result.RunCount(), 6);
+        EXPECT_EQ(result.FailureCount(), 1);
+        EXPECT_EQ(result.ErrorCount(), 3);
+    }
+}
+
+TEST_F(Running, FailureRecordOfATestNotHeldBySharedPointerHasNoTestButItsName) {
+    struct TStackCase : TTestCase {
+        void RunTest() override { Fail("on the stack"); }
+    } test;
+    TTestResult result;
+    test.Run(result);
+    ASSERT_EQ(result.FailureCount(), 1);
+    EXPECT_EQ(result.Failures()[0].FailedTest, nullptr);
+    EXPECT_EQ(result.Failures()[0].Message, "on the stack");
+}
+
+TEST_F(Running, ReportedExceptionHoldingAFailureCountsAsAFailure) {
+    const auto test = CreateTest<TLoggingCase>("TestA");
+    TTestResult result;
+    result.AddError(*test, std::make_exception_ptr(ETestFailure("reported")));
+    result.AddError(*test, std::make_exception_ptr(std::out_of_range("index")));
+    ASSERT_EQ(result.FailureCount(), 1);
+    EXPECT_EQ(result.Failures()[0].Message, "reported");
+    ASSERT_EQ(result.ErrorCount(), 1);
+    EXPECT_EQ(result.Errors()[0].ExceptionClass, "std::out_of_range");
+}
+
+TEST_F(Running, UnboundTestCaseIsAnError) {
+    struct TUnboundCase : TTestCase {};
+    const auto test = std::make_shared<TUnboundCase>();
+    TTestResult result;
+    test->Run(result);
+    ASSERT_EQ(result.ErrorCount(), 1);
+    EXPECT_EQ(result.Errors()[0].ExceptionClass, "sys::EInvalidOperation");
+}
+
+} // namespace
