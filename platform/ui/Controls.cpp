@@ -1,13 +1,25 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
+#include "platform/ui/Layout.h"
 
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 namespace ui {
+
+// --- TObject ----------------------------------------------------------------------------
+
+std::string TObject::ClassName() const {
+    std::string name = sys::Demangle(typeid(*this).name());
+    const std::size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
 
 // --- TComponent -------------------------------------------------------------------------
 
@@ -44,6 +56,10 @@ void TComponent::DestroyComponents() {
 void TComponent::EndLoading() {
     loading_ = false;
     Loaded();
+}
+
+bool TComponent::SetProperty(TLayoutReader&, std::string_view, const TLayoutValue&) {
+    return false;
 }
 
 // --- TSizeConstraints -------------------------------------------------------------------
@@ -117,6 +133,7 @@ TControl::~TControl() {
     if (parent_) {
         parent_->RemoveControl(this);
     }
+    DestroyView();
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -126,9 +143,14 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent_) {
         parent_->RemoveControl(this);
     }
+    // The view lived in the old parent's window; it is made again under the new one.
+    DestroyView();
     parent_ = parent;
     if (parent_) {
         parent_->InsertControl(this);
+        if (parent_->HandleAllocated()) {
+            ParentWindowCreated(parent_->View());
+        }
     }
 }
 
@@ -162,11 +184,170 @@ void TControl::SetVisible(bool value) {
     VisibleChanged();
 }
 
+void TControl::SetEnabled(bool value) {
+    if (value == enabled_) {
+        return;
+    }
+    enabled_ = value;
+    if (view_) {
+        view_->setEnabled(enabled_);
+    }
+}
+
+void TControl::SetCaption(std::string value) {
+    if (value == text_) {
+        return;
+    }
+    text_ = std::move(value);
+    TextChanged();
+}
+
+void TControl::SetFontHeight(int value) {
+    if (value == fontHeight_) {
+        return;
+    }
+    fontHeight_ = value;
+    ApplyFont();
+}
+
+void TControl::SetFontStyles(unsigned value) {
+    if (value == fontStyles_) {
+        return;
+    }
+    fontStyles_ = value;
+    ApplyFont();
+}
+
+void TControl::ChangeScale(int multiplier, int divisor) {
+    const int left = sys::MulDiv(left_, multiplier, divisor);
+    const int top = sys::MulDiv(top_, multiplier, divisor);
+    const int width = sys::MulDiv(left_ + width_, multiplier, divisor) - left;
+    const int height = sys::MulDiv(top_ + height_, multiplier, divisor) - top;
+    SetBounds(left, top, width, height);
+    if (fontHeight_ != 0) {
+        SetFontHeight(sys::MulDiv(fontHeight_, multiplier, divisor));
+    }
+}
+
 void TControl::ConstraintsChanged() {
     if (Loading() || !CanResizeNow()) {
         return;
     }
     SetBounds(left_, top_, width_, height_);
+}
+
+QWidget* TControl::CreateWidget(QWidget*) {
+    return nullptr;
+}
+
+void TControl::ParentWindowCreated(QWidget* parentWidget) {
+    if (view_) {
+        return;
+    }
+    if (QWidget* widget = CreateWidget(parentWidget)) {
+        AttachView(widget);
+        WidgetCreated();
+    }
+}
+
+void TControl::AttachView(QWidget* widget) {
+    view_ = widget;
+    view_->setGeometry(left_, top_, width_, height_);
+    ApplyFont();
+    ApplyText(*view_);
+    view_->setEnabled(enabled_);
+    view_->setVisible(visible_);
+}
+
+void TControl::DestroyView() {
+    delete view_.data();
+    view_.clear();
+}
+
+void TControl::BoundsChanged() {
+    if (view_) {
+        view_->setGeometry(left_, top_, width_, height_);
+    }
+}
+
+void TControl::VisibleChanged() {
+    if (view_) {
+        view_->setVisible(visible_);
+    }
+}
+
+void TControl::TextChanged() {
+    if (view_) {
+        ApplyText(*view_);
+    }
+}
+
+void TControl::ApplyText(QWidget&) {}
+
+void TControl::ApplyFont() {
+    if (!view_) {
+        return;
+    }
+    // Only what the model sets is marked as set in the QFont, so everything else
+    // (family, and the size when the height is 0) comes from the parent widget.
+    QFont font;
+    if (fontHeight_ != 0) {
+        font.setPixelSize(std::abs(fontHeight_));
+    }
+    if (fontStyles_ & fsBold) {
+        font.setBold(true);
+    }
+    if (fontStyles_ & fsItalic) {
+        font.setItalic(true);
+    }
+    if (fontStyles_ & fsUnderline) {
+        font.setUnderline(true);
+    }
+    view_->setFont(font);
+}
+
+bool TControl::SetProperty(TLayoutReader& reader, std::string_view name,
+                           const TLayoutValue& value) {
+    using TIndex = TSizeConstraints::TIndex;
+    if (name == "Left") {
+        SetLeft(value.AsInt());
+    } else if (name == "Top") {
+        SetTop(value.AsInt());
+    } else if (name == "Width") {
+        SetWidth(value.AsInt());
+    } else if (name == "Height") {
+        SetHeight(value.AsInt());
+    } else if (name == "Visible") {
+        SetVisible(value.AsBool());
+    } else if (name == "Enabled") {
+        SetEnabled(value.AsBool());
+    } else if (name == "Font.Height") {
+        SetFontHeight(value.AsInt());
+    } else if (name == "Font.Style") {
+        if (value.Kind != TLayoutValue::TKind::Set) {
+            throw sys::Exception("a set of font styles expected, e.g. [fsBold]");
+        }
+        unsigned styles = 0;
+        for (const std::string& item : value.Items) {
+            TLayoutValue member;
+            member.Kind = TLayoutValue::TKind::Identifier;
+            member.Text = item;
+            styles |= member.AsEnum<unsigned>(
+                {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}});
+        }
+        SetFontStyles(styles);
+    } else if (name == "Constraints.MaxHeight") {
+        constraints_.Set(TIndex::MaxHeight, value.AsInt());
+    } else if (name == "Constraints.MaxWidth") {
+        constraints_.Set(TIndex::MaxWidth, value.AsInt());
+    } else if (name == "Constraints.MinHeight") {
+        constraints_.Set(TIndex::MinHeight, value.AsInt());
+    } else if (name == "Constraints.MinWidth") {
+        constraints_.Set(TIndex::MinWidth, value.AsInt());
+    } else {
+        return TComponent::SetProperty(reader, name, value);
+    }
+    return true;
 }
 
 // --- TWinControl ------------------------------------------------------------------------
@@ -183,35 +364,38 @@ TWinControl::~TWinControl() {
 }
 
 QWidget* TWinControl::Handle() {
-    if (!widget_) {
+    if (!View()) {
         QWidget* parentWidget = Parent() ? Parent()->Handle() : nullptr;
-        widget_ = CreateWidget(parentWidget);
-        widget_->setGeometry(Left(), Top(), Width(), Height());
+        QWidget* widget = CreateWidget(parentWidget);
+        PrepareWidget(*widget);
+        AttachView(widget);
+        // Copied: a child may add or remove controls while its window is made.
+        const std::vector<TControl*> children = controls_;
+        for (TControl* child : children) {
+            child->ParentWindowCreated(widget);
+        }
         WidgetCreated();
     }
-    return widget_;
+    return View();
 }
 
 QWidget* TWinControl::CreateWidget(QWidget* parentWidget) {
     return new QWidget(parentWidget);
 }
 
-void TWinControl::DestroyHandle() {
-    delete widget_.data();
-    widget_.clear();
+void TWinControl::ParentWindowCreated(QWidget*) {
+    Handle();
 }
 
-void TWinControl::BoundsChanged() {
-    if (widget_) {
-        widget_->setGeometry(Left(), Top(), Width(), Height());
+void TWinControl::ChangeScale(int multiplier, int divisor) {
+    TControl::ChangeScale(multiplier, divisor);
+    const std::vector<TControl*> children = controls_;
+    for (TControl* child : children) {
+        child->ChangeScale(multiplier, divisor);
     }
 }
 
-void TWinControl::VisibleChanged() {
-    if (widget_) {
-        widget_->setVisible(Visible());
-    }
-}
+void TWinControl::HandlePostedMessage(TMessageId) {}
 
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);

@@ -1,24 +1,38 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
-
-class QWidget;
+#include <QWidget>
 
 namespace ui {
 
+class TLayoutReader;
+struct TLayoutValue;
+
+// Root of the class hierarchy: a polymorphic object that knows its class name.
+class TObject {
+public:
+    TObject() = default;
+    virtual ~TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+
+    // The class name without namespace, as the stored layouts name classes ("TPanel").
+    std::string ClassName() const;
+};
+
 // A component owns the components created with it as owner and frees them when it is
 // freed; a component freed on its own first leaves its owner's list.
-class TComponent {
+class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* owner);
-    virtual ~TComponent();
-    TComponent(const TComponent&) = delete;
-    TComponent& operator=(const TComponent&) = delete;
+    ~TComponent() override;
 
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
@@ -36,6 +50,13 @@ public:
     void BeginLoading() { loading_ = true; }
     // Ends the loading state and lets the component settle (see Loaded).
     void EndLoading();
+    // Leaves the loading state without settling: the load failed.
+    void AbortLoading() { loading_ = false; }
+
+    // Sets one property read from a stored layout. Returns false for a property the
+    // class does not have; raises for a value that does not fit.
+    virtual bool SetProperty(TLayoutReader& reader, std::string_view name,
+                             const TLayoutValue& value);
 
 protected:
     // Called once loading has ended.
@@ -95,10 +116,15 @@ private:
     TConstraintSize values_[4] = {0, 0, 0, 0};
 };
 
+// Font styles, combinable.
+enum TFontStyle : unsigned { fsBold = 1u, fsItalic = 2u, fsUnderline = 4u };
+
 class TWinControl;
 
-// A visual element with bounds, a parent and its own size constraints. This base is a
-// control without a native window (a label); TWinControl adds the window.
+// A visual element with bounds, a parent, a caption, a font and its own size
+// constraints. This base is a control without a native window (a label): it is shown
+// through a Qt widget inside its parent's window while that window exists. TWinControl
+// adds a window of its own.
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -125,21 +151,65 @@ public:
 
     bool Visible() const { return visible_; }
     virtual void SetVisible(bool value);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+
+    // The text the control shows: a caption for labels, panels and forms, the edited
+    // text for edits (one storage, as both are the control's text).
+    const std::string& Caption() const { return text_; }
+    void SetCaption(std::string value);
+    const std::string& Text() const { return text_; }
+    void SetText(std::string value) { SetCaption(std::move(value)); }
+
+    // Font height in pixels, negative as in the stored layouts (character height without
+    // internal leading); 0 means the parent's font.
+    int FontHeight() const { return fontHeight_; }
+    void SetFontHeight(int value);
+    unsigned FontStyles() const { return fontStyles_; }
+    void SetFontStyles(unsigned value);
 
     // Whether the control is windowed, i.e. a TWinControl.
     virtual bool IsWindowed() const { return false; }
 
+    // The Qt widget that shows the control now, or null.
+    QWidget* View() const { return view_; }
+
+    // Rescales position, size and font by multiplier / divisor (load-time density
+    // scaling). Right and bottom edges are scaled as edges, so controls that touch stay
+    // touching. Size constraints are not touched.
+    virtual void ChangeScale(int multiplier, int divisor);
+
+    bool SetProperty(TLayoutReader& reader, std::string_view name,
+                     const TLayoutValue& value) override;
+
 protected:
     friend class TSizeConstraints;
+    friend class TWinControl;
     // The constraints' change notification: applies the current size again under the new
     // constraints, unless the control is loading or cannot resize yet.
     virtual void ConstraintsChanged();
     // Whether a constraint change resizes the control now: at once for a control
     // without a window.
     virtual bool CanResizeNow() const { return true; }
-    // Called after the bounds changed, so that a window can mirror them.
-    virtual void BoundsChanged() {}
-    virtual void VisibleChanged() {}
+
+    // Makes the Qt widget that shows this control; `parentWidget` is the parent's window
+    // (null for a top-level window). A control without a view returns null.
+    virtual QWidget* CreateWidget(QWidget* parentWidget);
+    // Called once the widget exists and mirrors the model.
+    virtual void WidgetCreated() {}
+    // Called by the parent once the parent's window exists.
+    virtual void ParentWindowCreated(QWidget* parentWidget);
+    // Makes `widget` this control's view and mirrors the whole model onto it.
+    void AttachView(QWidget* widget);
+    void DestroyView();
+
+    // Change hooks; the defaults mirror the model onto the view.
+    virtual void BoundsChanged();
+    virtual void VisibleChanged();
+    virtual void TextChanged();
+    // Pushes the text onto the view (setText, setTitle, setWindowTitle...).
+    virtual void ApplyText(QWidget& view);
+    void ApplyFont();
 
 private:
     TWinControl* parent_ = nullptr;
@@ -148,10 +218,19 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool visible_ = true;
+    bool enabled_ = true;
+    int fontHeight_ = 0;
+    unsigned fontStyles_ = 0;
+    std::string text_;
+    QPointer<QWidget> view_;
     TSizeConstraints constraints_{*this};
 };
 
-// A control that owns a native window (a Qt widget), created when first needed.
+// Requests posted to a window through the application object's queue.
+enum class TMessageId { Release };
+
+// A control that owns a native window (a Qt widget), created when first needed. When its
+// window is created, the windows and views of its child controls are created too.
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
@@ -160,7 +239,7 @@ public:
     bool IsWindowed() const override { return true; }
 
     // Whether the native window exists.
-    bool HandleAllocated() const { return !widget_.isNull(); }
+    bool HandleAllocated() const { return View() != nullptr; }
     // The native window, created (with the parent's) when it does not exist yet.
     QWidget* Handle();
     void HandleNeeded() { Handle(); }
@@ -168,24 +247,48 @@ public:
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
 
+    void ChangeScale(int multiplier, int divisor) override;
+
+    // Handles a request posted to this control's window (see TApplication::Post).
+    virtual void HandlePostedMessage(TMessageId message);
+
 protected:
-    // Makes the Qt widget of this control; `parentWidget` is the parent's window or null.
-    virtual QWidget* CreateWidget(QWidget* parentWidget);
-    // Called once the widget exists, to mirror the model onto it.
-    virtual void WidgetCreated() {}
-    void DestroyHandle();
+    QWidget* CreateWidget(QWidget* parentWidget) override;
+    // Prepares a freshly made widget before the model is mirrored onto it.
+    virtual void PrepareWidget(QWidget& /*widget*/) {}
+    void ParentWindowCreated(QWidget* parentWidget) override;
+    void DestroyHandle() { DestroyView(); }
 
     bool CanResizeNow() const override { return HandleAllocated(); }
-    void BoundsChanged() override;
-    void VisibleChanged() override;
 
 private:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
 
-    QPointer<QWidget> widget_;
     std::vector<TControl*> controls_;
 };
+
+// Hands an exception that left our code inside a Qt call (event, signal, slot, timer)
+// to the application object's handler, or to the runtime's reporter when there is no
+// application object. Never throws.
+void HandleEventException(const std::exception_ptr& error) noexcept;
+
+// Every place where Qt calls our code runs it through this: exceptions never travel
+// through Qt's event loop.
+template <class F> void CallGuarded(F&& fn) noexcept {
+    try {
+        std::forward<F>(fn)();
+    } catch (...) {
+        HandleEventException(std::current_exception());
+    }
+}
+
+// Wraps a callable for Qt (a slot, a timer): the wrapper runs it through CallGuarded.
+template <class F> auto Guarded(F fn) {
+    return [fn = std::move(fn)](auto&&... args) mutable noexcept {
+        CallGuarded([&] { fn(std::forward<decltype(args)>(args)...); });
+    };
+}
 
 } // namespace ui

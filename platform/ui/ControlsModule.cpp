@@ -1,5 +1,6 @@
 #include "platform/ui/ControlsModule.h"
 
+#include "platform/ui/Forms.h"
 #include "platform/ui/Screen.h"
 
 #include <QApplication>
@@ -23,14 +24,25 @@ void InitializeControls() {
     if (!QCoreApplication::instance()) {
         ownedQtApplication = new QApplication(qtArgc, qtArgv);
     }
+    // Windows are closed through their forms; Qt must not end anything on its own.
+    QApplication::setQuitOnLastWindowClosed(false);
     Screen = new TScreen();
+    Application = new TApplication();
 }
 
 void FinalizeControls() {
+    delete Application;
+    Application = nullptr;
     delete Screen;
     Screen = nullptr;
     delete ownedQtApplication;
     ownedQtApplication = nullptr;
+}
+
+void FinalizeForms() {
+    if (Application) {
+        Application->DestroyComponents();
+    }
 }
 
 } // namespace ui

@@ -4,11 +4,18 @@
 
 namespace ui {
 
-// Creates the Qt application object and then the screen object (which reads the display's
-// pixel density once); the finalisation frees them again.
+// Creates the Qt application object, the screen object (which reads the display's pixel
+// density once) and then the application object; the finalisation frees them again, in
+// reverse order.
 void InitializeControls();
 void FinalizeControls();
 
+// Destroys every window (component) that the application object still owns.
+void FinalizeForms();
+
+// The module table lists Controls first, then Forms: shut-down therefore destroys the
+// remaining forms before the application and screen objects go.
 inline constexpr sys::TModule ControlsModule{"Controls", &InitializeControls, &FinalizeControls};
+inline constexpr sys::TModule FormsModule{"Forms", nullptr, &FinalizeForms};
 
 } // namespace ui

@@ -1,0 +1,362 @@
+#include "platform/ui/StdCtrls.h"
+
+#include "platform/system/MulDiv.h"
+#include "platform/ui/Layout.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+namespace ui {
+
+namespace {
+
+// The panel's window: a frame whose caption fills it, below the children.
+class TPanelWidget : public QFrame {
+public:
+    explicit TPanelWidget(QWidget* parent)
+        : QFrame(parent)
+        , caption_(new QLabel(this)) {
+        caption_->setAlignment(Qt::AlignCenter);
+        caption_->lower();
+    }
+    QLabel& Caption() { return *caption_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        caption_->setGeometry(contentsRect());
+    }
+
+private:
+    QLabel* caption_;
+};
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// --- TPanel -----------------------------------------------------------------------------
+
+TPanel::TPanel(TComponent* owner)
+    : TWinControl(owner) {
+    SetBounds(0, 0, 185, 41);
+}
+
+void TPanel::SetBevelOuter(TBevelCut value) {
+    if (value == bevelOuter_) {
+        return;
+    }
+    bevelOuter_ = value;
+    ApplyBevel();
+}
+
+QWidget* TPanel::CreateWidget(QWidget* parentWidget) {
+    return new TPanelWidget(parentWidget);
+}
+
+void TPanel::ApplyText(QWidget& view) {
+    auto& panel = static_cast<TPanelWidget&>(view);
+    panel.Caption().setText(ToQString(Caption()));
+    ApplyBevel();
+}
+
+void TPanel::ApplyBevel() {
+    auto* panel = static_cast<TPanelWidget*>(View());
+    if (!panel) {
+        return;
+    }
+    switch (bevelOuter_) {
+    case TBevelCut::bvNone:
+        panel->setFrameStyle(QFrame::NoFrame);
+        break;
+    case TBevelCut::bvLowered:
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
+    case TBevelCut::bvRaised:
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        break;
+    }
+}
+
+bool TPanel::SetProperty(TLayoutReader& reader, std::string_view name, const TLayoutValue& value) {
+    if (name == "Caption") {
+        SetCaption(value.AsString());
+    } else if (name == "BevelOuter") {
+        SetBevelOuter(value.AsEnum<TBevelCut>({{"bvNone", TBevelCut::bvNone},
+                                               {"bvLowered", TBevelCut::bvLowered},
+                                               {"bvRaised", TBevelCut::bvRaised}}));
+    } else {
+        return TWinControl::SetProperty(reader, name, value);
+    }
+    return true;
+}
+
+// --- TGroupBox --------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* owner)
+    : TWinControl(owner) {
+    SetBounds(0, 0, 185, 105);
+}
+
+QWidget* TGroupBox::CreateWidget(QWidget* parentWidget) {
+    return new QGroupBox(parentWidget);
+}
+
+void TGroupBox::ApplyText(QWidget& view) {
+    static_cast<QGroupBox&>(view).setTitle(ToQString(Caption()));
+}
+
+bool TGroupBox::SetProperty(TLayoutReader& reader, std::string_view name,
+                            const TLayoutValue& value) {
+    if (name == "Caption") {
+        SetCaption(value.AsString());
+        return true;
+    }
+    return TWinControl::SetProperty(reader, name, value);
+}
+
+// --- TLabel -----------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner)
+    : TControl(owner) {
+    SetBounds(0, 0, 65, 17);
+}
+
+void TLabel::SetAlignment(TAlignment value) {
+    alignment_ = value;
+    ApplyTextFormat();
+}
+
+void TLabel::SetLayout(TTextLayout value) {
+    layout_ = value;
+    ApplyTextFormat();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    wordWrap_ = value;
+    ApplyTextFormat();
+}
+
+QWidget* TLabel::CreateWidget(QWidget* parentWidget) {
+    // Without a parent window there is nothing to draw into.
+    return parentWidget ? new QLabel(parentWidget) : nullptr;
+}
+
+void TLabel::ApplyText(QWidget& view) {
+    static_cast<QLabel&>(view).setText(ToQString(Caption()));
+    ApplyTextFormat();
+}
+
+void TLabel::ApplyTextFormat() {
+    auto* label = static_cast<QLabel*>(View());
+    if (!label) {
+        return;
+    }
+    Qt::Alignment alignment;
+    switch (alignment_) {
+    case TAlignment::taLeftJustify:
+        alignment = Qt::AlignLeft;
+        break;
+    case TAlignment::taRightJustify:
+        alignment = Qt::AlignRight;
+        break;
+    case TAlignment::taCenter:
+        alignment = Qt::AlignHCenter;
+        break;
+    }
+    switch (layout_) {
+    case TTextLayout::tlTop:
+        alignment |= Qt::AlignTop;
+        break;
+    case TTextLayout::tlCenter:
+        alignment |= Qt::AlignVCenter;
+        break;
+    case TTextLayout::tlBottom:
+        alignment |= Qt::AlignBottom;
+        break;
+    }
+    label->setAlignment(alignment);
+    label->setWordWrap(wordWrap_);
+}
+
+bool TLabel::SetProperty(TLayoutReader& reader, std::string_view name, const TLayoutValue& value) {
+    if (name == "Caption") {
+        SetCaption(value.AsString());
+    } else if (name == "Alignment") {
+        SetAlignment(value.AsEnum<TAlignment>({{"taLeftJustify", TAlignment::taLeftJustify},
+                                               {"taRightJustify", TAlignment::taRightJustify},
+                                               {"taCenter", TAlignment::taCenter}}));
+    } else if (name == "Layout") {
+        SetLayout(value.AsEnum<TTextLayout>({{"tlTop", TTextLayout::tlTop},
+                                             {"tlCenter", TTextLayout::tlCenter},
+                                             {"tlBottom", TTextLayout::tlBottom}}));
+    } else if (name == "WordWrap") {
+        SetWordWrap(value.AsBool());
+    } else {
+        return TControl::SetProperty(reader, name, value);
+    }
+    return true;
+}
+
+// --- TEdit ------------------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* owner)
+    : TWinControl(owner) {
+    SetBounds(0, 0, 121, 23);
+}
+
+QWidget* TEdit::CreateWidget(QWidget* parentWidget) {
+    auto* edit = new QLineEdit(parentWidget);
+    // The user's typing goes into the model; the model then changes nothing on the
+    // widget, which already shows that text.
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     Guarded([this](const QString& text) { SetText(text.toStdString()); }));
+    return edit;
+}
+
+void TEdit::ApplyText(QWidget& view) {
+    auto& edit = static_cast<QLineEdit&>(view);
+    const QString text = ToQString(Text());
+    if (edit.text() != text) {
+        edit.setText(text);
+    }
+}
+
+void TEdit::TextChanged() {
+    TWinControl::TextChanged();
+    if (onChange_) {
+        onChange_(this);
+    }
+}
+
+bool TEdit::SetProperty(TLayoutReader& reader, std::string_view name, const TLayoutValue& value) {
+    if (name == "Text") {
+        SetText(value.AsString());
+    } else if (name == "OnChange") {
+        SetOnChange(reader.Handler<TNotifyEvent>(value));
+    } else {
+        return TWinControl::SetProperty(reader, name, value);
+    }
+    return true;
+}
+
+// --- TBoundLabel ------------------------------------------------------------------------
+
+TBoundLabel::TBoundLabel(TLabeledEdit& edit)
+    : TLabel(&edit)
+    , edit_(edit) {
+    SetName("SubLabel");
+}
+
+TBoundLabel::~TBoundLabel() {
+    // The parent may free the label before the edit; the edit must not keep it then.
+    edit_.editLabel_ = nullptr;
+}
+
+void TBoundLabel::ChangeScale(int multiplier, int divisor) {
+    SetBounds(Left(), Top(), sys::MulDiv(Width(), multiplier, divisor),
+              sys::MulDiv(Height(), multiplier, divisor));
+    if (FontHeight() != 0) {
+        SetFontHeight(sys::MulDiv(FontHeight(), multiplier, divisor));
+    }
+}
+
+void TBoundLabel::BoundsChanged() {
+    TLabel::BoundsChanged();
+    edit_.PlaceLabel();
+}
+
+// --- TLabeledEdit -----------------------------------------------------------------------
+
+TLabeledEdit::TLabeledEdit(TComponent* owner)
+    : TEdit(owner)
+    , editLabel_(new TBoundLabel(*this)) {
+    PlaceLabel();
+}
+
+TLabeledEdit::~TLabeledEdit() {
+    // Freed here, while the edit is still whole, so the label can detach itself.
+    delete editLabel_;
+}
+
+void TLabeledEdit::SetLabelPosition(TLabelPosition value) {
+    labelPosition_ = value;
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetLabelSpacing(int value) {
+    labelSpacing_ = value;
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetParent(TWinControl* parent) {
+    TEdit::SetParent(parent);
+    if (editLabel_) {
+        editLabel_->SetParent(parent);
+    }
+}
+
+void TLabeledEdit::SetVisible(bool value) {
+    TEdit::SetVisible(value);
+    if (editLabel_) {
+        editLabel_->SetVisible(value);
+    }
+}
+
+void TLabeledEdit::BoundsChanged() {
+    TEdit::BoundsChanged();
+    PlaceLabel();
+}
+
+void TLabeledEdit::PlaceLabel() {
+    if (!editLabel_) {
+        return; // still being built
+    }
+    const int w = editLabel_->Width();
+    const int h = editLabel_->Height();
+    int left = Left();
+    int top = Top();
+    switch (labelPosition_) {
+    case TLabelPosition::lpAbove:
+        top = Top() - h - labelSpacing_;
+        break;
+    case TLabelPosition::lpBelow:
+        top = Top() + Height() + labelSpacing_;
+        break;
+    case TLabelPosition::lpLeft:
+        left = Left() - w - labelSpacing_;
+        top = Top() + (Height() - h) / 2;
+        break;
+    case TLabelPosition::lpRight:
+        left = Left() + Width() + labelSpacing_;
+        top = Top() + (Height() - h) / 2;
+        break;
+    }
+    editLabel_->SetBounds(left, top, w, h);
+}
+
+bool TLabeledEdit::SetProperty(TLayoutReader& reader, std::string_view name,
+                               const TLayoutValue& value) {
+    constexpr std::string_view labelPrefix = "EditLabel.";
+    if (name.starts_with(labelPrefix)) {
+        return editLabel_->SetProperty(reader, name.substr(labelPrefix.size()), value);
+    }
+    if (name == "LabelPosition") {
+        SetLabelPosition(value.AsEnum<TLabelPosition>({{"lpAbove", TLabelPosition::lpAbove},
+                                                       {"lpBelow", TLabelPosition::lpBelow},
+                                                       {"lpLeft", TLabelPosition::lpLeft},
+                                                       {"lpRight", TLabelPosition::lpRight}}));
+    } else if (name == "LabelSpacing") {
+        SetLabelSpacing(value.AsInt());
+    } else {
+        return TEdit::SetProperty(reader, name, value);
+    }
+    return true;
+}
+
+} // namespace ui
