@@ -152,6 +152,7 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     // The run in progress (Result non-null while running) and the last one.
     std::unique_ptr<TTestResult> Result;
     bool IsRunning = false;
+    bool CloseAfterRun = false;
     std::vector<int> Plan; // leaf nodes the run will execute, in order
     std::size_t Cursor = 0;
     int Current = -1;
@@ -553,6 +554,7 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Done = 0;
         Progress->Reset(static_cast<int>(Plan.size()));
         IsRunning = true;
+        CloseAfterRun = false;
         Model->SetReadOnly(true);
         UpdateActions();
         Window->statusBar()->showMessage("Running...");
@@ -699,6 +701,11 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
             Model->SetStatusQuietly(Current, TTestStatus::Passed);
         }
         ++Done;
+        // A close request made by a test itself is seen at once, not at the next repaint.
+        if (Form.ModalResult() != ui::mrNone ||
+            (ui::Application && ui::Application->Terminated())) {
+            Result->Stop();
+        }
         MaybeRepaint();
     }
 
@@ -754,7 +761,13 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     }
 
     void ApplySelection(const TRunnerSettings& settings) {
-        if (settings.Selection.empty() || Model->NodeCount() == 0) {
+        if (Model->NodeCount() == 0) {
+            return;
+        }
+        if (settings.Selection.empty()) {
+            for (int node = 0; node < Model->NodeCount(); ++node) {
+                Model->SetChecked(node, Model->DefaultChecked(node));
+            }
             return;
         }
         // Walks the tree with paths; entries for nodes that no longer exist are ignored.
@@ -764,9 +777,9 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
             paths[node] = AppendTestPath(parent < 0 ? std::string() : paths[parent],
                                          Model->Test(node).Name());
             const auto found = settings.Selection.find(paths[node]);
-            if (found != settings.Selection.end()) {
-                Model->SetChecked(node, found->second);
-            }
+            Model->SetChecked(node, found != settings.Selection.end()
+                                        ? found->second
+                                        : Model->DefaultChecked(node));
         }
     }
 };
@@ -844,6 +857,19 @@ const ITestPtr& TGUITestRunner::Suite() const {
 
 void TGUITestRunner::RunSelected() {
     impl_->Run();
+    if (impl_->CloseAfterRun) {
+        impl_->CloseAfterRun = false;
+        Close();
+    }
+}
+
+bool TGUITestRunner::CloseQuery() {
+    if (impl_->IsRunning) {
+        impl_->CloseAfterRun = true;
+        StopRun();
+        return false;
+    }
+    return TForm::CloseQuery();
 }
 
 void TGUITestRunner::StopRun() {
@@ -879,9 +905,10 @@ TRunnerSettings TGUITestRunner::CurrentSettings() const {
         settings.ResultSplitter = d.Loaded.ResultSplitter;
     }
     settings.Options = d.Options;
+    // Only what differs from the default, so a large suite keeps a small file.
     for (int node = 0; node < d.Model->NodeCount(); ++node) {
-        if (!d.Model->Checked(node)) {
-            settings.Selection.emplace(d.Model->Path(node), false);
+        if (d.Model->Checked(node) != d.Model->DefaultChecked(node)) {
+            settings.Selection.emplace(d.Model->Path(node), d.Model->Checked(node));
         }
     }
     return settings;

@@ -111,6 +111,8 @@ public:
 
 protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
+    // During a run a close request stops the run; the window closes once it has ended.
+    bool CloseQuery() override;
 
 private:
     struct TImpl;

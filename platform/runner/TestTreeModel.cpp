@@ -26,7 +26,8 @@ void TTestTreeModel::SetRoot(
         nodes_.reserve(static_cast<std::size_t>(root_->CountTestCases()) + 16);
         TNode first;
         first.Test = root_.get();
-        first.Suite = !root_->Tests().empty() || root_->CountTestCases() != 1;
+        first.Suite =
+            !root_->Tests().empty() || dynamic_cast<const TestFramework::ITestSuite*>(root_.get());
         nodes_.push_back(first);
         // Breadth first: each node's children are appended together.
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -51,11 +52,13 @@ void TTestTreeModel::SetRoot(
                 TNode& node = nodes_[i];
                 paths[i] = node.Parent < 0 ? AppendTestPath({}, node.Test->Name())
                                            : AppendTestPath(paths[node.Parent], node.Test->Name());
-                node.Checked = checked(paths[i]).value_or(node.Test->Enabled());
+                node.Default = node.Test->Enabled();
+                node.Checked = checked(paths[i]).value_or(node.Default);
             }
         } else {
             for (TNode& node : nodes_) {
-                node.Checked = node.Test->Enabled();
+                node.Default = node.Test->Enabled();
+                node.Checked = node.Default;
             }
         }
     }

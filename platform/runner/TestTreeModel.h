@@ -41,6 +41,9 @@ public:
     std::string Path(int node) const;
 
     bool Checked(int node) const { return nodes_[node].Checked; }
+    // The check box a node has when no saved selection speaks of it: its test's Enabled
+    // when the tree was built.
+    bool DefaultChecked(int node) const { return nodes_[node].Default; }
     void SetChecked(int node, bool checked);
     // Sets every node at once (one reset of the view's check boxes).
     void SetAllChecked(bool checked);
@@ -84,6 +87,7 @@ private:
         int ChildCount = 0;
         TTestStatus Status = TTestStatus::NotRun;
         bool Checked = true;
+        bool Default = true;
         bool Suite = false;
     };
 
