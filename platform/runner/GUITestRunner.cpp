@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -173,16 +172,30 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
 
     // Building ------------------------------------------------------------------------
 
-    QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key,
-                        QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+    // Run and Stop get small drawn icons: cheaper at start-up than the style's images.
+    static QIcon DrawnIcon(bool run) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (run) {
+            painter.setPen(QPen(QColor(0x1F, 0x6F, 0x30), 1));
+            painter.setBrush(QColor::fromRgb(PassColour));
+            painter.drawPolygon(QPolygonF({QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)}));
+        } else {
+            painter.setPen(QPen(QColor(0x8A, 0x1F, 0x1C), 1));
+            painter.setBrush(QColor::fromRgb(FailColour));
+            painter.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.5, 1.5);
+        }
+        return QIcon(pixmap);
+    }
+
+    QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key) {
         auto* action = new QAction(text, Window);
         action->setObjectName(name);
         if (!key.isEmpty()) {
             action->setShortcut(key);
             action->setToolTip(text + "  (" + key.toString(QKeySequence::NativeText) + ")");
-        }
-        if (icon != QStyle::SP_CustomBase) {
-            action->setIcon(Window->style()->standardIcon(icon));
         }
         // Shortcuts work whether or not the menus were ever opened.
         Window->addAction(action);
@@ -293,9 +306,10 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
 
     void BuildCommands() {
         using K = QKeySequence;
-        QAction* run = MakeAction("RunAction", "&Run", K(Qt::Key_F9), QStyle::SP_MediaPlay);
-        QAction* stop =
-            MakeAction("StopAction", "&Stop", K(Qt::CTRL | Qt::Key_F2), QStyle::SP_MediaStop);
+        QAction* run = MakeAction("RunAction", "&Run", K(Qt::Key_F9));
+        run->setIcon(DrawnIcon(true));
+        QAction* stop = MakeAction("StopAction", "&Stop", K(Qt::CTRL | Qt::Key_F2));
+        stop->setIcon(DrawnIcon(false));
         QAction* exit = MakeAction("ExitAction", "E&xit", K(Qt::CTRL | Qt::Key_Q));
         QAction* selectAll =
             MakeAction("SelectAllAction", "Select &all", K(Qt::CTRL | Qt::ALT | Qt::Key_A));
@@ -316,8 +330,8 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         QAction* errorBox =
             MakeAction("ErrorBoxVisibleAction", "Show &message pane", K(Qt::CTRL | Qt::Key_E));
         errorBox->setCheckable(true);
-        QAction* save = MakeAction("SaveConfigurationAction", "&Save configuration",
-                                   K(Qt::CTRL | Qt::Key_S), QStyle::SP_DialogSaveButton);
+        QAction* save =
+            MakeAction("SaveConfigurationAction", "&Save configuration", K(Qt::CTRL | Qt::Key_S));
         QAction* restore = MakeAction("RestoreSavedAction", "&Restore saved configuration",
                                       K(Qt::CTRL | Qt::Key_R));
         QAction* autoSave =

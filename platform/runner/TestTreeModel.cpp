@@ -40,8 +40,8 @@ void TTestTreeModel::SetRoot(
                 node.Test = child.get();
                 node.Parent = static_cast<int>(i);
                 node.Row = row++;
-                node.Suite = !child->Tests().empty() ||
-                             dynamic_cast<const TestFramework::ITestSuite*>(child.get());
+                // A test case counts itself and nothing else; an empty suite counts 0.
+                node.Suite = !child->Tests().empty() || child->CountTestCases() != 1;
                 nodes_.push_back(node);
             }
         }
@@ -220,6 +220,10 @@ int TTestTreeModel::rowCount(const QModelIndex& parent) const {
         return 0;
     }
     return nodes_[NodeOf(parent)].ChildCount;
+}
+
+bool TTestTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
 }
 
 int TTestTreeModel::columnCount(const QModelIndex&) const {
