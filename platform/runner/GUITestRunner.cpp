@@ -609,10 +609,13 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Repaint(false);
         UpdateActions();
         QString summary = Result->WasStopped() ? "Stopped" : "Finished";
-        summary += QString(": %1 run, %2 failures, %3 errors in %4")
+        const auto counted = [](int count, const char* one, const char* many) {
+            return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+        };
+        summary += QString(": %1 run, %2, %3 in %4")
                        .arg(Result->RunCount())
-                       .arg(Result->FailureCount())
-                       .arg(Result->ErrorCount())
+                       .arg(counted(Result->FailureCount(), "failure", "failures"))
+                       .arg(counted(Result->ErrorCount(), "error", "errors"))
                        .arg(ElapsedText(Clock.elapsed()));
         Window->statusBar()->showMessage(summary);
         if (Failures->topLevelItemCount() > 0 && !Failures->currentItem()) {
