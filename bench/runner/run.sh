@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The runner's benchmarks, side by side with their baselines on this machine:
+#   1. run overhead per test against GoogleTest,
+#   2. filling the tree with 100,000 and 1,000,000 tests,
+#   3. start-up to an idle window and its peak memory against a bare Qt window (Xvfb).
+# Usage: bench/runner/run.sh BUILD_DIR   (a build with -DBUILD_BENCHMARKS=ON)
+set -euo pipefail
+build=${1:?usage: run.sh BUILD_DIR}
+cd "$(dirname "$0")/../.."
+cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
+      bench_bare_window >/dev/null
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+reps=9
+tests=100000
+
+echo "== Runner: run overhead per test ($tests trivial passing tests, median of $reps)"
+runner=$(for _ in $(seq $reps); do "$build/bench/runner/bench_runner" run $tests 2>/dev/null; done | median)
+gtest=$(for _ in $(seq $reps); do
+    "$build/bench/runner/bench_gtest_trivial" $tests 2>&1 >/dev/null | tail -n 1
+done | median)
+runner_us=$(awk -v s="$runner" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }')
+gtest_us=$(awk -v s="$gtest" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }')
+echo "runner window:   ${runner_us} us/test  (${runner} s)"
+echo "GoogleTest:      ${gtest_us} us/test  (${gtest} s)"
+echo "ratio:           $(ratio "$runner" "$gtest")  (target <= 1.5)"
+
+echo "== Runner: filling the tree (median of 3)"
+fill1=$(for _ in 1 2 3; do "$build/bench/runner/bench_runner" fill 100000 2>/dev/null; done | median)
+fill10=$(for _ in 1 2 3; do "$build/bench/runner/bench_runner" fill 1000000 2>/dev/null; done | median)
+echo "100,000 tests:   ${fill1} s  (target <= 0.5)"
+echo "1,000,000 tests: ${fill10} s"
+echo "ratio:           $(ratio "$fill10" "$fill1")  (target about <= 10)"
+
+echo "== Runner: start-up to an idle window and peak memory (Xvfb, median of $reps)"
+program="$build/bench/runner/bench_runner_start"
+if [ -x "$build/app/TestProgram" ] && grep -q GUITestRunner "$build/app/TestProgram"; then
+    program="$build/app/TestProgram"
+fi
+tmp=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$tmp/displayfd" 2>/dev/null &
+xvfb_pid=$!
+read -r -t 20 number <"$tmp/displayfd" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$number"
+
+# start_once PROGRAM TITLE: prints "milliseconds-to-mapped peak-kB". The program runs from
+# a copy in a folder of its own, so its settings file starts afresh each time.
+start_once() {
+    local exe=$1 title=$2 pid start end id="" hwm
+    cp "$exe" "$tmp/prog"
+    start=$(date +%s%N)
+    (cd "$tmp" && exec ./prog) >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 2000); do
+        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && break
+        sleep 0.005
+    done
+    end=$(date +%s%N)
+    [ -n "$id" ] || { echo "no window $title" >&2; kill "$pid"; return 1; }
+    sleep 0.5 # idle
+    hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    rm -f "$tmp/prog" "$tmp/dunit.ini"
+    echo "$(((end - start) / 1000000)) $hwm"
+}
+for _ in $(seq $reps); do start_once "$program" DUnit; done >"$tmp/runner.txt"
+for _ in $(seq $reps); do start_once "$build/bench/runner/bench_bare_window" Bare; done >"$tmp/bare.txt"
+runner_ms=$(cut -d' ' -f1 "$tmp/runner.txt" | median)
+bare_ms=$(cut -d' ' -f1 "$tmp/bare.txt" | median)
+runner_kb=$(cut -d' ' -f2 "$tmp/runner.txt" | median)
+bare_kb=$(cut -d' ' -f2 "$tmp/bare.txt" | median)
+echo "program:         $(basename "$program")"
+echo "runner window:   ${runner_ms} ms to mapped, peak RSS $((runner_kb / 1024)) MB"
+echo "bare Qt window:  ${bare_ms} ms to mapped, peak RSS $((bare_kb / 1024)) MB"
+echo "time ratio:      $(ratio "$runner_ms" "$bare_ms")  (target <= 1.3)"
+echo "extra memory:    $(awk -v a="$runner_kb" -v b="$bare_kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }') MB  (target <= 10)"

@@ -1,0 +1,418 @@
+// The runner window: its tree, a run's outcome on every part of the window, stopping and
+// closing during a run, and the commands.
+
+#include "RunnerFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace RunnerTests;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TTestStatus;
+
+namespace {
+
+// Node numbers of ThreeLevelTree: breadth first.
+enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
+
+QString CounterText(const TGUITestRunner& form, const char* name) {
+    return form.Counter(name)->text();
+}
+
+void Trigger(TGUITestRunner& form, const char* action) {
+    QAction* found = form.Action(action);
+    ASSERT_NE(found, nullptr) << action;
+    ASSERT_TRUE(found->isEnabled()) << action;
+    found->trigger();
+}
+
+void ShowActive(TGUITestRunner& form) {
+    form.Show();
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+}
+
+// The colour in the middle of the bar's filled part, as painted.
+QRgb PaintedBarColour(TGUITestRunner& form) {
+    auto* bar = form.ProgressBar();
+    bar->resize(300, 20);
+    const QImage image = bar->grab().toImage();
+    return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+}
+
+class RunnerWindow : public RunnerFixture {};
+
+} // namespace
+
+TEST_F(RunnerWindow, TheTreeHasOneNodePerSuiteAndTestInSuiteOrder) {
+    TGUITestRunner& form = NewRunner();
+    const auto& model = form.Model();
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex root = model.index(0, 0);
+    EXPECT_EQ(root.data().toString(), "Root");
+    ASSERT_EQ(model.rowCount(root), 2);
+    const QModelIndex fake = model.index(0, 0, root);
+    const QModelIndex passing = model.index(1, 0, root);
+    EXPECT_EQ(fake.data().toString(), "TFakeTests");
+    EXPECT_EQ(passing.data().toString(), "TPassingTests");
+    QStringList names;
+    for (int row = 0; row < model.rowCount(fake); ++row) {
+        const QModelIndex test = model.index(row, 0, fake);
+        names << test.data().toString();
+        EXPECT_EQ(model.parent(test), fake);
+        EXPECT_EQ(test.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_TRUE(model.flags(test) & Qt::ItemIsUserCheckable);
+    }
+    EXPECT_EQ(names, QStringList({"TestPass", "TestFail", "TestError", "TestOther"}));
+    EXPECT_EQ(model.rowCount(passing), 2);
+    EXPECT_EQ(CounterText(form, "TestsCounter"), "6");
+    EXPECT_TRUE(form.TestTree()->isExpanded(fake));
+    EXPECT_EQ(form.Window()->windowTitle(), QString::fromStdString(ui::Application->Title()));
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+    EXPECT_FALSE(form.Action("StopAction")->isEnabled());
+}
+
+TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+
+    EXPECT_EQ(CounterText(form, "RunCounter"), "6");
+    EXPECT_EQ(CounterText(form, "FailuresCounter"), "1");
+    EXPECT_EQ(CounterText(form, "ErrorsCounter"), "2");
+    EXPECT_FALSE(CounterText(form, "ElapsedTime").isEmpty());
+
+    const auto& model = form.Model();
+    const std::vector<std::pair<int, TTestStatus>> statuses = {
+        {TestPass, TTestStatus::Passed}, {TestFail, TTestStatus::Failed},
+        {TestError, TTestStatus::Error}, {TestOther, TTestStatus::Error},
+        {TestOne, TTestStatus::Passed},  {Fake, TTestStatus::Error},
+        {Passing, TTestStatus::Passed},  {Root, TTestStatus::Error}};
+    for (const auto& [node, status] : statuses) {
+        EXPECT_EQ(model.Status(node), status) << model.Path(node);
+    }
+
+    auto* bar = form.ProgressBar();
+    EXPECT_EQ(bar->Maximum(), 6);
+    EXPECT_EQ(bar->Value(), 6);
+    EXPECT_EQ(bar->BarColour(), GUITestRunner::FailColour);
+    EXPECT_EQ(PaintedBarColour(form), GUITestRunner::FailColour);
+
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const QTreeWidgetItem* failure = list->topLevelItem(0);
+    EXPECT_EQ(failure->text(0), "TestFail");
+    EXPECT_EQ(failure->text(1), "TestFramework::ETestFailure");
+    EXPECT_EQ(failure->text(2), "expected 3 but was 4 second line of the message");
+    EXPECT_TRUE(failure->text(3).contains("RunnerFixture.h:")) << failure->text(3).toStdString();
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "std::runtime_error");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "disk on fire");
+    EXPECT_FALSE(list->topLevelItem(2)->text(1).isEmpty());
+
+    // The first entry is selected at the end; its full message is in the pane.
+    EXPECT_EQ(list->currentItem(), failure);
+    const QString message = form.MessagePane()->toPlainText();
+    EXPECT_TRUE(message.contains("Root/TFakeTests/TestFail")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Failure: TestFramework::ETestFailure"));
+    EXPECT_TRUE(message.contains("expected 3 but was 4\nsecond line of the message"));
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().contains("Error: std::runtime_error"));
+    EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
+}
+
+TEST_F(RunnerWindow, AnotherRunStartsFromAFreshResult) {
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    form.Model().SetChecked(Fake, false);
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 2);
+    EXPECT_EQ(CounterText(form, "FailuresCounter"), "0");
+    EXPECT_EQ(form.FailureList()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.Model().Status(TestFail), TTestStatus::NotRun);
+    EXPECT_EQ(form.ProgressBar()->BarColour(), GUITestRunner::PassColour);
+    EXPECT_EQ(PaintedBarColour(form), GUITestRunner::PassColour);
+}
+
+TEST_F(RunnerWindow, OnlyCheckedTestsUnderCheckedSuitesRun) {
+    TGUITestRunner& form = NewRunner();
+    form.Model().SetChecked(TestFail, false);
+    form.Model().SetChecked(Passing, false); // its tests stay checked but must not run
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 3);
+    EXPECT_EQ(form.ProgressBar()->Maximum(), 3);
+    for (int node : {TestFail, TestOne, TestTwo}) {
+        EXPECT_EQ(form.Model().Status(node), TTestStatus::NotRun) << node;
+    }
+    EXPECT_EQ(form.Model().Status(TestPass), TTestStatus::Passed);
+}
+
+TEST_F(RunnerWindow, WithNoTestTheTreeIsEmptyAndRunIsDisabled) {
+    TGUITestRunner& form = NewRunner(nullptr);
+    EXPECT_EQ(form.Model().rowCount(), 0);
+    EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    form.RunSelected(); // harmless
+    EXPECT_EQ(form.LastResult(), nullptr);
+    EXPECT_EQ(CounterText(form, "TestsCounter"), "0");
+}
+
+TEST_F(RunnerWindow, EveryCommandExistsWithItsName) {
+    TGUITestRunner& form = NewRunner();
+    for (const char* name :
+         {"RunAction", "StopAction", "ExitAction", "SelectAllAction", "DeselectAllAction",
+          "SelectFailedAction", "SelectCurrentAction", "DeselectCurrentAction",
+          "HideTestNodesAction", "ExpandAllNodesAction", "CopyMessageToClipboardAction",
+          "ErrorBoxVisibleAction", "SaveConfigurationAction", "RestoreSavedAction",
+          "AutoSaveAction", "UseRegistryAction", "HideTestNodesOnOpenAction",
+          "ShowTestedNodeAction", "BreakOnFailuresAction"}) {
+        QAction* action = form.Window()->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->associatedObjects().size() < 2) << name << " is in no menu";
+    }
+    EXPECT_EQ(form.Action("RunAction")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(form.Action("StopAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F2));
+}
+
+TEST_F(RunnerWindow, DuringARunOnlyStopIsEnabledAndTheTreeIsReadOnly) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    std::vector<std::string> enabledDuringRun;
+    bool checkable = true;
+    suite->AddTest(StepTest([&] {
+        for (QAction* action : runner->Window()->findChildren<QAction*>()) {
+            if (action->isEnabled() && !action->objectName().isEmpty()) {
+                enabledDuringRun.push_back(action->objectName().toStdString());
+            }
+        }
+        checkable = runner->Model().flags(runner->Model().IndexOf(1)) & Qt::ItemIsUserCheckable;
+    }));
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.RunSelected();
+    EXPECT_EQ(enabledDuringRun, std::vector<std::string>{"StopAction"});
+    EXPECT_FALSE(checkable);
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+    EXPECT_FALSE(form.Action("StopAction")->isEnabled());
+    EXPECT_FALSE(form.Running());
+}
+
+TEST_F(RunnerWindow, TheStopKeyDuringARunEndsItBeforeTheNextTest) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        suite->AddTest(StepTest([&, i] {
+            if (i == 1) {
+                QTest::keyClick(runner->Window(), Qt::Key_F2, Qt::ControlModifier);
+            }
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    ShowActive(form);
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 2);
+    EXPECT_TRUE(form.LastResult()->WasStopped());
+    EXPECT_EQ(form.Model().Status(3), TTestStatus::NotRun);
+    EXPECT_TRUE(form.StatusMessage().startsWith("Stopped")) << form.StatusMessage().toStdString();
+}
+
+// Input that arrives while a test runs is handled between tests: a key press queued by
+// the first test stops a run of many slow tests long before its end.
+TEST_F(RunnerWindow, QueuedStopInputIsHandledBetweenTests) {
+    constexpr int count = 400;
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    suite->AddTest(StepTest([&] {
+        QTimer::singleShot(0, runner->Window(), [&] {
+            QTest::keyClick(runner->Window(), Qt::Key_F2, Qt::ControlModifier);
+        });
+    }));
+    for (int i = 1; i < count; ++i) {
+        suite->AddTest(StepTest([] { QThread::msleep(5); }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    ShowActive(form);
+    form.RunSelected();
+    EXPECT_TRUE(form.LastResult()->WasStopped());
+    EXPECT_GT(form.LastResult()->RunCount(), 1);
+    EXPECT_LT(form.LastResult()->RunCount(), count);
+}
+
+TEST_F(RunnerWindow, ClosingDuringARunStopsItAndThenCloses) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    bool visibleAfterClose = false;
+    for (int i = 0; i < 4; ++i) {
+        suite->AddTest(StepTest([&, i] {
+            if (i == 1) {
+                runner->Window()->close(); // as the close box does
+                visibleAfterClose = runner->Window()->isVisible();
+            }
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.Show();
+    form.RunSelected();
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(form.LastResult()->RunCount(), 2);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.Window()->isVisible());
+}
+
+// Requests posted to the application object (a closed test form's release) wait for the
+// run to end; repainting between tests handles Qt's events only.
+TEST_F(RunnerWindow, PostedRequestsAreNotHandledBetweenTests) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    QPointer<QWidget> released;
+    int repaintsSeen = 0;
+    suite->AddTest(StepTest([&] {
+        auto* other = new ui::TForm(ui::Application);
+        released = other->Handle();
+        other->Release();
+    }));
+    for (int i = 0; i < 3; ++i) {
+        // Each waits out the repaint interval, so the runner handles events between them.
+        suite->AddTest(StepTest([&] {
+            QThread::msleep(120);
+            repaintsSeen += released ? 1 : 0;
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    const std::size_t postedBefore = ui::Application->PostedCount();
+    form.RunSelected();
+    EXPECT_EQ(repaintsSeen, 3);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(ui::Application->PostedCount(), postedBefore + 1);
+    ui::Application->ProcessMessages();
+    EXPECT_FALSE(released);
+}
+
+// A test that shows a form modally runs a nested loop; the runner is disabled meanwhile
+// and the run goes on when the form closes.
+TEST_F(RunnerWindow, ANestedModalLoopDisablesTheRunnerAndTheRunResumes) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    bool runnerEnabledDuringModal = true;
+    suite->AddTest(StepTest([&] {
+        ui::TForm modal(ui::Application);
+        QTimer::singleShot(50, runner->Window(), [&] {
+            runnerEnabledDuringModal = runner->Window()->isEnabled();
+            modal.Close();
+        });
+        modal.ShowModal();
+    }));
+    suite->AddTest(StepTest([] {}));
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.Show();
+    form.RunSelected();
+    EXPECT_FALSE(runnerEnabledDuringModal);
+    EXPECT_TRUE(form.Window()->isEnabled());
+    EXPECT_EQ(form.LastResult()->RunCount(), 2);
+    EXPECT_TRUE(form.LastResult()->WasSuccessful());
+}
+
+TEST_F(RunnerWindow, SelectAndDeselectCommands) {
+    TGUITestRunner& form = NewRunner();
+    auto& model = form.Model();
+    const auto checked = [&] {
+        std::vector<int> nodes;
+        for (int node = 0; node < model.NodeCount(); ++node) {
+            if (model.Checked(node)) {
+                nodes.push_back(node);
+            }
+        }
+        return nodes;
+    };
+    Trigger(form, "DeselectAllAction");
+    EXPECT_EQ(checked(), std::vector<int>{});
+    Trigger(form, "SelectAllAction");
+    EXPECT_EQ(checked().size(), 9u);
+
+    form.RunSelected();
+    Trigger(form, "SelectFailedAction");
+    EXPECT_EQ(checked(), (std::vector<int>{Root, Fake, TestFail, TestError, TestOther}));
+
+    form.TestTree()->setCurrentIndex(model.IndexOf(Fake));
+    Trigger(form, "DeselectCurrentAction");
+    EXPECT_EQ(checked(), std::vector<int>{Root});
+    Trigger(form, "DeselectAllAction");
+    form.TestTree()->setCurrentIndex(model.IndexOf(TestOne));
+    Trigger(form, "SelectCurrentAction");
+    EXPECT_EQ(checked(), (std::vector<int>{Root, Passing, TestOne}));
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 1);
+}
+
+TEST_F(RunnerWindow, TreeAndPaneCommands) {
+    TGUITestRunner& form = NewRunner();
+    const auto& model = form.Model();
+    QTreeView* tree = form.TestTree();
+    Trigger(form, "HideTestNodesAction");
+    EXPECT_TRUE(tree->isExpanded(model.IndexOf(Root)));
+    EXPECT_FALSE(tree->isExpanded(model.IndexOf(Fake)));
+    Trigger(form, "ExpandAllNodesAction");
+    EXPECT_TRUE(tree->isExpanded(model.IndexOf(Fake)));
+    EXPECT_TRUE(tree->isExpanded(model.IndexOf(Passing)));
+
+    EXPECT_FALSE(form.MessagePane()->isHidden());
+    Trigger(form, "ErrorBoxVisibleAction");
+    EXPECT_TRUE(form.MessagePane()->isHidden());
+    EXPECT_FALSE(form.Options().ErrorBoxVisible);
+    Trigger(form, "ErrorBoxVisibleAction");
+    EXPECT_FALSE(form.MessagePane()->isHidden());
+
+    EXPECT_FALSE(form.Action("CopyMessageToClipboardAction")->isEnabled());
+    form.RunSelected();
+    form.FailureList()->setCurrentItem(form.FailureList()->topLevelItem(1));
+    Trigger(form, "CopyMessageToClipboardAction");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), form.MessagePane()->toPlainText());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("disk on fire"));
+}
+
+TEST_F(RunnerWindow, HideTestNodesOnOpenCollapsesTheNewTree) {
+    {
+        TGUITestRunner& first = NewRunner();
+        first.Action("HideTestNodesOnOpenAction")->setChecked(true);
+        FreeRunner(first); // auto-saves
+    }
+    TGUITestRunner& form = NewRunner();
+    EXPECT_TRUE(form.Options().HideTestNodesOnOpen);
+    EXPECT_FALSE(form.TestTree()->isExpanded(form.Model().IndexOf(Fake)));
+}
+
+TEST_F(RunnerWindow, ExitClosesTheWindow) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    Trigger(form, "ExitAction");
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(RunnerWindow, F9RunsTheTests) {
+    TGUITestRunner& form = NewRunner();
+    ShowActive(form);
+    QTest::keyClick(form.TestTree(), Qt::Key_F9);
+    ASSERT_NE(form.LastResult(), nullptr);
+    EXPECT_EQ(CounterText(form, "RunCounter"), "6");
+}
+
+// With no debugger attached, breaking on failures does nothing: the run goes on.
+TEST_F(RunnerWindow, BreakOnFailuresWithoutADebuggerDoesNothing) {
+    ASSERT_FALSE(GUITestRunner::DebuggerAttached());
+    TGUITestRunner& form = NewRunner();
+    form.Action("BreakOnFailuresAction")->setChecked(true);
+    EXPECT_TRUE(form.Options().BreakOnFailures);
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 6);
+    EXPECT_EQ(form.LastResult()->FailureCount(), 1);
+}
