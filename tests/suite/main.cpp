@@ -1,5 +1,5 @@
 // Runs the tests with the platform's modules started, as the program does; the display
-// density comes from the environment (QT_FONT_DPI), set per run by ctest.
+// density comes from --display-dpi=N (or QT_FONT_DPI), set per run by ctest.
 
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/ControlsModule.h"
@@ -9,14 +9,21 @@
 #include <QByteArray>
 
 #include <array>
+#include <string_view>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--display-dpi=")) {
+            qputenv("QT_FONT_DPI", QByteArray(argument.substr(14).data()));
+        }
+    }
     // Tests never need a display; ctest sets this too, but test discovery does not.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    constexpr std::array modules = {ui::ControlsModule, TestFramework::Module};
+    constexpr std::array modules = {ui::ControlsModule, ui::FormsModule, TestFramework::Module};
     int result = 1;
     const int exitCode = sys::RunProgram(modules, [&] { result = RUN_ALL_TESTS(); });
     return exitCode != 0 ? exitCode : result;

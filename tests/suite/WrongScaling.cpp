@@ -1,0 +1,57 @@
+// DpiScaling with one deliberate fault, chosen at compile time, for showing that the
+// constraint tests catch it:
+//   FAULT_growing_order_only    always the growing order, also when shrinking
+//   FAULT_shrinking_order_only  always the shrinking order, also when growing
+//   FAULT_raises                ScaleConstraints raises before it writes anything
+
+#include "scaling/DpiScaling.h"
+
+#include "platform/system/MulDiv.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Screen.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace DpiScaling {
+
+std::int32_t ScaleValue(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
+    return sys::MulDiv(value, numerator, denominator);
+}
+
+std::int32_t DesignPixelsPerInch() {
+    return 120;
+}
+
+std::int32_t RuntimePixelsPerInch() {
+    return ui::Screen->PixelsPerInch();
+}
+
+bool NeedsScaling() {
+    return DesignPixelsPerInch() != RuntimePixelsPerInch();
+}
+
+void ScaleConstraints(ui::TControl* control, std::int32_t newPPI, std::int32_t oldPPI) {
+    using Index = ui::TSizeConstraints::TIndex;
+#if defined(FAULT_raises)
+    (void)control, (void)newPPI, (void)oldPPI;
+    (void)sizeof(Index);
+    throw std::runtime_error("scaling helper failed");
+#else
+#if defined(FAULT_growing_order_only)
+    constexpr std::array order = {Index::MaxHeight, Index::MinHeight, Index::MaxWidth,
+                                  Index::MinWidth};
+#else
+    constexpr std::array order = {Index::MinHeight, Index::MaxHeight, Index::MinWidth,
+                                  Index::MaxWidth};
+#endif
+    for (const Index index : order) {
+        const std::int32_t value = control->Constraints().Get(index);
+        if (value != 0) {
+            control->Constraints().Set(index, ScaleValue(value, newPPI, oldPPI));
+        }
+    }
+#endif
+}
+
+} // namespace DpiScaling
