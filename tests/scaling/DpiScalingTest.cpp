@@ -211,9 +211,7 @@ protected:
         screen_ = std::make_unique<ui::TScreen>(ppi);
         ui::Screen = screen_.get();
     }
-    void TearDown() override {
-        ui::Screen = saved_;
-    }
+    void TearDown() override { ui::Screen = saved_; }
 
 private:
     ui::TScreen* saved_ = nullptr;
