@@ -575,6 +575,11 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Clock.start();
         LastPaint = 0;
         Repaint();
+        // A test that shows a form modally runs a nested loop, which paints this window:
+        // bring it up to date first, so the user sees where the run stands.
+        if (ui::Application) {
+            ui::Application->SetOnModalBegin([this] { Repaint(false); });
+        }
 
         // Whatever leaves the run, the window goes back to idle.
         struct TEnd {
@@ -586,6 +591,9 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
 
     void FinishRun() {
         IsRunning = false;
+        if (ui::Application) {
+            ui::Application->SetOnModalBegin(nullptr);
+        }
         Result->RemoveListener(this);
         Model->SetReadOnly(false);
         // Suites take the worst outcome below them.

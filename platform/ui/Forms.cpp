@@ -217,6 +217,10 @@ TModalResult TForm::ShowModal() {
                                      " modally: " + refusal);
     }
 
+    // Lets other windows bring their display up to date before the nested loop paints.
+    if (Application->OnModalBegin()) {
+        Application->OnModalBegin()();
+    }
     modal_ = true;
     modalResult_ = mrNone;
     QWidget* own = Handle();

@@ -179,6 +179,10 @@ public:
     // Handles the pending Qt events and every posted request, without waiting.
     void ProcessMessages();
 
+    // Called when a form is about to be shown modally, before its nested loop starts.
+    const std::function<void()>& OnModalBegin() const { return onModalBegin_; }
+    void SetOnModalBegin(std::function<void()> handler) { onModalBegin_ = std::move(handler); }
+
     // Shows the exception in an error box captioned with Title; the loop goes on.
     void HandleException(const std::exception_ptr& error);
     // Replaces the error box (tests record instead of showing). An empty handler
@@ -203,6 +207,7 @@ private:
     std::deque<TPostedMessage> posted_;
     std::function<void()> initProc_;
     TErrorBoxHandler errorBox_;
+    std::function<void()> onModalBegin_;
 };
 
 // The one application object, created by the controls module's initialisation.

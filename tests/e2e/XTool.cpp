@@ -1,6 +1,7 @@
 // Small X11 helper for the end-to-end tests, for what xdotool cannot do:
 //   xtool close WINDOW          ask a window to close, as a window manager's close box does
 //                               (a WM_DELETE_WINDOW client message)
+//   xtool top                   print the topmost visible top-level window
 //   xtool run IMAGE RRGGBB      print the longest horizontal run of pixels of one colour in
 //                               a screenshot (the runner's progress bar is drawn in solid
 //                               colours, so its filled length can be read off a picture)
@@ -37,6 +38,34 @@ int CloseWindow(const char* windowId) {
     return sent ? 0 : 1;
 }
 
+int TopWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "xtool: cannot open the display\n");
+        return 2;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    // The children come bottom to top in stacking order.
+    Window top = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            top = children[i];
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    std::printf("%lu\n", top);
+    return top ? 0 : 1;
+}
+
 int LongestRun(const char* imagePath, const char* hexColour) {
     const QImage image(QString::fromLocal8Bit(imagePath));
     if (image.isNull()) {
@@ -63,9 +92,12 @@ int main(int argc, char** argv) {
     if (command == "close" && argc == 3) {
         return CloseWindow(argv[2]);
     }
+    if (command == "top" && argc == 2) {
+        return TopWindow();
+    }
     if (command == "run" && argc == 4) {
         return LongestRun(argv[2], argv[3]);
     }
-    std::fprintf(stderr, "usage: xtool close WINDOW | xtool run IMAGE RRGGBB\n");
+    std::fprintf(stderr, "usage: xtool close WINDOW | xtool top | xtool run IMAGE RRGGBB\n");
     return 2;
 }

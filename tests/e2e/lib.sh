@@ -48,6 +48,7 @@ start_program() {
 }
 
 # wait_window NAME [SECONDS]: prints the id of a visible window whose title matches NAME.
+# Called as $(wait_window …) it fails in a subshell: follow it with `|| exit 1`.
 wait_window() {
     local name=$1 limit=${2:-20} id
     for _ in $(seq $((limit * 10))); do
@@ -83,15 +84,15 @@ close_window() {
     "$XTOOL" close "$1" || fail "could not send the close request"
 }
 
-# wait_exit [SECONDS]: waits for the program to end and prints its exit code.
+# wait_exit [SECONDS]: waits for the program to end and sets EXIT_CODE. Not to be called
+# in a subshell: only this shell can collect its child's exit code.
 wait_exit() {
     local limit=${1:-20}
     for _ in $(seq $((limit * 10))); do
         if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
             wait "$PROGRAM_PID"
-            local code=$?
+            EXIT_CODE=$?
             PROGRAM_PID=""
-            echo "$code"
             return 0
         fi
         sleep 0.1
@@ -103,4 +104,24 @@ wait_exit() {
 bar_length() {
     import -window root "$E2E_TMP/screen.png" || fail "no screenshot"
     "$XTOOL" run "$E2E_TMP/screen.png" "$1"
+}
+
+# The runner's progress bar colours (solid fills).
+PASS_COLOUR=2E9E44
+FAIL_COLOUR=D0312D
+
+# window_width WINDOW
+window_width() {
+    xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'
+}
+
+# wait_bar COLOUR LENGTH [SECONDS]: waits until the progress bar shows at least LENGTH
+# pixels of COLOUR.
+wait_bar() {
+    local colour=$1 length=$2 limit=${3:-20}
+    for _ in $(seq $((limit * 4))); do
+        [ "$(bar_length "$colour")" -ge "$length" ] && return 0
+        sleep 0.25
+    done
+    return 1
 }
