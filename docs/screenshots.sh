@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Retakes the screenshots in docs/ from the real program on a virtual X server.
+# Usage: docs/screenshots.sh [BUILD_DIR]   (default: build)
+set -u
+cd "$(dirname "$0")/.."
+build=${1:-build}
+PROGRAM=$build/app/TestProgram XTOOL=$build/tests/e2e/xtool
+source tests/e2e/lib.sh
+
+shoot() { import -window "$1" "docs/$2" || fail "no screenshot of $2"; }
+
+# The runner after a full run at the design density: all green.
+start_x 120
+start_program
+runner=$(wait_window '^DUnit$') || exit 1
+width=$(window_width "$runner")
+press "$runner" F9
+wait_bar "$PASS_COLOUR" $((width - 40)) || fail "the run at 120 did not complete"
+shoot "$runner" runner-120.png
+close_window "$runner"
+wait_exit
+kill "$XVFB_PID"; wait "$XVFB_PID" 2>/dev/null
+# A fresh start: no display FIFO, and no settings saved by the first run.
+rm -f "$E2E_TMP/displayfd" "$E2E_TMP/bin/dunit.ini"
+
+# At 96: the test form shown by TestFuncScale, then the runner with the density check's
+# failure selected and its message in the pane.
+start_x 96
+start_program
+runner=$(wait_window '^DUnit$') || exit 1
+width=$(window_width "$runner")
+press "$runner" F9
+form=$(wait_window '^Scaling test form$') || exit 1
+sleep 0.5
+shoot "$form" testform-shown-96.png
+close_window "$form"
+wait_bar "$FAIL_COLOUR" $((width - 40)) || fail "the run at 96 did not complete"
+sleep 0.3
+shoot "$runner" runner-96.png
+close_window "$runner"
+wait_exit
+echo "screenshots written to docs/"
