@@ -3,6 +3,8 @@
 #include "ControlProbes.h"
 #include "platform/ui/Screen.h"
 
+#include "tests/common/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -126,15 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {2147483647, 2147483647, 0, 0},
                   2},
         ScaleCase{"huge shrink", {2147483647, 1, 0, 0}, 1, 2147483647, {1, 0, 0, 0}, 2}),
-    [](const auto& info) {
-        std::string name = info.param.description;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    testnames::ByDescription());
 
 TEST(ScaleConstraints, AbsentControlOrMeaninglessDensityChangesNothing) {
     ScaleConstraints(nullptr, 96, 120); // must simply return

@@ -2,6 +2,8 @@
 
 #include "platform/system/SysUtils.h"
 
+#include "tests/common/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -113,15 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                    10,
                    {200, 100, 10, 10},
                    true}),
-    [](const auto& info) {
-        std::string name = info.param.description;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    testnames::ByDescription());
 
 TEST(SizeConstraints, RangeErrorChangesNothing) {
     PlainControl control;

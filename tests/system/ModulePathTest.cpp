@@ -1,6 +1,8 @@
 #include "platform/system/ModulePath.h"
 #include "platform/system/SysUtils.h"
 
+#include "tests/common/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,15 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"blanks inside kept", "/tmp/my dir/my test program", "my test program"},
         NameCase{"folder with blanks", " /tmp/a b/ c ", " c"}, NameCase{"empty", "", ""},
         NameCase{"only folder", "/tmp/dir/", ""}),
-    [](const auto& info) {
-        std::string name = info.param.description;
-        for (char& c : name) {
-            if (!isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    testnames::ByDescription());
 
 TEST(TestNameFromPath, CutsLongNamesTo255BytesOnACharacterBoundary) {
     // 'é' is two bytes: 127 of them make 254 bytes, so a 128th would split at byte 255.
