@@ -21,7 +21,8 @@ std::string TruncateUtf8(std::string_view text, std::size_t maxBytes) {
 
 std::string_view TrimBlanks(std::string_view text) {
     auto isBlank = [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20;
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
     };
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);

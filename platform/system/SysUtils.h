@@ -36,7 +36,7 @@ public:
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
 std::string TruncateUtf8(std::string_view text, std::size_t maxBytes);
 
-// Removes leading and trailing blanks and control characters (every byte up to 0x20).
+// Removes leading and trailing blanks and control characters (bytes up to 0x20, and DEL).
 std::string_view TrimBlanks(std::string_view text);
 
 // What is known about an exception in flight: its class (demangled) and its message.

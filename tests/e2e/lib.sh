@@ -17,6 +17,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "$E2E_TMP/program.log" ]; then
+        echo "--- the program's output:" >&2
+        cat "$E2E_TMP/program.log" >&2
+    fi
     if [ -n "${DISPLAY:-}" ]; then
         import -window root "$E2E_TMP/failure.png" 2>/dev/null &&
             cp "$E2E_TMP/failure.png" "${E2E_ARTIFACTS:-/tmp}/e2e-failure-$$.png" &&

@@ -59,8 +59,10 @@ TEST(ScaleConstraints, WorkedExampleThereAndBack) {
     EXPECT_EQ(form.notifications, 6);
 }
 
-TEST(ScaleConstraints, TheOtherDirectionsOrderWouldDragAPartnerAndScaleItTwice) {
-    // These are the results the direction-dependent order exists to avoid.
+TEST(ScaleConstraints, AFixedOrderWouldLetTheSetterDragAPartnerThatIsThenScaledTwice) {
+    // The results that choosing the order by direction avoids: the setter drags the
+    // partner along, and the partner is then scaled a second time. ScaleConstraints itself
+    // gives 384/384/0/384 and 480/480/0/480 (WorkedExampleThereAndBack).
     PlainControl shrunkGrowing;
     probes::Put(shrunkGrowing, {480, 480, 0, 480});
     ScaleInFixedOrder(shrunkGrowing, kGrowingOrder, 96, 120);

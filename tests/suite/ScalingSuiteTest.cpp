@@ -25,10 +25,6 @@ protected:
         if (const char* forced = std::getenv("QT_FONT_DPI")) {
             ASSERT_EQ(ppi_, std::atoi(forced)) << "the run is meant for this display density";
         }
-        ui::Application->SetErrorBoxHandler(
-            [](const std::string& caption, const std::string& text) {
-                ADD_FAILURE() << "unexpected error box " << caption << ": " << text;
-            });
     }
     int ppi_ = 0;
 };

@@ -1,35 +1,17 @@
-// DpiScaling with one deliberate fault, chosen at compile time, for showing that the
-// constraint tests catch it:
+// A ScaleConstraints with one deliberate fault, chosen at compile time, built into
+// DpiScaling in place of the real one to show that the constraint tests catch it:
 //   FAULT_growing_order_only    always the growing order, also when shrinking
 //   FAULT_shrinking_order_only  always the shrinking order, also when growing
 //   FAULT_raises                ScaleConstraints raises before it writes anything
 
 #include "scaling/DpiScaling.h"
 
-#include "platform/system/MulDiv.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Screen.h"
 
 #include <array>
 #include <stdexcept>
 
 namespace DpiScaling {
-
-std::int32_t ScaleValue(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
-    return sys::MulDiv(value, numerator, denominator);
-}
-
-std::int32_t DesignPixelsPerInch() {
-    return 120;
-}
-
-std::int32_t RuntimePixelsPerInch() {
-    return ui::Screen->PixelsPerInch();
-}
-
-bool NeedsScaling() {
-    return DesignPixelsPerInch() != RuntimePixelsPerInch();
-}
 
 void ScaleConstraints(ui::TControl* control, std::int32_t newPPI, std::int32_t oldPPI) {
     using Index = ui::TSizeConstraints::TIndex;

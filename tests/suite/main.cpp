@@ -3,12 +3,14 @@
 
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/ControlsModule.h"
+#include "platform/ui/Forms.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv) {
@@ -19,12 +21,22 @@ int main(int argc, char** argv) {
             qputenv("QT_FONT_DPI", QByteArray(argument.substr(14).data()));
         }
     }
-    // Tests never need a display; ctest sets this too, but test discovery does not.
+    // Tests never need a display (ctest sets this too, but test discovery does not).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // An error box would wait for a user who is not there: fail the test instead.
+    const auto installErrorBox = [] {
+        ui::Application->SetErrorBoxHandler(
+            [](const std::string& caption, const std::string& text) {
+                ADD_FAILURE() << "unexpected error box " << caption << ": " << text;
+            });
+    };
     constexpr std::array modules = {ui::ControlsModule, ui::FormsModule, TestFramework::Module};
     int result = 1;
-    const int exitCode = sys::RunProgram(modules, [&] { result = RUN_ALL_TESTS(); });
+    const int exitCode = sys::RunProgram(modules, [&] {
+        installErrorBox();
+        result = RUN_ALL_TESTS();
+    });
     return exitCode != 0 ? exitCode : result;
 }

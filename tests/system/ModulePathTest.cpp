@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"no folder", "TestProgram", "TestProgram"},
         NameCase{"blanks around", "  /tmp/x/TestProgram \t", "TestProgram"},
         NameCase{"control chars around", "\x01\n/tmp/x/Test\x7fProgram\r\n", "Test\x7fProgram"},
+        NameCase{"DEL around", "\x7f/tmp/x/TestProgram\x7f", "TestProgram"},
         NameCase{"blanks inside kept", "/tmp/my dir/my test program", "my test program"},
         NameCase{"folder with blanks", " /tmp/a b/ c ", " c"}, NameCase{"empty", "", ""},
         NameCase{"only folder", "/tmp/dir/", ""}),
