@@ -10,8 +10,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
   # our own tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # tests of the real executable on an X server of their own
-  xvfb xdotool x11-xserver-utils x11-utils imagemagick
+  # tests of the real executable on an X server of their own (xauth for xvfb-run)
+  xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
 )
 
 missing=()
