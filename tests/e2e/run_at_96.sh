@@ -13,9 +13,8 @@ width=$(window_width "$runner")
 
 press "$runner" F9
 form=$(wait_window '^Scaling test form$') || exit 1
-sleep 0.5
+wait_bar "$FAIL_COLOUR" 1 10 || fail "the density check's failure is not shown while the form is up"
 waiting=$(bar_length "$FAIL_COLOUR")
-[ "$waiting" -gt 0 ] || fail "the density check's failure is not shown while the form is up"
 [ "$waiting" -lt $((width - 40)) ] || fail "the run finished before the test form was closed"
 [ "$(( $("$XTOOL" top) ))" -eq "$form" ] || fail "the test form is not the topmost window"
 
