@@ -224,6 +224,16 @@ void TControl::ChangeScale(int multiplier, int divisor) {
     const int width = sys::MulDiv(left_ + width_, multiplier, divisor) - left;
     const int height = sys::MulDiv(top_ + height_, multiplier, divisor) - top;
     SetBounds(left, top, width, height);
+    ScaleFont(multiplier, divisor);
+}
+
+void TControl::ScaleSizeAndFont(int multiplier, int divisor) {
+    SetBounds(left_, top_, sys::MulDiv(width_, multiplier, divisor),
+              sys::MulDiv(height_, multiplier, divisor));
+    ScaleFont(multiplier, divisor);
+}
+
+void TControl::ScaleFont(int multiplier, int divisor) {
     if (fontHeight_ != 0) {
         SetFontHeight(sys::MulDiv(fontHeight_, multiplier, divisor));
     }
@@ -389,6 +399,11 @@ void TWinControl::ParentWindowCreated(QWidget*) {
 
 void TWinControl::ChangeScale(int multiplier, int divisor) {
     TControl::ChangeScale(multiplier, divisor);
+    ScaleControls(multiplier, divisor);
+}
+
+void TWinControl::ScaleControls(int multiplier, int divisor) {
+    // Copied: scaling must not depend on a child changing the list.
     const std::vector<TControl*> children = controls_;
     for (TControl* child : children) {
         child->ChangeScale(multiplier, divisor);

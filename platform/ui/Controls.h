@@ -184,6 +184,12 @@ public:
                      const TLayoutValue& value) override;
 
 protected:
+    // Scales width, height and font but keeps the position: for a control placed by
+    // something else (a window on the screen, a label beside its edit).
+    void ScaleSizeAndFont(int multiplier, int divisor);
+    // Scales the font height, unless it is the parent's (0).
+    void ScaleFont(int multiplier, int divisor);
+
     friend class TSizeConstraints;
     friend class TWinControl;
     // The constraints' change notification: applies the current size again under the new
@@ -259,6 +265,8 @@ protected:
     virtual void PrepareWidget(QWidget& /*widget*/) {}
     void ParentWindowCreated(QWidget* parentWidget) override;
     void DestroyHandle() { DestroyView(); }
+    // Rescales every child control (ChangeScale of each).
+    void ScaleControls(int multiplier, int divisor);
 
     bool CanResizeNow() const override { return HandleAllocated(); }
 

@@ -1,6 +1,5 @@
 #include "platform/ui/Forms.h"
 
-#include "platform/system/MulDiv.h"
 #include "platform/system/Runtime.h"
 #include "platform/system/SysUtils.h"
 #include "platform/ui/Layout.h"
@@ -73,10 +72,6 @@ TForm::~TForm() {
     if (Application) {
         Application->FormDestroyed(*this);
     }
-}
-
-void TForm::SetVisible(bool value) {
-    TWinControl::SetVisible(value);
 }
 
 void TForm::VisibleChanged() {
@@ -292,18 +287,8 @@ void TForm::CloseModal() {
 
 void TForm::ChangeScale(int multiplier, int divisor) {
     // The client area and the contents scale; the window keeps its place on the screen.
-    SetBounds(Left(), Top(), sys::MulDiv(Width(), multiplier, divisor),
-              sys::MulDiv(Height(), multiplier, divisor));
-    if (FontHeight() != 0) {
-        SetFontHeight(sys::MulDiv(FontHeight(), multiplier, divisor));
-    }
-    std::vector<TControl*> children;
-    for (int i = 0; i < ControlCount(); ++i) {
-        children.push_back(Controls(i));
-    }
-    for (TControl* child : children) {
-        child->ChangeScale(multiplier, divisor);
-    }
+    ScaleSizeAndFont(multiplier, divisor);
+    ScaleControls(multiplier, divisor);
 }
 
 void TForm::Loaded() {
@@ -378,15 +363,6 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     if (initProc_) {
         initProc_();
-    }
-}
-
-void TApplication::Run() {
-    if (mainForm_) {
-        mainForm_->Show();
-    }
-    while (!terminated_) {
-        HandleMessage();
     }
 }
 

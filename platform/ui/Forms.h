@@ -57,7 +57,6 @@ public:
 
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
-    void SetVisible(bool value) override;
 
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle value) { formStyle_ = value; }
@@ -162,8 +161,6 @@ public:
     }
     TForm* MainForm() const { return mainForm_; }
 
-    // Shows the main form and handles messages until the application terminates.
-    void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
 

@@ -95,10 +95,6 @@ void RegisterClass(const std::string& className, TComponentFactory factory) {
     Registry()[className] = std::move(factory);
 }
 
-bool IsClassRegistered(std::string_view className) {
-    return Registry().find(className) != Registry().end();
-}
-
 // --- Resources --------------------------------------------------------------------------
 
 std::string LayoutResourcePath(std::string_view className) {

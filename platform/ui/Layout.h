@@ -121,7 +121,6 @@ void RegisterClass(const std::string& className, TComponentFactory factory);
 template <class C> void RegisterClass(const std::string& className) {
     RegisterClass(className, [](TComponent* owner) { return new C(owner); });
 }
-bool IsClassRegistered(std::string_view className);
 
 // What a component's SetProperty may ask of the reader.
 class TLayoutReader {

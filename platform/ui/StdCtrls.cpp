@@ -259,11 +259,7 @@ TBoundLabel::~TBoundLabel() {
 }
 
 void TBoundLabel::ChangeScale(int multiplier, int divisor) {
-    SetBounds(Left(), Top(), sys::MulDiv(Width(), multiplier, divisor),
-              sys::MulDiv(Height(), multiplier, divisor));
-    if (FontHeight() != 0) {
-        SetFontHeight(sys::MulDiv(FontHeight(), multiplier, divisor));
-    }
+    ScaleSizeAndFont(multiplier, divisor);
 }
 
 void TBoundLabel::BoundsChanged() {

@@ -8,11 +8,10 @@
 #include "platform/ui/Forms.h"
 #include "suite/scalingTests.h"
 #include "suite/testUnit.h"
+#include "tests/common/FormProbes.h"
 
 #include <QObject>
 #include <QTimer>
-#include <QWidget>
-#include <QWindow>
 
 #include <chrono>
 #include <map>
@@ -65,12 +64,7 @@ struct TSuiteRun {
             }
             ++run.modalShows;
             run.formsWhileModal = ui::Application->ComponentCount() - ownedBefore;
-            QWidget* window = form->Handle();
-            if (QWindow* handle = window->windowHandle()) {
-                handle->close(); // the close box
-            } else {
-                window->close();
-            }
+            formprobes::ClickCloseBox(*form);
         }));
         closer.start();
 

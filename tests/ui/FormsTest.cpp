@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/system/SysUtils.h"
 #include "suite/testUnit.h"
+#include "tests/common/FormProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@
 
 namespace {
 
+using formprobes::TDestroyProbe;
 using testUnit::TtestForm;
-using uitest::TDestroyProbe;
 using uitest::TModalWatchdog;
 
 class FormLifecycle : public uitest::TUiTest {
@@ -116,7 +117,7 @@ TEST_F(FormLifecycle, CloseBoxOnAModalFormRunsTheHandlerAndASecondCloseFreesOnce
     bool visibleWhileModal = false;
     After(50, [&] {
         visibleWhileModal = form->Handle()->isVisible();
-        uitest::ClickCloseBox(*form);
+        formprobes::ClickCloseBox(*form);
     });
 
     const ui::TModalResult result = form->ShowModal();

@@ -8,13 +8,40 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
 #include "suite/testUnit.h"
+#include "tests/common/FormProbes.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QtGlobal>
 
 #include <map>
 #include <string>
+
+// Outside any namespace: the resource macros declare the generated global functions.
+// Takes the test form's own stored layout out of the resources, and puts the broken
+// stand-in (tests/ui/standins) in its place when asked; restores both when it goes.
+class TTestFormLayoutSwap {
+public:
+    explicit TTestFormLayoutSwap(bool standIn)
+        : standIn_(standIn) {
+        Q_CLEANUP_RESOURCE(testunit_layouts);
+        if (standIn_) {
+            Q_INIT_RESOURCE(ui_test_standins);
+        }
+    }
+    ~TTestFormLayoutSwap() {
+        if (standIn_) {
+            Q_CLEANUP_RESOURCE(ui_test_standins);
+        }
+        Q_INIT_RESOURCE(testunit_layouts);
+    }
+    TTestFormLayoutSwap(const TTestFormLayoutSwap&) = delete;
+    TTestFormLayoutSwap& operator=(const TTestFormLayoutSwap&) = delete;
+
+private:
+    bool standIn_;
+};
 
 namespace {
 
@@ -26,9 +53,11 @@ public:
     explicit TCountedPanel(ui::TComponent* owner)
         : TPanel(owner) {
         ++live;
+        ++made;
     }
     ~TCountedPanel() override { --live; }
     static inline int live = 0;
+    static inline int made = 0;
 };
 
 const bool countedPanelRegistered = [] {
@@ -255,16 +284,81 @@ TEST_F(Layout, TheTestFormScaledTo96KeepsItsLabeledEditTogether) {
 
 TEST_F(Layout, AMissingLayoutRaisesResourceNotFoundNamingTheFormClass) {
     const int owned = ui::Application->ComponentCount();
-    const TProbeForm* previous = nullptr;
     try {
-        previous = new TProbeForm(ui::Application, std::string("TNoSuchForm"));
+        new TProbeForm(ui::Application, std::string("TNoSuchForm"));
         FAIL() << "no error";
     } catch (const sys::EResNotFound& e) {
         EXPECT_NE(std::string(e.what()).find("TNoSuchForm"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(previous, nullptr);
     EXPECT_EQ(ui::Application->ComponentCount(), owned);
 }
+
+// The test form itself failing to load, in the program's own statement: testForm keeps
+// the form it named before, and nothing of the failed one is left.
+struct TFailedTestForm {
+    const char* Name;
+    bool StandIn; // the broken stand-in layout, or none at all
+    int Line;     // of the error in a malformed layout
+    const char* Message;
+};
+
+class FailedTestForm : public uitest::TUiTest,
+                       public ::testing::WithParamInterface<TFailedTestForm> {};
+
+TEST_P(FailedTestForm, LeavesTestFormNamingTheEarlierFormAndNothingBehind) {
+    const TFailedTestForm& c = GetParam();
+    TtestForm* const saved = testUnit::testForm;
+    int destroyed = 0;
+    auto* earlier = new TtestForm(ui::Application);
+    new formprobes::TDestroyProbe(earlier, destroyed);
+    testUnit::testForm = earlier;
+    const int owned = ui::Application->ComponentCount();
+    const int topLevels = static_cast<int>(QApplication::topLevelWidgets().size());
+    const int panelsMade = TCountedPanel::made;
+
+    {
+        TTestFormLayoutSwap swap(c.StandIn);
+        try {
+            testUnit::testForm = new TtestForm(ui::Application);
+            ADD_FAILURE() << "no error";
+        } catch (const sys::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+            if (c.StandIn) {
+                const auto* filer = dynamic_cast<const ui::EFilerError*>(&e);
+                EXPECT_NE(filer, nullptr) << e.what();
+                if (filer) {
+                    EXPECT_EQ(filer->Layout(), ":/layouts/TtestForm.layout");
+                    EXPECT_EQ(filer->Line(), c.Line);
+                }
+            } else {
+                EXPECT_NE(dynamic_cast<const sys::EResNotFound*>(&e), nullptr) << e.what();
+            }
+        }
+    }
+
+    EXPECT_EQ(testUnit::testForm, earlier);
+    EXPECT_EQ(destroyed, 0) << "the earlier form was freed";
+    EXPECT_EQ(ui::Application->ComponentCount(), owned) << "the failed form stayed owned";
+    EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), topLevels);
+    EXPECT_EQ(TCountedPanel::made - panelsMade, c.StandIn ? 1 : 0);
+    EXPECT_EQ(TCountedPanel::live, 0) << "components made before the error were not freed";
+
+    // The real layout is back.
+    auto* again = new TtestForm(ui::Application);
+    EXPECT_NE(again->Panel1, nullptr);
+    EXPECT_EQ(again->Panel1->ClassName(), "TPanel");
+    delete again;
+
+    testUnit::testForm = saved;
+    delete earlier;
+    EXPECT_EQ(destroyed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, FailedTestForm,
+    ::testing::Values(TFailedTestForm{"Missing", false, 0, "Resource TtestForm not found"},
+                      TFailedTestForm{"Malformed", true, 7, "unknown property 'Colour'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TMalformed {
     const char* Name;

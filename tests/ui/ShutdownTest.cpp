@@ -1,21 +1,26 @@
-// The whole program's life around forms: the modules start, the entry block leaves
-// forms in every state, and shut-down frees each one exactly once, before the
-// application object goes. Run with "escape", the entry block raises instead, and the
-// exception is shown in the application's error box with exit code 1.
+// The whole program's life around forms: the modules start, the entry block registers a
+// test and leaves forms in every state, and shut-down frees each one exactly once, after
+// the test registry was released and before the application object goes. Run with
+// "escape", the entry block raises instead, and the exception is shown in the
+// application's error box with exit code 1.
 //
 // A program of its own (not GoogleTest): it needs the real start-up and shut-down, and
 // it terminates its application, which cannot be undone within one process.
 
 #include "platform/system/Runtime.h"
+#include "platform/testing/TestFramework.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
 #include "suite/testUnit.h"
+#include "tests/common/FormProbes.h"
 
 #include <QTimer>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,23 +36,18 @@ void Check(bool condition, const std::string& what) {
     }
 }
 
-// Counts how often its owner freed it, and whether the application object still
-// existed then.
-class TDestroyProbe : public ui::TComponent {
-public:
-    TDestroyProbe(ui::TComponent* owner, int& destroyed)
-        : TComponent(owner)
-        , destroyed_(destroyed) {}
-    ~TDestroyProbe() override {
-        ++destroyed_;
-        if (!ui::Application) {
-            Check(false, "a form was freed after the application object");
-        }
-    }
+// Every form goes before the application object.
+void CheckApplicationStillThere() {
+    Check(ui::Application != nullptr, "a form was freed after the application object");
+}
 
-private:
-    int& destroyed_;
-};
+// A form left for shut-down goes after the test registry was released, as the program's
+// modules finalise backwards.
+void CheckFreedAtShutDown() {
+    CheckApplicationStillThere();
+    Check(TestFramework::RegisteredTests() == nullptr,
+          "a form left for shut-down was freed while the test registry still existed");
+}
 
 int destroyedCreated = 0;
 int destroyedBeforeLoop = 0;
@@ -55,9 +55,9 @@ int destroyedPending = 0;
 int destroyedTerminated = 0;
 std::vector<std::string> boxes;
 
-testUnit::TtestForm* NewForm(int& destroyed) {
+testUnit::TtestForm* NewForm(int& destroyed, std::function<void()> onDestroy) {
     auto* form = new testUnit::TtestForm(ui::Application);
-    new TDestroyProbe(form, destroyed);
+    new formprobes::TDestroyProbe(form, destroyed, std::move(onDestroy));
     testUnit::testForm = form;
     return form;
 }
@@ -69,12 +69,14 @@ void EntryBlock() {
     ui::Application->Initialize();
     ui::Application->SetTitle("DUnit");
     Check(testUnit::testForm == nullptr, "testForm is empty at start");
+    TestFramework::RegisterTest(std::make_shared<TestFramework::TTestSuite>("Registered"));
 
-    NewForm(destroyedCreated);             // created, never closed
-    NewForm(destroyedBeforeLoop)->Close(); // freed by the modal loop below
+    NewForm(destroyedCreated, CheckFreedAtShutDown); // created, never closed
+    // Freed by the modal loop below, while the registry is still there.
+    NewForm(destroyedBeforeLoop, CheckApplicationStillThere)->Close();
 
     // Terminated during its modal loop: no close handler, and the form stays.
-    testUnit::TtestForm* form = NewForm(destroyedTerminated);
+    testUnit::TtestForm* form = NewForm(destroyedTerminated, CheckFreedAtShutDown);
     int closeCalls = 0;
     form->SetOnClose(
         [&closeCalls, original = form->OnClose()](ui::TObject* sender, ui::TCloseAction& action) {
@@ -99,17 +101,19 @@ void EntryBlock() {
     Check(destroyedBeforeLoop == 1, "the modal loop freed the form closed before it");
 
     // Release pending at the end: no loop runs after this close.
-    NewForm(destroyedPending)->Close();
+    NewForm(destroyedPending, CheckFreedAtShutDown)->Close();
     Check(destroyedPending == 0, "Close frees nothing itself");
     Check(testUnit::testForm != form, "testForm names the form created last");
+    Check(TestFramework::RegisteredTests() != nullptr, "the registry holds a test at the end");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const bool escape = argc > 1 && std::strcmp(argv[1], "escape") == 0;
-    static constexpr std::array modules{ui::ControlsModule, ui::FormsModule, testUnit::Module,
-                                        sys::TModule{"ShutdownTest"}};
+    // The program's order: finalised backwards, so the registry goes before the forms.
+    static constexpr std::array modules{ui::ControlsModule, ui::FormsModule, TestFramework::Module,
+                                        testUnit::Module, sys::TModule{"ShutdownTest"}};
     const int exitCode = sys::RunProgram(modules, [escape] {
         if (escape) {
             ui::Application->SetTitle("DUnit");

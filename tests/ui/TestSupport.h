@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared helpers of the UI tests: destruction probes, a watchdog for modal loops, and a
-// fixture that records error boxes and checks that every test frees its forms.
+// Helpers of the UI tests: a watchdog for modal loops, and a fixture that records error
+// boxes and checks that every test frees its forms. Probes shared with other test
+// programs are in tests/common/FormProbes.h.
 
 #include "platform/ui/Forms.h"
 
@@ -10,26 +11,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 namespace uitest {
-
-// Owned by a component; counts how often that owner freed it. Exactly one destruction
-// per owner means the owner was freed once (a second free is an ASan error anyway).
-class TDestroyProbe : public ui::TComponent {
-public:
-    TDestroyProbe(ui::TComponent* owner, int& destroyed)
-        : TComponent(owner)
-        , destroyed_(destroyed) {}
-    ~TDestroyProbe() override { ++destroyed_; }
-
-private:
-    int& destroyed_;
-};
 
 // Ends a modal loop that outlives its bound, so no test can hang; the test then fails
 // on Fired().
@@ -53,16 +40,6 @@ private:
     QTimer timer_;
     bool fired_ = false;
 };
-
-// The window system's close command (close box, Alt+F4) on the form's window.
-inline void ClickCloseBox(ui::TForm& form) {
-    QWidget* window = form.Handle();
-    if (QWindow* handle = window->windowHandle()) {
-        handle->close();
-    } else {
-        window->close();
-    }
-}
 
 struct TErrorBox {
     std::string Caption;

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <array>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Registered by its static initialiser, which may have run before the real layout's:
+    // the stand-in test form layout is only there while a test asks for it.
+    Q_CLEANUP_RESOURCE(ui_test_standins);
     static constexpr std::array modules{ui::ControlsModule, ui::FormsModule};
     sys::TRuntime runtime(modules);
     runtime.Initialize();
