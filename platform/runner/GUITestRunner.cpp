@@ -160,6 +160,7 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     QTreeWidget* Failures = nullptr;
     QPlainTextEdit* Message = nullptr;
     std::vector<QAction*> Actions;
+    bool FixedFontSet = false;
     // The context of every connection whose slot reaches into this object: deleting it
     // cuts them all at once.
     std::unique_ptr<QObject> Slots = std::make_unique<QObject>();
@@ -244,7 +245,8 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Plain labels: a selectable one carries a text document of its own, which costs
+        // more at start-up than the five counters are worth (the status bar sums a run up).
         grid->addWidget(title, 0, column);
         grid->addWidget(value, 1, column);
         return value;
@@ -295,7 +297,8 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Message = new QPlainTextEdit;
         Message->setObjectName("MessagePane");
         Message->setReadOnly(true);
-        Message->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // The fixed-pitch font is looked up when the first message shows (ShowFailure),
+        // not at start-up: the empty pane shows only its placeholder.
         Message->setPlaceholderText("Select a failure or error to see its full message.");
 
         ResultSplitter = new QSplitter(Qt::Vertical);
@@ -539,6 +542,10 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         }
         text += '\n';
         text += FromStd(failure.Message);
+        if (!FixedFontSet) {
+            Message->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            FixedFontSet = true;
+        }
         Message->setPlainText(text);
         if (record.Node >= 0 && Tree->model()) {
             const QModelIndex node = Model->IndexOf(record.Node);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -126,6 +127,7 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_TRUE(message.contains("Root/TFakeTests/TestFail")) << message.toStdString();
     EXPECT_TRUE(message.contains("Failure: TestFramework::ETestFailure"));
     EXPECT_TRUE(message.contains("expected 3 but was 4\nsecond line of the message"));
+    EXPECT_TRUE(QFontInfo(form.MessagePane()->font()).fixedPitch());
     list->setCurrentItem(list->topLevelItem(1));
     EXPECT_TRUE(form.MessagePane()->toPlainText().contains("Error: std::runtime_error"));
     EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
