@@ -2,19 +2,25 @@
 # The runner's benchmarks, side by side with their baselines on this machine:
 #   1. run overhead per test against GoogleTest,
 #   2. filling the tree with 100,000 and 1,000,000 tests,
-#   3. start-up to an idle window and its peak memory against a bare Qt window (Xvfb).
-# Usage: bench/runner/run.sh BUILD_DIR   (a build with -DBUILD_BENCHMARKS=ON)
+#   3. start-up to an idle window and its peak memory against a bare Qt window (Xvfb);
+#      a window with one line of text is timed too, to show what font initialisation
+#      alone costs (it is no baseline).
+# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup]
+#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all three parts)
 set -euo pipefail
-build=${1:?usage: run.sh BUILD_DIR}
+build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup]}
+part=${2:-all}
+case $part in all | run | fill | startup) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window >/dev/null
+      bench_bare_window bench_label_window >/dev/null
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 reps=9
 tests=100000
 
+if [ "$part" = all ] || [ "$part" = run ]; then
 echo "== Runner: run overhead per test ($tests trivial passing tests, median of $reps)"
 runner=$(for _ in $(seq $reps); do "$build/bench/runner/bench_runner" run $tests 2>/dev/null; done | median)
 gtest=$(for _ in $(seq $reps); do
@@ -26,6 +32,9 @@ echo "runner window:   ${runner_us} us/test  (${runner} s)"
 echo "GoogleTest:      ${gtest_us} us/test  (${gtest} s)"
 echo "ratio:           $(ratio "$runner" "$gtest")  (target <= 1.5)"
 
+fi
+
+if [ "$part" = all ] || [ "$part" = fill ]; then
 echo "== Runner: filling the tree (median of 3)"
 fill1=$(for _ in 1 2 3; do "$build/bench/runner/bench_runner" fill 100000 2>/dev/null; done | median)
 fill10=$(for _ in 1 2 3; do "$build/bench/runner/bench_runner" fill 1000000 2>/dev/null; done | median)
@@ -33,6 +42,9 @@ echo "100,000 tests:   ${fill1} s  (target <= 0.5)"
 echo "1,000,000 tests: ${fill10} s"
 echo "ratio:           $(ratio "$fill10" "$fill1")  (target about <= 10)"
 
+fi
+
+[ "$part" = all ] || [ "$part" = startup ] || exit 0
 echo "== Runner: start-up to an idle window and peak memory (Xvfb, median of $reps)"
 program="$build/bench/runner/bench_runner_start"
 if [ -x "$build/app/TestProgram" ] && grep -q GUITestRunner "$build/app/TestProgram"; then
@@ -76,12 +88,16 @@ start_once() {
 }
 for _ in $(seq $reps); do start_once "$program" DUnit; done >"$tmp/runner.txt"
 for _ in $(seq $reps); do start_once "$build/bench/runner/bench_bare_window" Bare; done >"$tmp/bare.txt"
+for _ in $(seq $reps); do start_once "$build/bench/runner/bench_label_window" Label; done >"$tmp/label.txt"
 runner_ms=$(cut -d' ' -f1 "$tmp/runner.txt" | median)
 bare_ms=$(cut -d' ' -f1 "$tmp/bare.txt" | median)
 runner_kb=$(cut -d' ' -f2 "$tmp/runner.txt" | median)
 bare_kb=$(cut -d' ' -f2 "$tmp/bare.txt" | median)
+label_ms=$(cut -d' ' -f1 "$tmp/label.txt" | median)
 echo "program:         $(basename "$program")"
 echo "runner window:   ${runner_ms} ms to mapped, peak RSS $((runner_kb / 1024)) MB"
 echo "bare Qt window:  ${bare_ms} ms to mapped, peak RSS $((bare_kb / 1024)) MB"
 echo "time ratio:      $(ratio "$runner_ms" "$bare_ms")  (target <= 1.3)"
+echo "for scale:       a bare window with one line of text: ${label_ms} ms to mapped," \
+     "ratio $(ratio "$label_ms" "$bare_ms") (font initialisation, which any text pays)"
 echo "extra memory:    $(awk -v a="$runner_kb" -v b="$bare_kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }') MB  (target <= 10)"

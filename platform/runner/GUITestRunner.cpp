@@ -23,8 +23,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 
@@ -62,15 +64,30 @@ struct TFailureRecord {
 
 } // namespace
 
-bool DebuggerAttached() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("TracerPid:", 0) == 0) {
-            return std::stol(line.substr(10)) != 0;
+bool TracerAttached(std::string_view procStatus) {
+    constexpr std::string_view key = "TracerPid:";
+    while (!procStatus.empty()) {
+        const std::size_t end = procStatus.find('\n');
+        std::string_view line = procStatus.substr(0, end);
+        procStatus.remove_prefix(end == std::string_view::npos ? procStatus.size() : end + 1);
+        if (!line.starts_with(key)) {
+            continue;
         }
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        long pid = 0;
+        const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), pid);
+        return error == std::errc() && pid != 0;
     }
     return false;
+}
+
+bool DebuggerAttached() {
+    std::ifstream file("/proc/self/status");
+    const std::string status{std::istreambuf_iterator<char>(file), {}};
+    return TracerAttached(status);
 }
 
 // --- TRunProgressBar --------------------------------------------------------------------
@@ -143,6 +160,10 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     QTreeWidget* Failures = nullptr;
     QPlainTextEdit* Message = nullptr;
     std::vector<QAction*> Actions;
+    bool FixedFontSet = false;
+    // The context of every connection whose slot reaches into this object: deleting it
+    // cuts them all at once.
+    std::unique_ptr<QObject> Slots = std::make_unique<QObject>();
 
     TRunnerOptions Options;
     TRunnerSettings Loaded; // the selection in it applies to the tree built later
@@ -206,13 +227,13 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     QAction* MakeOption(const char* name, const QString& text, bool TRunnerOptions::*option) {
         QAction* action = MakeAction(name, text, {});
         action->setCheckable(true);
-        QObject::connect(action, &QAction::toggled, Window,
+        QObject::connect(action, &QAction::toggled, Slots.get(),
                          ui::Guarded([this, option](bool on) { Options.*option = on; }));
         return action;
     }
 
     template <class F> void OnTriggered(QAction* action, F handler) {
-        QObject::connect(action, &QAction::triggered, Window,
+        QObject::connect(action, &QAction::triggered, Slots.get(),
                          ui::Guarded([handler](bool) mutable { handler(); }));
     }
 
@@ -224,7 +245,8 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Plain labels: a selectable one carries a text document of its own, which costs
+        // more at start-up than the five counters are worth (the status bar sums a run up).
         grid->addWidget(title, 0, column);
         grid->addWidget(value, 1, column);
         return value;
@@ -275,7 +297,8 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Message = new QPlainTextEdit;
         Message->setObjectName("MessagePane");
         Message->setReadOnly(true);
-        Message->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // The fixed-pitch font is looked up when the first message shows (ShowFailure),
+        // not at start-up: the empty pane shows only its placeholder.
         Message->setPlaceholderText("Select a failure or error to see its full message.");
 
         ResultSplitter = new QSplitter(Qt::Vertical);
@@ -357,7 +380,7 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         OnTriggered(expandAll, [this] { Tree->expandAll(); });
         OnTriggered(copy,
                     [this] { QGuiApplication::clipboard()->setText(Message->toPlainText()); });
-        QObject::connect(errorBox, &QAction::toggled, Window, ui::Guarded([this](bool on) {
+        QObject::connect(errorBox, &QAction::toggled, Slots.get(), ui::Guarded([this](bool on) {
                              Options.ErrorBoxVisible = on;
                              Message->setVisible(on);
                          }));
@@ -403,12 +426,12 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Tree->addActions({selectCurrent, deselectCurrent, selectAll, deselectAll, selectFailed});
 
         QObject::connect(
-            Failures, &QTreeWidget::currentItemChanged, Window,
+            Failures, &QTreeWidget::currentItemChanged, Slots.get(),
             ui::Guarded([this](QTreeWidgetItem* item, QTreeWidgetItem*) { ShowFailure(item); }));
         QObject::connect(
-            Tree->selectionModel(), &QItemSelectionModel::currentChanged, Window,
+            Tree->selectionModel(), &QItemSelectionModel::currentChanged, Slots.get(),
             ui::Guarded([this](const QModelIndex&, const QModelIndex&) { UpdateActions(); }));
-        QObject::connect(Model, &QAbstractItemModel::modelReset, Window,
+        QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
                          ui::Guarded([this](auto&&...) { UpdateActions(); }));
     }
 
@@ -519,6 +542,10 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         }
         text += '\n';
         text += FromStd(failure.Message);
+        if (!FixedFontSet) {
+            Message->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            FixedFontSet = true;
+        }
         Message->setPlainText(text);
         if (record.Node >= 0 && Tree->model()) {
             const QModelIndex node = Model->IndexOf(record.Node);
@@ -795,12 +822,9 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
             }
             return;
         }
-        // Walks the tree with paths; entries for nodes that no longer exist are ignored.
-        std::vector<std::string> paths(static_cast<std::size_t>(Model->NodeCount()));
+        // Entries for nodes that no longer exist are ignored.
+        const std::vector<std::string> paths = Model->Paths();
         for (int node = 0; node < Model->NodeCount(); ++node) {
-            const int parent = Model->ParentOf(node);
-            paths[node] = AppendTestPath(parent < 0 ? std::string() : paths[parent],
-                                         Model->Test(node).Name());
             const auto found = settings.Selection.find(paths[node]);
             Model->SetChecked(node, found != settings.Selection.end()
                                         ? found->second
@@ -835,7 +859,10 @@ TGUITestRunner::~TGUITestRunner() {
             ui::HandleEventException(std::current_exception());
         }
     }
-    // The form's own destructor frees the window and its widgets.
+    // No slot may run while the widgets are torn down (a list losing its current item
+    // emits a signal, say): cut them, then free the widgets while impl_ still exists.
+    impl_->Slots.reset();
+    DestroyHandle();
 }
 
 QWidget* TGUITestRunner::CreateWidget(QWidget*) {

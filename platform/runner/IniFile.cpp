@@ -206,8 +206,4 @@ void TIniFile::SetSection(std::string_view section, std::vector<TEntry> entries)
     SectionFor(section).Entries = std::move(entries);
 }
 
-void TIniFile::EraseSection(std::string_view section) {
-    std::erase_if(sections_, [&](const TSection& s) { return s.Name == section; });
-}
-
 } // namespace GUITestRunner

@@ -39,7 +39,6 @@ public:
     void Write(std::string_view section, std::string_view key, std::string_view value);
     // Replaces a whole section's entries at once (for long lists, where Write would be slow).
     void SetSection(std::string_view section, std::vector<TEntry> entries);
-    void EraseSection(std::string_view section);
     const TSection* FindSection(std::string_view section) const;
     const std::vector<TSection>& Sections() const { return sections_; }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
 
 namespace GUITestRunner {
@@ -14,54 +15,65 @@ TTestTreeModel::TTestTreeModel(QObject* parent)
 
 TTestTreeModel::~TTestTreeModel() = default;
 
+bool TTestTreeModel::IsSuite(const TestFramework::ITest& test) {
+    return !test.Tests().empty() || dynamic_cast<const TestFramework::ITestSuite*>(&test);
+}
+
+std::vector<std::string> TTestTreeModel::PathsOf(const std::vector<TNode>& nodes) {
+    // Breadth first: a parent's path is always made before its children's.
+    std::vector<std::string> paths(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const TNode& node = nodes[i];
+        paths[i] = AppendTestPath(node.Parent < 0 ? std::string_view() : paths[node.Parent],
+                                  node.Test->Name());
+    }
+    return paths;
+}
+
 void TTestTreeModel::SetRoot(
     TestFramework::ITestPtr root,
     const std::function<std::optional<bool>(const std::string& path)>& checked) {
-    beginResetModel();
-    root_ = std::move(root);
-    nodes_.clear();
-    dirty_.clear();
-    lastDirtyParent_ = -2;
-    if (root_) {
-        nodes_.reserve(static_cast<std::size_t>(root_->CountTestCases()) + 16);
+    // Everything that asks the tests is done here, on a tree of its own.
+    std::vector<TNode> nodes;
+    if (root) {
+        nodes.reserve(static_cast<std::size_t>(std::max(0, root->CountTestCases())) + 16);
         TNode first;
-        first.Test = root_.get();
-        first.Suite =
-            !root_->Tests().empty() || dynamic_cast<const TestFramework::ITestSuite*>(root_.get());
-        nodes_.push_back(first);
+        first.Test = root.get();
+        first.Suite = IsSuite(*root);
+        nodes.push_back(first);
         // Breadth first: each node's children are appended together.
-        for (std::size_t i = 0; i < nodes_.size(); ++i) {
-            const auto& children = nodes_[i].Test->Tests();
-            nodes_[i].FirstChild = static_cast<int>(nodes_.size());
-            nodes_[i].ChildCount = static_cast<int>(children.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto& children = nodes[i].Test->Tests();
+            nodes[i].FirstChild = static_cast<int>(nodes.size());
+            nodes[i].ChildCount = static_cast<int>(children.size());
             int row = 0;
             for (const TestFramework::ITestPtr& child : children) {
                 TNode node;
                 node.Test = child.get();
                 node.Parent = static_cast<int>(i);
                 node.Row = row++;
-                // A test case counts itself and nothing else; an empty suite counts 0.
-                node.Suite = !child->Tests().empty() || child->CountTestCases() != 1;
-                nodes_.push_back(node);
+                node.Suite = IsSuite(*child);
+                nodes.push_back(node);
             }
+        }
+        for (TNode& node : nodes) {
+            node.Default = node.Test->Enabled();
+            node.Checked = node.Default;
         }
         if (checked) {
             // Paths only when the saved selection has something to say.
-            std::vector<std::string> paths(nodes_.size());
-            for (std::size_t i = 0; i < nodes_.size(); ++i) {
-                TNode& node = nodes_[i];
-                paths[i] = node.Parent < 0 ? AppendTestPath({}, node.Test->Name())
-                                           : AppendTestPath(paths[node.Parent], node.Test->Name());
-                node.Default = node.Test->Enabled();
-                node.Checked = checked(paths[i]).value_or(node.Default);
-            }
-        } else {
-            for (TNode& node : nodes_) {
-                node.Default = node.Test->Enabled();
-                node.Checked = node.Default;
+            const std::vector<std::string> paths = PathsOf(nodes);
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                nodes[i].Checked = checked(paths[i]).value_or(nodes[i].Default);
             }
         }
     }
+
+    beginResetModel();
+    root_.swap(root);
+    nodes_.swap(nodes);
+    dirty_.clear();
+    lastDirtyParent_ = -2;
     endResetModel();
 }
 
@@ -71,6 +83,10 @@ std::string TTestTreeModel::Path(int node) const {
         names.push_back(nodes_[n].Test->Name());
     }
     return TestPath({names.rbegin(), names.rend()});
+}
+
+std::vector<std::string> TTestTreeModel::Paths() const {
+    return PathsOf(nodes_);
 }
 
 void TTestTreeModel::SetChecked(int node, bool checked) {
@@ -98,15 +114,6 @@ void TTestTreeModel::SetAllChecked(bool checked) {
             emit dataChanged(IndexOf(first), IndexOf(last), {Qt::CheckStateRole});
         }
     }
-}
-
-bool TTestTreeModel::CheckedWithAncestors(int node) const {
-    for (int n = node; n >= 0; n = nodes_[n].Parent) {
-        if (!nodes_[n].Checked) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status) {
@@ -255,10 +262,7 @@ bool TTestTreeModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     }
     const bool checked = value.toInt() != Qt::Unchecked;
-    if (nodes_[node].Checked != checked) {
-        SetChecked(node, checked);
-        emit checkChangedByUser(node);
-    }
+    SetChecked(node, checked);
     return true;
 }
 

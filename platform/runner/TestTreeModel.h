@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
 
     // Builds the tree from `root` (none: an empty tree). `checked` gives each node's
     // initial check box from its path; without it every node follows its test's Enabled.
+    // The tests are asked for their parts before the views hear of a change: when one of
+    // them (or `checked`) raises, the model keeps its previous tree, whole.
     void SetRoot(TestFramework::ITestPtr root,
                  const std::function<std::optional<bool>(const std::string& path)>& checked = {});
     const TestFramework::ITestPtr& Root() const { return root_; }
@@ -39,6 +42,8 @@ public:
     int FirstChild(int node) const { return nodes_[node].FirstChild; }
     bool IsLeaf(int node) const { return nodes_[node].ChildCount == 0 && !nodes_[node].Suite; }
     std::string Path(int node) const;
+    // The paths of all nodes at once, indexed by node.
+    std::vector<std::string> Paths() const;
 
     bool Checked(int node) const { return nodes_[node].Checked; }
     // The check box a node has when no saved selection speaks of it: its test's Enabled
@@ -47,8 +52,6 @@ public:
     void SetChecked(int node, bool checked);
     // Sets every node at once (one reset of the view's check boxes).
     void SetAllChecked(bool checked);
-    // Whether the node and every suite above it are checked.
-    bool CheckedWithAncestors(int node) const;
 
     TTestStatus Status(int node) const { return nodes_[node].Status; }
     // Changes a status without telling the views; FlushChanges tells them, so a run can
@@ -75,10 +78,6 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-signals:
-    // A check box changed through a view (not through SetChecked).
-    void checkChangedByUser(int node);
-
 private:
     struct TNode {
         TestFramework::ITest* Test = nullptr;
@@ -91,6 +90,11 @@ private:
         bool Default = true;
         bool Suite = false;
     };
+
+    // Whether a test shows as a suite (a node that may hold others): it is a suite by
+    // type, or it holds tests. The same rule for the root and every other node.
+    static bool IsSuite(const TestFramework::ITest& test);
+    static std::vector<std::string> PathsOf(const std::vector<TNode>& nodes);
 
     TestFramework::ITestPtr root_;
     std::vector<TNode> nodes_;

@@ -31,26 +31,30 @@ protected:
         RunnerFixture::TearDown();
     }
 
-    // Runs `step` on the runner window once it shows, from the modal loop. A guard ends the
-    // loop after ten seconds whatever happens.
+    // Runs `step` on the runner window once it shows, from the modal loop. Until the
+    // fixture ends, a guard ends the modal loop after ten seconds whatever happens, by its
+    // modal result (not by closing, which is what the tests exercise), and fails the test.
     void WhenShown(std::function<void(TGUITestRunner&)> step) {
-        auto* guard = new QTimer(qApp);
-        guard->setSingleShot(true);
-        QObject::connect(guard, &QTimer::timeout, [this] {
+        guard_ = std::make_unique<QTimer>();
+        guard_->setSingleShot(true);
+        QObject::connect(guard_.get(), &QTimer::timeout, [this] {
             timedOut_ = true;
-            if (ui::Application->MainForm()) {
-                ui::Application->MainForm()->Close();
+            ADD_FAILURE() << "the runner window was still open after ten seconds";
+            for (int i = 0; i < ui::Application->ComponentCount(); ++i) {
+                auto* form = dynamic_cast<ui::TForm*>(ui::Application->Components(i));
+                if (form && form->Modal()) {
+                    form->SetModalResult(ui::mrCancel);
+                }
             }
         });
-        guard->start(10000);
-        QTimer::singleShot(0, qApp, [step = std::move(step), guard] {
+        guard_->start(10000);
+        QTimer::singleShot(0, qApp, [step = std::move(step)] {
             auto* form = dynamic_cast<TGUITestRunner*>(ui::Application->MainForm());
             if (form) {
                 step(*form);
             } else {
                 ADD_FAILURE() << "the runner window is not the main form";
             }
-            guard->deleteLater();
         });
     }
     bool TimedOut() const { return timedOut_; }
@@ -58,6 +62,7 @@ protected:
 private:
     int componentsBefore_ = 0;
     bool timedOut_ = false;
+    std::unique_ptr<QTimer> guard_;
 };
 
 } // namespace
@@ -116,13 +121,6 @@ TEST_F(RunnerEntry, ClosingTheModalWindowDuringARunStopsItThenCloses) {
 }
 
 // A test whose tree cannot be built: the entry frees the window and lets the error pass.
-class TBrokenSuite : public TestFramework::TTestSuite {
-public:
-    TBrokenSuite()
-        : TTestSuite("Broken") {}
-    int CountTestCases() const override { throw std::runtime_error("cannot count"); }
-};
-
 TEST_F(RunnerEntry, TheWindowIsFreedAndSavedWhenHandingOverRaises) {
     EXPECT_THROW(GUITestRunner::RunTest(std::make_shared<TBrokenSuite>()), std::runtime_error);
     // Auto-save is on by default: the window saved on its way out.

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ inline ITestPtr ThreeLevelTree() {
     root->AddTest(TestFramework::TestSuiteOf<TPassingTests>());
     return root;
 }
+
+// A suite that cannot even be counted: handing it to a window raises.
+class TBrokenSuite : public TTestSuite {
+public:
+    TBrokenSuite()
+        : TTestSuite("Broken") {}
+    int CountTestCases() const override { throw std::runtime_error("cannot count"); }
+};
+
+// A suite that raises when asked for its tests, so a tree breaks part of the way down.
+class TUnlistableSuite : public TTestSuite {
+public:
+    TUnlistableSuite()
+        : TTestSuite("Unlistable") {}
+    const std::vector<ITestPtr>& Tests() const override { throw std::runtime_error("cannot list"); }
+    int CountTestCases() const override { return 0; }
+};
 
 // Lets Qt work until `done` holds or the limit passes; returns whether it held.
 inline bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) {

@@ -2,14 +2,17 @@
 // closing during a run, and the commands.
 
 #include "RunnerFixture.h"
+#include "tests/common/ParamNames.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -124,6 +127,7 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_TRUE(message.contains("Root/TFakeTests/TestFail")) << message.toStdString();
     EXPECT_TRUE(message.contains("Failure: TestFramework::ETestFailure"));
     EXPECT_TRUE(message.contains("expected 3 but was 4\nsecond line of the message"));
+    EXPECT_TRUE(QFontInfo(form.MessagePane()->font()).fixedPitch());
     list->setCurrentItem(list->topLevelItem(1));
     EXPECT_TRUE(form.MessagePane()->toPlainText().contains("Error: std::runtime_error"));
     EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
@@ -303,12 +307,21 @@ TEST_F(RunnerWindow, ANestedModalLoopDisablesTheRunnerAndTheRunResumes) {
     auto suite = std::make_shared<TTestSuite>("Root");
     TGUITestRunner* runner = nullptr;
     bool runnerEnabledDuringModal = true;
+    bool guardFired = false;
     suite->AddTest(StepTest([&] {
         ui::TForm modal(ui::Application);
         QTimer::singleShot(50, runner->Window(), [&] {
             runnerEnabledDuringModal = runner->Window()->isEnabled();
             modal.Close();
         });
+        // Should closing fail, the nested loop still ends, by its modal result.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            guardFired = true;
+            modal.SetModalResult(ui::mrCancel);
+        });
+        guard.start(10000);
         modal.ShowModal();
     }));
     suite->AddTest(StepTest([] {}));
@@ -316,6 +329,7 @@ TEST_F(RunnerWindow, ANestedModalLoopDisablesTheRunnerAndTheRunResumes) {
     runner = &form;
     form.Show();
     form.RunSelected();
+    EXPECT_FALSE(guardFired) << "the nested modal loop did not end when its form closed";
     EXPECT_FALSE(runnerEnabledDuringModal);
     EXPECT_TRUE(form.Window()->isEnabled());
     EXPECT_EQ(form.LastResult()->RunCount(), 2);
@@ -405,6 +419,150 @@ TEST_F(RunnerWindow, F9RunsTheTests) {
     ASSERT_NE(form.LastResult(), nullptr);
     EXPECT_EQ(CounterText(form, "RunCounter"), "6");
 }
+
+// The option follows the running test: with it on, the test being run when the window
+// repaints is in view, far down a long tree; with it off, the tree stays where it was.
+struct TShowTestedCase {
+    const char* description;
+    bool showTested;
+};
+
+class ShowTestedNode : public RunnerFixture,
+                       public ::testing::WithParamInterface<TShowTestedCase> {};
+
+TEST_P(ShowTestedNode, TheRunningTestIsBroughtIntoViewOnlyWhenOn) {
+    constexpr int count = 200;
+    constexpr int watched = 150;
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    bool inView = false;
+    bool checked = false;
+    for (int i = 0; i < count; ++i) {
+        suite->AddTest(StepTest([&, i] {
+            if (i == watched) {
+                // Past the repaint interval, so the window repaints before the next test.
+                QThread::msleep(120);
+            } else if (i == watched + 1) {
+                QTreeView* tree = runner->TestTree();
+                const QRect row = tree->visualRect(runner->Model().IndexOf(2 + watched));
+                inView = tree->viewport()->rect().intersects(row);
+                checked = true;
+            }
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.Action("ShowTestedNodeAction")->setChecked(GetParam().showTested);
+    form.SetBounds(40, 40, 500, 400);
+    form.Show();
+    const QModelIndex watchedIndex = form.Model().IndexOf(2 + watched);
+    ASSERT_EQ(watchedIndex.data().toString(), "TestStep");
+    ASSERT_FALSE(
+        form.TestTree()->viewport()->rect().intersects(form.TestTree()->visualRect(watchedIndex)))
+        << "the tree must be long enough to hide the watched test at first";
+    form.RunSelected();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(inView, GetParam().showTested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, ShowTestedNode,
+                         ::testing::Values(TShowTestedCase{"on", true},
+                                           TShowTestedCase{"off", false}),
+                         testnames::ByDescription());
+
+// A failed build of the tree leaves the model as it was: whole, consistent and usable.
+struct TBrokenTreeCase {
+    const char* description;
+    std::function<ITestPtr()> make;
+    bool throwingSelection;
+};
+
+class BrokenTree : public RunnerFixture, public ::testing::WithParamInterface<TBrokenTreeCase> {};
+
+TEST_P(BrokenTree, TheModelKeepsItsPreviousTree) {
+    TGUITestRunner& form = NewRunner();
+    GUITestRunner::TTestTreeModel& model = form.Model();
+    const std::vector<std::string> pathsBefore = model.Paths();
+    const ITestPtr rootBefore = model.Root();
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    const auto selection = [&](const std::string&) -> std::optional<bool> {
+        if (GetParam().throwingSelection) {
+            throw std::runtime_error("bad selection");
+        }
+        return std::nullopt;
+    };
+    EXPECT_THROW(model.SetRoot(GetParam().make(), selection), std::runtime_error);
+
+    EXPECT_EQ(aboutToReset.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.Root(), rootBefore);
+    EXPECT_EQ(model.Paths(), pathsBefore);
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex fake = model.index(0, 0, model.index(0, 0));
+    EXPECT_EQ(fake.data().toString(), "TFakeTests");
+    EXPECT_EQ(model.rowCount(fake), 4);
+    EXPECT_EQ(model.parent(model.index(3, 0, fake)), fake);
+    // Still usable: the window runs its tests, and the model takes a new tree.
+    form.RunSelected();
+    EXPECT_EQ(form.LastResult()->RunCount(), 6);
+    EXPECT_EQ(model.Status(TestFail), TTestStatus::Failed);
+    model.SetRoot(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.NodeCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raises, BrokenTree,
+    ::testing::Values(TBrokenTreeCase{"root cannot be counted",
+                                      [] { return std::make_shared<TBrokenSuite>(); }, false},
+                      TBrokenTreeCase{"a branch cannot be listed",
+                                      [] {
+                                          auto root = std::make_shared<TTestSuite>("Other");
+                                          root->AddTest(
+                                              TestFramework::TestSuiteOf<TPassingTests>());
+                                          root->AddTest(std::make_shared<TUnlistableSuite>());
+                                          return ITestPtr(root);
+                                      },
+                                      false},
+                      TBrokenTreeCase{"the saved selection raises", [] { return ThreeLevelTree(); },
+                                      true}),
+    testnames::ByDescription());
+
+// Handing a broken test to the window raises and leaves the window showing the last tree.
+TEST_F(RunnerWindow, ABrokenSuiteHandedToTheWindowLeavesItsTree) {
+    TGUITestRunner& form = NewRunner();
+    EXPECT_THROW(form.SetSuite(std::make_shared<TBrokenSuite>()), std::runtime_error);
+    EXPECT_EQ(form.Model().index(0, 0).data().toString(), "Root");
+    EXPECT_EQ(CounterText(form, "TestsCounter"), "6");
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+}
+
+// The tracer is read from the process status text: its TracerPid line, a number.
+struct TTracerCase {
+    const char* description;
+    std::string status;
+    bool attached;
+};
+
+class TracerStatus : public ::testing::TestWithParam<TTracerCase> {};
+
+TEST_P(TracerStatus, IsReadFromTheTracerPidLine) {
+    EXPECT_EQ(GUITestRunner::TracerAttached(GetParam().status), GetParam().attached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TracerStatus,
+    ::testing::Values(TTracerCase{"no tracer", "Name:\tprog\nState:\tS\nTracerPid:\t0\nUid:\t0\n",
+                                  false},
+                      TTracerCase{"a tracer", "Name:\tprog\nTracerPid:\t4242\nUid:\t0\n", true},
+                      TTracerCase{"last line without newline", "Name:\tprog\nTracerPid:  17", true},
+                      TTracerCase{"no such line", "Name:\tprog\nUid:\t0\n", false},
+                      TTracerCase{"empty text", "", false},
+                      TTracerCase{"not a number", "TracerPid:\tnone\n", false},
+                      TTracerCase{"only inside another line", "Name:\tTracerPid: 5\n", false}),
+    testnames::ByDescription());
 
 // With no debugger attached, breaking on failures does nothing: the run goes on.
 TEST_F(RunnerWindow, BreakOnFailuresWithoutADebuggerDoesNothing) {
