@@ -79,7 +79,7 @@ wait_gone() {
 
 # press WINDOW KEY: gives WINDOW the input focus and types KEY into it.
 press() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
     xdotool key --clearmodifiers "$2"
 }
 
