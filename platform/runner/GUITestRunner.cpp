@@ -457,17 +457,10 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
     }
 
     void SetOptionActions() {
-        const auto set = [this](const char* name, bool on) {
-            QAction* action = Find(name);
-            action->setChecked(on);
-        };
         const TRunnerOptions options = Options; // each toggle writes back into Options
-        set("AutoSaveAction", options.AutoSave);
-        set("UseRegistryAction", options.UseRegistry);
-        set("HideTestNodesOnOpenAction", options.HideTestNodesOnOpen);
-        set("ShowTestedNodeAction", options.ShowTestedNode);
-        set("BreakOnFailuresAction", options.BreakOnFailures);
-        set("ErrorBoxVisibleAction", options.ErrorBoxVisible);
+        for (const TOptionField& field : OptionFields) {
+            Find(field.Action)->setChecked(options.*field.Member);
+        }
         Options = options;
         Message->setVisible(options.ErrorBoxVisible);
     }

@@ -141,13 +141,9 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
         settings.ResultSplitter = ParseSizes(*text);
     }
 
-    TRunnerOptions& options = settings.Options;
-    readBool("AutoSave", options.AutoSave);
-    readBool("UseRegistry", options.UseRegistry);
-    readBool("HideTestNodesOnOpen", options.HideTestNodesOnOpen);
-    readBool("ShowTestedNode", options.ShowTestedNode);
-    readBool("BreakOnFailures", options.BreakOnFailures);
-    readBool("ErrorBoxVisible", options.ErrorBoxVisible);
+    for (const TOptionField& field : OptionFields) {
+        readBool(field.Key, settings.Options.*field.Member);
+    }
 
     if (const TIniFile::TSection* section = ini.FindSection(SelectionSection)) {
         settings.Selection.reserve(section->Entries.size());
@@ -182,13 +178,9 @@ TIniFile EncodeSettings(const TRunnerSettings& settings) {
     if (!settings.ResultSplitter.empty()) {
         write("ResultSplitter", JoinSizes(settings.ResultSplitter));
     }
-    const TRunnerOptions& options = settings.Options;
-    writeBool("AutoSave", options.AutoSave);
-    writeBool("UseRegistry", options.UseRegistry);
-    writeBool("HideTestNodesOnOpen", options.HideTestNodesOnOpen);
-    writeBool("ShowTestedNode", options.ShowTestedNode);
-    writeBool("BreakOnFailures", options.BreakOnFailures);
-    writeBool("ErrorBoxVisible", options.ErrorBoxVisible);
+    for (const TOptionField& field : OptionFields) {
+        writeBool(field.Key, settings.Options.*field.Member);
+    }
 
     if (!settings.Selection.empty()) {
         std::vector<TIniFile::TEntry> entries;

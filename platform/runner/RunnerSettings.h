@@ -32,6 +32,21 @@ struct TRunnerOptions {
     bool operator==(const TRunnerOptions&) const = default;
 };
 
+// Each option once: its key in the settings and the command that toggles it.
+struct TOptionField {
+    const char* Key;
+    const char* Action;
+    bool TRunnerOptions::*Member;
+};
+inline constexpr TOptionField OptionFields[] = {
+    {"AutoSave", "AutoSaveAction", &TRunnerOptions::AutoSave},
+    {"UseRegistry", "UseRegistryAction", &TRunnerOptions::UseRegistry},
+    {"HideTestNodesOnOpen", "HideTestNodesOnOpenAction", &TRunnerOptions::HideTestNodesOnOpen},
+    {"ShowTestedNode", "ShowTestedNodeAction", &TRunnerOptions::ShowTestedNode},
+    {"BreakOnFailures", "BreakOnFailuresAction", &TRunnerOptions::BreakOnFailures},
+    {"ErrorBoxVisible", "ErrorBoxVisibleAction", &TRunnerOptions::ErrorBoxVisible},
+};
+
 struct TPlacement {
     int Left = 0;
     int Top = 0;
