@@ -13,13 +13,16 @@
 
 namespace DpiScaling {
 
+#if defined(FAULT_raises)
+
+void ScaleConstraints(ui::TControl*, std::int32_t, std::int32_t) {
+    throw std::runtime_error("scaling helper failed");
+}
+
+#else
+
 void ScaleConstraints(ui::TControl* control, std::int32_t newPPI, std::int32_t oldPPI) {
     using Index = ui::TSizeConstraints::TIndex;
-#if defined(FAULT_raises)
-    (void)control, (void)newPPI, (void)oldPPI;
-    (void)sizeof(Index);
-    throw std::runtime_error("scaling helper failed");
-#else
 #if defined(FAULT_growing_order_only)
     constexpr std::array order = {Index::MaxHeight, Index::MinHeight, Index::MaxWidth,
                                   Index::MinWidth};
@@ -33,7 +36,8 @@ void ScaleConstraints(ui::TControl* control, std::int32_t newPPI, std::int32_t o
             control->Constraints().Set(index, ScaleValue(value, newPPI, oldPPI));
         }
     }
-#endif
 }
+
+#endif
 
 } // namespace DpiScaling
