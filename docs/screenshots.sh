@@ -10,33 +10,25 @@ source tests/e2e/lib.sh
 shoot() { import -window "$1" "docs/$2" || fail "no screenshot of $2"; }
 
 # The runner after a full run at the design density: all green.
-start_x 120
-start_program
-runner=$(wait_window '^DUnit$') || exit 1
-width=$(window_width "$runner")
-press "$runner" F9
-wait_bar "$PASS_COLOUR" $((width - 40)) || fail "the run at 120 did not complete"
-shoot "$runner" runner-120.png
-close_window "$runner"
+start_runner 120
+press "$RUNNER" F9
+wait_bar "$PASS_COLOUR" "$FULL_BAR" || fail "the run at 120 did not complete"
+shoot "$RUNNER" runner-120.png
+close_window "$RUNNER"
 wait_exit
-kill "$XVFB_PID"; wait "$XVFB_PID" 2>/dev/null
-# A fresh start: no display FIFO, and no settings saved by the first run.
-rm -f "$E2E_TMP/displayfd" "$E2E_TMP/bin/dunit.ini"
+stop_x
 
 # At 96: the test form shown by TestFuncScale, then the runner with the density check's
 # failure selected and its message in the pane.
-start_x 96
-start_program
-runner=$(wait_window '^DUnit$') || exit 1
-width=$(window_width "$runner")
-press "$runner" F9
+start_runner 96
+press "$RUNNER" F9
 form=$(wait_window '^Scaling test form$') || exit 1
 sleep 0.5
 shoot "$form" testform-shown-96.png
 close_window "$form"
-wait_bar "$FAIL_COLOUR" $((width - 40)) || fail "the run at 96 did not complete"
+wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the run at 96 did not complete"
 sleep 0.3
-shoot "$runner" runner-96.png
-close_window "$runner"
+shoot "$RUNNER" runner-96.png
+close_window "$RUNNER"
 wait_exit
 echo "screenshots written to docs/"

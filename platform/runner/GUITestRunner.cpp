@@ -594,18 +594,17 @@ struct TGUITestRunner::TImpl : public TestFramework::ITestListener {
         Window->statusBar()->showMessage("Running...");
         Clock.start();
         LastPaint = 0;
-        Repaint();
-        // A test that shows a form modally runs a nested loop, which paints this window:
-        // bring it up to date first, so the user sees where the run stands.
-        if (ui::Application) {
-            ui::Application->SetOnModalBegin([this] { Repaint(false); });
-        }
-
         // Whatever leaves the run, the window goes back to idle.
         struct TEnd {
             TImpl& impl;
             ~TEnd() { impl.FinishRun(); }
         } end{*this};
+        // A test that shows a form modally runs a nested loop, which paints this window:
+        // bring it up to date first, so the user sees where the run stands.
+        if (ui::Application) {
+            ui::Application->SetOnModalBegin([this] { Repaint(false); });
+        }
+        Repaint();
         root->Run(*Result);
     }
 

@@ -88,23 +88,20 @@ std::string FromNativeKey(const QString& key) {
 
 } // namespace
 
-std::string TestPath(const std::vector<std::string_view>& names) {
-    std::string path;
-    for (std::string_view name : names) {
-        if (!path.empty()) {
-            path += '/';
-        }
-        AppendEscapedName(path, name);
-    }
-    return path;
-}
-
 std::string AppendTestPath(std::string_view parentPath, std::string_view name) {
     std::string path(parentPath);
     if (!path.empty()) {
         path += '/';
     }
     AppendEscapedName(path, name);
+    return path;
+}
+
+std::string TestPath(const std::vector<std::string_view>& names) {
+    std::string path;
+    for (std::string_view name : names) {
+        path = AppendTestPath(path, name);
+    }
     return path;
 }
 

@@ -40,6 +40,25 @@ std::string Demangle(const char* mangledName) {
     return status == 0 && readable ? std::string(readable.get()) : std::string(mangledName);
 }
 
+std::string PlainClassName(const std::type_info& type) {
+    const std::string full = Demangle(type.name());
+    // The last "::" outside template arguments and parentheses ("(anonymous namespace)").
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        const char c = full[i];
+        if (c == '<' || c == '(') {
+            ++depth;
+        } else if (c == '>' || c == ')') {
+            --depth;
+        } else if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') {
+            start = i + 2;
+            ++i;
+        }
+    }
+    return full.substr(start);
+}
+
 TExceptionInfo DescribeException(const std::exception_ptr& error) {
     if (!error) {
         return {};

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 // The platform's error classes and a few string helpers that several modules share.
 namespace sys {
@@ -50,5 +51,8 @@ TExceptionInfo DescribeException(const std::exception_ptr& error);
 
 // The readable (demangled) name of a type, from its mangled name.
 std::string Demangle(const char* mangledName);
+
+// A class's own name, without its namespaces ("TTestUnitAppl", "TPanel").
+std::string PlainClassName(const std::type_info& type);
 
 } // namespace sys

@@ -131,22 +131,7 @@ void TTestCase::Run(TTestResult& result) {
 namespace Detail {
 
 std::string PlainClassName(const std::type_info& type) {
-    const std::string full = sys::Demangle(type.name());
-    // The last "::" outside template arguments and parentheses ("(anonymous namespace)").
-    std::size_t start = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        const char c = full[i];
-        if (c == '<' || c == '(') {
-            ++depth;
-        } else if (c == '>' || c == ')') {
-            --depth;
-        } else if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') {
-            start = i + 2;
-            ++i;
-        }
-    }
-    return sys::TruncateUtf8(std::string_view(full).substr(start), sys::MaxTestNameLength);
+    return sys::TruncateUtf8(sys::PlainClassName(type), sys::MaxTestNameLength);
 }
 
 std::vector<TPublishedMethod> CollectPublished(const TPublishedTable& table) {
@@ -217,11 +202,20 @@ void TTestResult::AddSuccess(const ITest& test) {
     }
 }
 
-void TTestResult::AddFailure(ITest& test, const ETestFailure& failure) {
+namespace {
+
+TTestFailure RecordFor(TFailureKind kind, ITest& test) {
     TTestFailure record;
-    record.Kind = TFailureKind::Failure;
+    record.Kind = kind;
     record.FailedTest = test.weak_from_this().lock();
     record.TestName = test.Name();
+    return record;
+}
+
+} // namespace
+
+void TTestResult::AddFailure(ITest& test, const ETestFailure& failure) {
+    TTestFailure record = RecordFor(TFailureKind::Failure, test);
     record.ExceptionClass = sys::Demangle(typeid(failure).name());
     record.Message = failure.Message();
     record.File = failure.Where().file_name();
@@ -245,10 +239,7 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
         }
     }
     sys::TExceptionInfo info = sys::DescribeException(error);
-    TTestFailure record;
-    record.Kind = TFailureKind::Error;
-    record.FailedTest = test.weak_from_this().lock();
-    record.TestName = test.Name();
+    TTestFailure record = RecordFor(TFailureKind::Error, test);
     record.ExceptionClass = std::move(info.ClassName);
     record.Message = std::move(info.Message);
     errors_.push_back(std::move(record));

@@ -16,9 +16,7 @@ namespace ui {
 // --- TObject ----------------------------------------------------------------------------
 
 std::string TObject::ClassName() const {
-    std::string name = sys::Demangle(typeid(*this).name());
-    const std::size_t scope = name.rfind("::");
-    return scope == std::string::npos ? name : name.substr(scope + 2);
+    return sys::PlainClassName(typeid(*this));
 }
 
 // --- TComponent -------------------------------------------------------------------------

@@ -67,25 +67,13 @@ namespace {
 using TRegistry = std::map<std::string, TComponentFactory, std::less<>>;
 
 TRegistry& Registry() {
-    static TRegistry registry = [] {
-        TRegistry builtIn;
-        builtIn["TPanel"] = [](TComponent* owner) {
-            return new TPanel(owner);
-        };
-        builtIn["TGroupBox"] = [](TComponent* owner) {
-            return new TGroupBox(owner);
-        };
-        builtIn["TLabel"] = [](TComponent* owner) {
-            return new TLabel(owner);
-        };
-        builtIn["TEdit"] = [](TComponent* owner) {
-            return new TEdit(owner);
-        };
-        builtIn["TLabeledEdit"] = [](TComponent* owner) {
-            return new TLabeledEdit(owner);
-        };
-        return builtIn;
-    }();
+    static TRegistry registry = {
+        {"TPanel", FactoryOf<TPanel>()},
+        {"TGroupBox", FactoryOf<TGroupBox>()},
+        {"TLabel", FactoryOf<TLabel>()},
+        {"TEdit", FactoryOf<TEdit>()},
+        {"TLabeledEdit", FactoryOf<TLabeledEdit>()},
+    };
     return registry;
 }
 

@@ -118,8 +118,13 @@ TPublishedMethod Method(std::string name, void (Form::*method)(Args...)) {
 // controls are registered from the start.
 using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
 void RegisterClass(const std::string& className, TComponentFactory factory);
+template <class C> TComponentFactory FactoryOf() {
+    return [](TComponent* owner) {
+        return new C(owner);
+    };
+}
 template <class C> void RegisterClass(const std::string& className) {
-    RegisterClass(className, [](TComponent* owner) { return new C(owner); });
+    RegisterClass(className, FactoryOf<C>());
 }
 
 // What a component's SetProperty may ask of the reader.

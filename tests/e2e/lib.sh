@@ -129,3 +129,22 @@ wait_bar() {
     done
     return 1
 }
+
+# start_runner DPI: an X server at DPI and the program on it, waiting for the runner window.
+# Sets RUNNER (its id) and FULL_BAR (the length of the progress bar once a run is done).
+# Not to be called in a subshell.
+start_runner() {
+    start_x "$1"
+    start_program
+    RUNNER=$(wait_window '^DUnit$') || exit 1
+    FULL_BAR=$(($(window_width "$RUNNER") - 40))
+}
+
+# stop_x: ends this check's X server, so that start_runner can begin afresh (with no
+# settings left by the last program).
+stop_x() {
+    kill "$XVFB_PID"
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+    rm -f "$E2E_TMP/displayfd" "$E2E_TMP/bin/dunit.ini"
+}

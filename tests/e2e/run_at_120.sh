@@ -5,18 +5,15 @@
 PROGRAM=$1 XTOOL=$2
 source "$(dirname "$0")/lib.sh"
 
-start_x 120
-start_program
-runner=$(wait_window '^DUnit$') || exit 1
-width=$(window_width "$runner")
+start_runner 120
 
 # (The Run button's icon shares the colour: a few pixels.)
 [ "$(bar_length "$PASS_COLOUR")" -lt 30 ] || fail "the progress bar is filled before any run"
-press "$runner" F9
-wait_bar "$PASS_COLOUR" $((width - 40)) || fail "the run did not complete all green"
+press "$RUNNER" F9
+wait_bar "$PASS_COLOUR" "$FULL_BAR" || fail "the run did not complete all green"
 [ "$(bar_length "$FAIL_COLOUR")" -eq 0 ] || fail "a failure colour after an all-green run"
 
-close_window "$runner"
+close_window "$RUNNER"
 wait_exit
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS: run at 120 completed all green; exit code 0"

@@ -6,23 +6,20 @@
 PROGRAM=$1 XTOOL=$2
 source "$(dirname "$0")/lib.sh"
 
-start_x 96
-start_program
-runner=$(wait_window '^DUnit$') || exit 1
-width=$(window_width "$runner")
+start_runner 96
 
-press "$runner" F9
+press "$RUNNER" F9
 form=$(wait_window '^Scaling test form$') || exit 1
 wait_bar "$FAIL_COLOUR" 1 10 || fail "the density check's failure is not shown while the form is up"
 waiting=$(bar_length "$FAIL_COLOUR")
-[ "$waiting" -lt $((width - 40)) ] || fail "the run finished before the test form was closed"
+[ "$waiting" -lt "$FULL_BAR" ] || fail "the run finished before the test form was closed"
 [ "$(( $("$XTOOL" top) ))" -eq "$form" ] || fail "the test form is not the topmost window"
 
 close_window "$form"
 wait_gone '^Scaling test form$'
-wait_bar "$FAIL_COLOUR" $((width - 40)) || fail "the run did not finish after the form closed"
+wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the run did not finish after the form closed"
 
-close_window "$runner"
+close_window "$RUNNER"
 wait_exit
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"
 echo "PASS: run at 96 showed the test form modally, finished after it closed; exit code 0"
