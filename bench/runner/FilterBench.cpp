@@ -1,13 +1,18 @@
 // bench_filter model|proxy N : milliseconds per keystroke of the tree's filter with N tests
 // (1,000 suites of N/1000), the view's update included. "model" is the tree model's own
 // filter; "proxy" is Qt's QSortFilterProxyModel with recursive filtering on the same tree,
-// the other way we could have taken. Prints "median max" over a typed-and-erased word.
+// the other way we could have taken. Each keystroke is timed to the view's new layout and
+// a repaint of what it shows. Prints "median max" wall-clock milliseconds over a typed and
+// erased word, then the same in CPU time of the thread, which other programs busy on a
+// shared machine do not inflate.
 
 #include "platform/runner/TestTreeModel.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +56,18 @@ TestFramework::ITestPtr Tree(int count) {
     return root;
 }
 
+// A tree view that lays its rows out when asked, as its own event loop would.
+class TView : public QTreeView {
+public:
+    using QTreeView::executeDelayedItemsLayout;
+};
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +85,7 @@ int main(int argc, char** argv) {
     filterProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     filterProxy.setSourceModel(&model);
 
-    QTreeView view;
+    TView view;
     view.setUniformRowHeights(true);
     view.setModel(proxy ? static_cast<QAbstractItemModel*>(&filterProxy) : &model);
     view.resize(800, 600);
@@ -87,20 +104,25 @@ int main(int argc, char** argv) {
         keystrokes.push_back(word.substr(0, n));
     }
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     for (const std::string& text : keystrokes) {
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         if (proxy) {
             filterProxy.setFilterFixedString(QString::fromStdString(text));
         } else {
             model.SetFilter(QString::fromStdString(text));
         }
-        view.doItemsLayout();
+        view.executeDelayedItemsLayout(); // only when the model asked for one
         view.viewport()->repaint();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        cpuMs.push_back(ThreadCpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%.2f %.2f\n", ms[ms.size() / 2], ms.back());
+    std::sort(cpuMs.begin(), cpuMs.end());
+    std::printf("%.2f %.2f %.2f %.2f\n", ms[ms.size() / 2], ms.back(), cpuMs[cpuMs.size() / 2],
+                cpuMs.back());
     return 0;
 }

@@ -48,15 +48,18 @@ fi
 
 if [ "$part" = all ] || [ "$part" = filter ]; then
 echo "== Runner: filter, milliseconds per keystroke ($tests tests, all expanded; middle of 3 runs)"
-filter_run() { # prints "median-ms max-ms" of the middle run by maximum
+filter_run() { # prints "median max cpu-median cpu-max" of the middle run by its maximum
     for _ in 1 2 3; do "$build/bench/runner/bench_filter" "$1" $tests 2>/dev/null; done |
         sort -g -k2 | sed -n 2p
 }
-read -r model_med model_max <<<"$(filter_run model)"
-read -r proxy_med proxy_max <<<"$(filter_run proxy)"
-echo "tree model:      median ${model_med} ms, slowest ${model_max} ms  (target <= 16)"
-echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms  (the road not taken)"
+read -r model_med model_max model_cpu_med model_cpu_max <<<"$(filter_run model)"
+read -r proxy_med proxy_max proxy_cpu_med proxy_cpu_max <<<"$(filter_run proxy)"
+echo "tree model:      median ${model_med} ms, slowest ${model_max} ms;" \
+     "CPU median ${model_cpu_med} ms, slowest ${model_cpu_max} ms  (target <= 16)"
+echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms;" \
+     "CPU median ${proxy_cpu_med} ms, slowest ${proxy_cpu_max} ms  (the road not taken)"
 echo "ratio (slowest): $(ratio "$model_max" "$proxy_max")"
+echo "(wall-clock time grows when other programs share the cores; CPU time does not)"
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0

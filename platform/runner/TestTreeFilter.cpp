@@ -8,65 +8,101 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace GUITestRunner {
 
 namespace {
+
 // Between two nodes' texts: a character no filter typed into a line holds.
 constexpr QChar TextEnd(u'\0');
-} // namespace
 
-// Each node's "root/suite/test", case-folded once, built the first time a filter is set.
-void TTestTreeModel::BuildFilterTexts() {
-    filterTexts_.clear();
-    filterTextEnds_.assign(nodes_.size(), 0);
-    std::vector<int> starts(nodes_.size(), 0);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        starts[i] = static_cast<int>(filterTexts_.size());
-        const int parent = nodes_[i].Parent;
-        if (parent >= 0) {
-            // Breadth first: the parent's text is already in the buffer.
-            filterTexts_.append(QStringView(filterTexts_)
-                                    .mid(starts[parent], filterTextEnds_[parent] - starts[parent]));
-            filterTexts_.append(u'/');
-        }
-        filterTexts_.append(QString::fromStdString(nodes_[i].Test->Name()).toCaseFolded());
-        filterTextEnds_[i] = static_cast<int>(filterTexts_.size());
-        filterTexts_.append(TextEnd);
+void AppendFolded(QString& text, const std::string& name) {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        text.append(QString::fromStdString(name).toCaseFolded());
+        return;
+    }
+    // Most test names: folding ASCII is lowering it, with no string made per name.
+    const qsizetype at = text.size();
+    text.resize(at + static_cast<qsizetype>(name.size()));
+    QChar* out = text.data() + at;
+    for (char c : name) {
+        *out++ = QChar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
 }
 
-void TTestTreeModel::MatchFilter() {
-    if (filter_.isEmpty()) {
-        for (TNode& node : nodes_) {
-            node.Shown = true;
+} // namespace
+
+TTestTreeModel::TFoldedTexts TTestTreeModel::Fold(const std::vector<TNode>& nodes, bool paths) {
+    TFoldedTexts texts;
+    texts.Ends.assign(nodes.size(), 0);
+    std::vector<int> starts(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        starts[i] = static_cast<int>(texts.Text.size());
+        const int parent = nodes[i].Parent;
+        if (paths && parent >= 0) {
+            // Breadth first: the parent's path is in the buffer already. Room first, so
+            // the buffer does not move while its own text is copied.
+            const int length = texts.Ends[parent] - starts[parent];
+            if (texts.Text.capacity() < texts.Text.size() + length + 1) {
+                texts.Text.reserve(2 * (texts.Text.size() + length + 1));
+            }
+            texts.Text.append(QStringView(texts.Text).mid(starts[parent], length));
+            texts.Text.append(u'/');
         }
-        return;
+        AppendFolded(texts.Text, nodes[i].Test->Name());
+        texts.Ends[i] = static_cast<int>(texts.Text.size());
+        texts.Text.append(TextEnd);
     }
-    if (filterTextEnds_.size() != nodes_.size()) {
-        BuildFilterTexts();
+    return texts;
+}
+
+const TTestTreeModel::TFoldedTexts& TTestTreeModel::FoldedTexts(bool paths) {
+    TFoldedTexts& texts = paths ? paths_ : names_;
+    if (texts.Ends.size() != nodes_.size()) {
+        texts = Fold(nodes_, paths);
     }
-    for (TNode& node : nodes_) {
-        node.Shown = false;
+    return texts;
+}
+
+std::vector<char> TTestTreeModel::ShownUnder(const QString& folded) {
+    std::vector<char> shown(nodes_.size(), folded.isEmpty() ? 1 : 0);
+    if (folded.isEmpty()) {
+        return shown;
     }
-    // One scan of the buffer; after a hit, go on with the next node's text.
-    const QStringView texts(filterTexts_);
-    qsizetype from = 0;
-    while ((from = texts.indexOf(filter_, from)) >= 0) {
-        const auto end = std::upper_bound(filterTextEnds_.begin(), filterTextEnds_.end(),
-                                          static_cast<int>(from));
-        if (end == filterTextEnds_.end()) {
-            break;
+    // Without a '/' a match lies inside one name, and a node's path matches when its
+    // name or a name above it does: the short names do, and paths are made only for a
+    // filter that spans them.
+    const TFoldedTexts& texts = FoldedTexts(folded.contains(u'/'));
+    // One scan of the buffer; after a hit, go on with the next node's text. The searcher
+    // learns the filter once, not at each of the (up to 100,000) restarts.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(texts.Text.constData());
+    const char16_t* const end = begin + texts.Text.size();
+    const std::boyer_moore_horspool_searcher searcher(
+        reinterpret_cast<const char16_t*>(folded.constData()),
+        reinterpret_cast<const char16_t*>(folded.constData()) + folded.size());
+    std::size_t node = 0;
+    for (const char16_t* at = begin; (at = std::search(at, end, searcher)) != end;) {
+        const auto from = static_cast<int>(at - begin);
+        while (texts.Ends[node] < from) {
+            ++node;
         }
-        nodes_[static_cast<std::size_t>(end - filterTextEnds_.begin())].Shown = true;
-        from = *end + 1;
+        shown[node] = 1;
+        at = begin + texts.Ends[node] + 1;
     }
-    // A suite shows when something below it does; children come after their parents.
-    for (int i = NodeCount() - 1; i > 0; --i) {
-        if (nodes_[i].Shown) {
-            nodes_[nodes_[i].Parent].Shown = true;
+    // Everything below a match shows; parents come before their children.
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        shown[i] = shown[i] || shown[static_cast<std::size_t>(nodes_[i].Parent)];
+    }
+    // And every suite above one.
+    for (std::size_t i = nodes_.size(); i-- > 1;) {
+        if (shown[i]) {
+            shown[static_cast<std::size_t>(nodes_[i].Parent)] = 1;
         }
     }
+    return shown;
 }
 
 void TTestTreeModel::BuildShownRows() {
@@ -124,9 +160,19 @@ void TTestTreeModel::SetFilter(const QString& text) {
     if (folded == filter_) {
         return;
     }
+    const std::vector<char> shown = ShownUnder(folded);
+    filter_ = folded;
+    bool same = true;
+    for (std::size_t i = 0; i < nodes_.size() && same; ++i) {
+        same = nodes_[i].Shown == (shown[i] != 0);
+    }
+    if (same) {
+        return; // most keystrokes of a word: the views have nothing to do
+    }
     ChangeLayout([&] {
-        filter_ = folded;
-        MatchFilter();
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            nodes_[i].Shown = shown[i] != 0;
+        }
         BuildShownRows();
         RecountAll();
     });

@@ -70,15 +70,20 @@ void TTestTreeModel::SetRoot(
             }
         }
     }
+    // The names a filter searches, made now so the first keystroke does not wait for them.
+    TFoldedTexts names = Fold(nodes, false);
 
     beginResetModel();
     root_.swap(root);
     nodes_.swap(nodes);
     dirtyParents_.clear();
     rootDirty_ = false;
-    filterTexts_.clear();
-    filterTextEnds_.clear();
-    MatchFilter();
+    names_ = std::move(names);
+    paths_ = {};
+    const std::vector<char> shown = ShownUnder(filter_);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        nodes_[i].Shown = shown[i] != 0;
+    }
     BuildShownRows();
     RecountAll();
     endResetModel();

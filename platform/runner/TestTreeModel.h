@@ -174,9 +174,16 @@ private:
     void AnnounceCheckStates(int node);
     void AnnounceAllCheckStates();
 
-    // Filter and order
-    void BuildFilterTexts();
-    void MatchFilter();
+    // Filter and order. The case-folded names (or "root/suite/test" paths) of all nodes,
+    // one after the other, and where each ends; built the first time a filter needs them.
+    struct TFoldedTexts {
+        QString Text;
+        std::vector<int> Ends;
+    };
+    static TFoldedTexts Fold(const std::vector<TNode>& nodes, bool paths);
+    const TFoldedTexts& FoldedTexts(bool paths);
+    // Per node, whether a view shows it under the case-folded filter `folded`.
+    std::vector<char> ShownUnder(const QString& folded);
     void BuildShownRows();
     void ChangeLayout(const std::function<void()>& change);
 
@@ -187,9 +194,8 @@ private:
     TestFramework::ITestPtr root_;
     std::vector<TNode> nodes_;
     std::vector<int> shown_;
-    // Case-folded "suite/…/test" texts of all nodes, one after the other.
-    QString filterTexts_;
-    std::vector<int> filterTextEnds_;
+    TFoldedTexts names_;
+    TFoldedTexts paths_;
     QString filter_;
     int sortColumn_ = NameColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

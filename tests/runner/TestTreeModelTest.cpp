@@ -204,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
         TFilterCase{"no such test", {}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST_F(TreeModel, TheFilterFoldsCaseBeyondAscii) {
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(std::make_shared<TTestSuite>("ÜBERGRÖSSE"));
+    root->AddTest(std::make_shared<TTestSuite>("Other"));
+    Model.SetRoot(root);
+    Model.SetFilter("übergrösse");
+    EXPECT_EQ(ShownNodes(), (std::vector<int>{0, 1}));
+    Model.SetFilter("root/Übergr");
+    EXPECT_EQ(ShownNodes(), (std::vector<int>{0, 1}));
+}
+
 TEST_F(TreeModel, TheRunnableTestsAreTheSelectedOnesTheFilterShows) {
     Click(TestTwo, Qt::Unchecked);
     Model.SetFilter("test"); // everything
