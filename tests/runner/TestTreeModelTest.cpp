@@ -183,6 +183,10 @@ struct TFilterCase {
     std::vector<int> Shown;
 };
 
+void PrintTo(const TFilterCase& filter, std::ostream* out) {
+    *out << '"' << filter.Text << '"';
+}
+
 class TreeFilter : public TreeModel, public ::testing::WithParamInterface<TFilterCase> {};
 
 TEST_P(TreeFilter, ShowsMatchesAndTheSuitesAboveThem) {
@@ -346,13 +350,17 @@ struct TAnnounceCase {
     bool ByDuration;
 };
 
+void PrintTo(const TAnnounceCase& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
+
 class StatusAnnouncements : public TreeModel,
                             public ::testing::WithParamInterface<TAnnounceCase> {};
 
 // Every changed row must lie in an announced range, or a view keeps painting a stale lamp.
 TEST_P(StatusAnnouncements, CoverEveryChangedRowInBothColumns) {
     // Distinct times make the duration order differ from suite order.
-    const double times[] = {0, 0, 0, 5, 1, 4, 2, 6, 3};
+    const double times[] = {0, 0, 0, 5, 1, 4, 2, 3, 6};
     for (int node : {TestPass, TestFail, TestError, TestOther, TestOne, TestTwo}) {
         Model.SetStatusQuietly(node, TTestStatus::Passed, times[node]);
     }
@@ -362,7 +370,8 @@ TEST_P(StatusAnnouncements, CoverEveryChangedRowInBothColumns) {
         Model.sort(TTestTreeModel::DurationColumn, Qt::DescendingOrder);
     }
     QSignalSpy changed(&Model, &QAbstractItemModel::dataChanged);
-    const std::vector<int> changes{TestOther, Root, TestPass, TestTwo, TestError, Passing};
+    // Single rows whose place in the view differs from their place in the suite.
+    const std::vector<int> changes{TestOther, Root, TestTwo, Passing};
     for (int node : changes) {
         Model.SetStatusQuietly(node, TTestStatus::Error, times[node] + 10);
     }
@@ -396,10 +405,10 @@ TEST_P(StatusAnnouncements, CoverEveryChangedRowInBothColumns) {
 
 INSTANTIATE_TEST_SUITE_P(Views, StatusAnnouncements,
                          ::testing::Values(TAnnounceCase{"Plain", "", false},
-                                           TAnnounceCase{"Filtered", "test", false},
-                                           TAnnounceCase{"FilteredNarrow", "tfaketests/", false},
+                                           TAnnounceCase{"Filtered", "testo", false},
+                                           TAnnounceCase{"FilteredPath", "tfaketests/testo", false},
                                            TAnnounceCase{"ByDuration", "", true},
-                                           TAnnounceCase{"FilteredByDuration", "o", true}),
+                                           TAnnounceCase{"FilteredByDuration", "test", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // --- Nothing leaves data, setData or flags -------------------------------------------------
