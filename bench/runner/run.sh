@@ -4,16 +4,18 @@
 #   2. filling the tree with 100,000 and 1,000,000 tests,
 #   3. start-up to an idle window and its peak memory against a bare Qt window (Xvfb);
 #      a window with one line of text is timed too, to show what font initialisation
-#      alone costs (it is no baseline).
-# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup]
-#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all three parts)
+#      alone costs (it is no baseline),
+#   4. each keystroke of the tree's filter at 100,000 tests, the view's update included,
+#      against Qt's QSortFilterProxyModel on the same tree.
+# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter]
+#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all four parts)
 set -euo pipefail
-build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup]}
+build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter]}
 part=${2:-all}
-case $part in all | run | fill | startup) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
+case $part in all | run | fill | startup | filter) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window bench_label_window >/dev/null
+      bench_bare_window bench_label_window bench_filter >/dev/null
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -42,6 +44,22 @@ echo "100,000 tests:   ${fill1} s  (target <= 0.5)"
 echo "1,000,000 tests: ${fill10} s"
 echo "ratio:           $(ratio "$fill10" "$fill1")  (target about <= 10)"
 
+fi
+
+if [ "$part" = all ] || [ "$part" = filter ]; then
+echo "== Runner: filter, milliseconds per keystroke ($tests tests, all expanded; middle of 3 runs)"
+filter_run() { # prints "median max cpu-median cpu-max" of the middle run by its maximum
+    for _ in 1 2 3; do "$build/bench/runner/bench_filter" "$1" $tests 2>/dev/null; done |
+        sort -g -k2 | sed -n 2p
+}
+read -r model_med model_max model_cpu_med model_cpu_max <<<"$(filter_run model)"
+read -r proxy_med proxy_max proxy_cpu_med proxy_cpu_max <<<"$(filter_run proxy)"
+echo "tree model:      median ${model_med} ms, slowest ${model_max} ms;" \
+     "CPU median ${model_cpu_med} ms, slowest ${model_cpu_max} ms  (target <= 16)"
+echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms;" \
+     "CPU median ${proxy_cpu_med} ms, slowest ${proxy_cpu_max} ms  (the road not taken)"
+echo "ratio (slowest): $(ratio "$model_max" "$proxy_max")"
+echo "(wall-clock time grows when other programs share the cores; CPU time does not)"
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0

@@ -1,6 +1,7 @@
 #include "platform/runner/TestTreeModel.h"
 
 #include "platform/runner/RunnerSettings.h"
+#include "platform/ui/Controls.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -52,6 +53,7 @@ void TTestTreeModel::SetRoot(
                 node.Test = child.get();
                 node.Parent = static_cast<int>(i);
                 node.Row = row++;
+                node.ShownRow = node.Row;
                 node.Suite = IsSuite(*child);
                 nodes.push_back(node);
             }
@@ -68,12 +70,22 @@ void TTestTreeModel::SetRoot(
             }
         }
     }
+    // The names a filter searches, made now so the first keystroke does not wait for them.
+    TFoldedTexts names = Fold(nodes, false);
 
     beginResetModel();
     root_.swap(root);
     nodes_.swap(nodes);
-    dirty_.clear();
-    lastDirtyParent_ = -2;
+    dirtyParents_.clear();
+    rootDirty_ = false;
+    names_ = std::move(names);
+    paths_ = {};
+    const std::vector<char> shown = ShownUnder(filter_);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        nodes_[i].Shown = shown[i] != 0;
+    }
+    BuildShownRows();
+    RecountAll();
     endResetModel();
 }
 
@@ -89,80 +101,11 @@ std::vector<std::string> TTestTreeModel::Paths() const {
     return PathsOf(nodes_);
 }
 
-void TTestTreeModel::SetChecked(int node, bool checked) {
-    if (nodes_[node].Checked == checked) {
-        return;
-    }
-    nodes_[node].Checked = checked;
-    const QModelIndex index = IndexOf(node);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-}
-
-void TTestTreeModel::SetAllChecked(bool checked) {
-    for (TNode& node : nodes_) {
-        node.Checked = checked;
-    }
-    // Tell the views per level block, not per node.
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (i == 0) {
-            const QModelIndex index = IndexOf(0);
-            emit dataChanged(index, index, {Qt::CheckStateRole});
-        }
-        if (nodes_[i].ChildCount > 0) {
-            const int first = nodes_[i].FirstChild;
-            const int last = first + nodes_[i].ChildCount - 1;
-            emit dataChanged(IndexOf(first), IndexOf(last), {Qt::CheckStateRole});
-        }
-    }
-}
-
-void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status) {
-    TNode& target = nodes_[node];
-    if (target.Status == status) {
-        return;
-    }
-    target.Status = status;
-    const int parent = target.Parent;
-    if (parent == lastDirtyParent_ && !dirty_.empty()) {
-        auto& range = dirty_.back().second;
-        range.first = std::min(range.first, target.Row);
-        range.second = std::max(range.second, target.Row);
-        return;
-    }
-    for (auto& [dirtyParent, range] : dirty_) {
-        if (dirtyParent == parent) {
-            range.first = std::min(range.first, target.Row);
-            range.second = std::max(range.second, target.Row);
-            return;
-        }
-    }
-    dirty_.push_back({parent, {target.Row, target.Row}});
-    lastDirtyParent_ = parent;
-}
-
-void TTestTreeModel::FlushChanges() {
-    const auto dirty = std::move(dirty_);
-    dirty_.clear();
-    lastDirtyParent_ = -2;
-    for (const auto& [parent, range] : dirty) {
-        const QModelIndex parentIndex = parent < 0 ? QModelIndex() : IndexOf(parent);
-        emit dataChanged(index(range.first, 0, parentIndex), index(range.second, 0, parentIndex),
-                         {Qt::DecorationRole});
-    }
-}
-
-void TTestTreeModel::ResetStatuses() {
-    for (int i = 0; i < NodeCount(); ++i) {
-        SetStatusQuietly(i, TTestStatus::NotRun);
-    }
-    FlushChanges();
-}
-
-QModelIndex TTestTreeModel::IndexOf(int node) const {
-    if (node < 0 || node >= NodeCount()) {
+QModelIndex TTestTreeModel::IndexOf(int node, int column) const {
+    if (node < 0 || node >= NodeCount() || !nodes_[node].Shown) {
         return {};
     }
-    return createIndex(nodes_[node].Row, 0, static_cast<quintptr>(node));
+    return createIndex(nodes_[node].ShownRow, column, static_cast<quintptr>(node));
 }
 
 int TTestTreeModel::NodeOf(const QModelIndex& index) {
@@ -197,18 +140,18 @@ QIcon TTestTreeModel::StatusIcon(TTestStatus status) {
 }
 
 QModelIndex TTestTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0) {
+    if (column < 0 || column >= ColumnCount || row < 0) {
         return {};
     }
     if (!parent.isValid()) {
-        return row == 0 && !nodes_.empty() ? IndexOf(0) : QModelIndex();
+        return row == 0 && !nodes_.empty() && nodes_[0].Shown ? IndexOf(0, column) : QModelIndex();
     }
     const TNode& owner = nodes_[NodeOf(parent)];
-    if (row >= owner.ChildCount) {
+    if (row >= owner.ShownCount) {
         return {};
     }
-    const int node = owner.FirstChild + row;
-    return createIndex(row, 0, static_cast<quintptr>(node));
+    const int node = shown_[static_cast<std::size_t>(owner.ShownFirst + row)];
+    return createIndex(row, column, static_cast<quintptr>(node));
 }
 
 QModelIndex TTestTreeModel::parent(const QModelIndex& child) const {
@@ -221,12 +164,12 @@ QModelIndex TTestTreeModel::parent(const QModelIndex& child) const {
 
 int TTestTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) {
-        return nodes_.empty() ? 0 : 1;
+        return !nodes_.empty() && nodes_[0].Shown ? 1 : 0;
     }
-    if (parent.column() != 0) {
+    if (parent.column() != NameColumn) {
         return 0;
     }
-    return nodes_[NodeOf(parent)].ChildCount;
+    return nodes_[NodeOf(parent)].ShownCount;
 }
 
 bool TTestTreeModel::hasChildren(const QModelIndex& parent) const {
@@ -234,50 +177,94 @@ bool TTestTreeModel::hasChildren(const QModelIndex& parent) const {
 }
 
 int TTestTreeModel::columnCount(const QModelIndex&) const {
-    return 1;
+    return ColumnCount;
 }
 
-QVariant TTestTreeModel::data(const QModelIndex& index, int role) const {
-    const int node = NodeOf(index);
-    if (node < 0) {
-        return {};
-    }
-    const TNode& n = nodes_[node];
+QVariant TTestTreeModel::NameData(const TNode& node, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return QString::fromStdString(n.Test->Name());
+        return QString::fromStdString(node.Test->Name());
     case Qt::CheckStateRole:
-        return n.Checked ? Qt::Checked : Qt::Unchecked;
+        return DisplayedCheckState(static_cast<int>(&node - nodes_.data()));
     case Qt::DecorationRole:
-        return StatusIcon(n.Status);
+        return StatusIcon(node.Status);
     default:
         return {};
     }
 }
 
-bool TTestTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    const int node = NodeOf(index);
-    if (node < 0 || role != Qt::CheckStateRole || readOnly_) {
-        return false;
+QVariant TTestTreeModel::DurationData(const TNode& node, int role) const {
+    switch (role) {
+    case Qt::DisplayRole:
+        return node.Status == TTestStatus::NotRun && node.DurationMs == 0
+                   ? QString()
+                   : DurationText(node.DurationMs);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
     }
-    const bool checked = value.toInt() != Qt::Unchecked;
-    SetChecked(node, checked);
-    return true;
+}
+
+QVariant TTestTreeModel::data(const QModelIndex& index, int role) const {
+    // Views call this from Qt's event loop: nothing may leave it.
+    QVariant result;
+    ui::CallGuarded([&] {
+        const int node = NodeOf(index);
+        if (node < 0 || node >= NodeCount()) {
+            return;
+        }
+        result = index.column() == DurationColumn ? DurationData(nodes_[node], role)
+                                                  : NameData(nodes_[node], role);
+    });
+    return result;
+}
+
+bool TTestTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    bool changed = false;
+    ui::CallGuarded([&] {
+        const int node = NodeOf(index);
+        if (node < 0 || node >= NodeCount() || index.column() != NameColumn ||
+            role != Qt::CheckStateRole || readOnly_) {
+            return;
+        }
+        Tick(node, value.toInt() != Qt::Unchecked);
+        changed = true;
+    });
+    return changed;
 }
 
 Qt::ItemFlags TTestTreeModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) {
-        return Qt::NoItemFlags;
-    }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (!IsLeaf(NodeOf(index))) {
-        flags &= ~Qt::ItemNeverHasChildren;
-    }
-    if (!readOnly_) {
-        flags |= Qt::ItemIsUserCheckable;
-    }
+    Qt::ItemFlags flags = Qt::NoItemFlags;
+    ui::CallGuarded([&] {
+        const int node = NodeOf(index);
+        if (node < 0 || node >= NodeCount()) {
+            return;
+        }
+        flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (IsLeaf(node)) {
+            flags |= Qt::ItemNeverHasChildren;
+        }
+        if (!readOnly_ && index.column() == NameColumn) {
+            flags |= Qt::ItemIsUserCheckable;
+        }
+    });
     return flags;
+}
+
+QVariant TTestTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case NameColumn:
+        return QStringLiteral("Test");
+    case DurationColumn:
+        return QStringLiteral("Time");
+    default:
+        return {};
+    }
 }
 
 } // namespace GUITestRunner

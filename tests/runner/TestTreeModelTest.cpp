@@ -1,0 +1,443 @@
+// The test tree model on its own: what a click on a check box means, the partly-checked
+// suites and the counts, the filter, durations and their order, the plan of "run failed",
+// and the rows the model announces to its views.
+
+#include "platform/runner/TestTreeModel.h"
+#include "RunnerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <set>
+
+namespace RunnerTests {
+namespace {
+
+using GUITestRunner::TTestStatus;
+using GUITestRunner::TTestTreeModel;
+
+// ThreeLevelTree, breadth first.
+enum { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
+constexpr int AllNodes[] = {Root,      Fake,      Passing, TestPass, TestFail,
+                            TestError, TestOther, TestOne, TestTwo};
+
+class TreeModel : public ::testing::Test {
+protected:
+    void SetUp() override { Model.SetRoot(Tree); }
+
+    bool Click(int node, Qt::CheckState state) {
+        return Model.setData(Model.IndexOf(node), state, Qt::CheckStateRole);
+    }
+    Qt::CheckState Shown(int node) const {
+        return static_cast<Qt::CheckState>(
+            Model.data(Model.IndexOf(node), Qt::CheckStateRole).toInt());
+    }
+    std::vector<int> CheckedNodes() const {
+        std::vector<int> nodes;
+        for (int node : AllNodes) {
+            if (Model.Checked(node)) {
+                nodes.push_back(node);
+            }
+        }
+        return nodes;
+    }
+    std::vector<int> ShownNodes() const {
+        std::vector<int> nodes;
+        for (int node : AllNodes) {
+            if (Model.IndexOf(node).isValid()) {
+                nodes.push_back(node);
+            }
+        }
+        return nodes;
+    }
+    // The nodes under `parent` in the order a view lists them.
+    std::vector<int> RowsUnder(int parent) const {
+        std::vector<int> nodes;
+        const QModelIndex index = Model.IndexOf(parent);
+        for (int row = 0; row < Model.rowCount(index); ++row) {
+            nodes.push_back(TTestTreeModel::NodeOf(Model.index(row, 0, index)));
+        }
+        return nodes;
+    }
+
+    ITestPtr Tree = ThreeLevelTree();
+    TTestTreeModel Model;
+};
+
+// --- Selection ---------------------------------------------------------------------------
+
+TEST_F(TreeModel, TickingATestAfterDeselectAllTicksTheSuitesAboveItSoItRuns) {
+    Model.SetAllChecked(false);
+    EXPECT_EQ(Model.SelectedTestCount(), 0);
+    ASSERT_TRUE(Click(TestFail, Qt::Checked));
+    EXPECT_EQ(CheckedNodes(), (std::vector<int>{Root, Fake, TestFail}));
+    EXPECT_EQ(Model.SelectedTestCount(), 1);
+    EXPECT_EQ(Model.RunnableTestCount(), 1);
+    EXPECT_EQ(Model.TestCount(), 6);
+    EXPECT_EQ(Model.RunPlan(), std::vector<int>{TestFail});
+}
+
+TEST_F(TreeModel, ASuiteShowsWhetherAllSomeOrNoneOfItsTestsAreSelected) {
+    EXPECT_EQ(Shown(Root), Qt::Checked);
+    EXPECT_EQ(Shown(Fake), Qt::Checked);
+
+    Click(TestFail, Qt::Unchecked);
+    EXPECT_EQ(Shown(TestFail), Qt::Unchecked);
+    EXPECT_EQ(Shown(Fake), Qt::PartiallyChecked);
+    EXPECT_EQ(Shown(Root), Qt::PartiallyChecked);
+    EXPECT_EQ(Shown(Passing), Qt::Checked);
+
+    Click(TestOne, Qt::Unchecked);
+    Click(TestTwo, Qt::Unchecked);
+    EXPECT_EQ(Shown(Passing), Qt::Unchecked) << "its own box is still on, but nothing under it";
+    EXPECT_TRUE(Model.Checked(Passing));
+
+    // A partly-checked suite clicked becomes fully checked, as Qt's views ask.
+    Click(Fake, Qt::Checked);
+    EXPECT_EQ(Shown(Fake), Qt::Checked);
+    EXPECT_EQ(Model.SelectedTestCount(), 4);
+}
+
+TEST_F(TreeModel, UncheckingASuiteUnchecksEverythingBelowIt) {
+    Click(Fake, Qt::Unchecked);
+    EXPECT_EQ(CheckedNodes(), (std::vector<int>{Root, Passing, TestOne, TestTwo}));
+    EXPECT_EQ(Model.RunPlan(), (std::vector<int>{TestOne, TestTwo}));
+    Click(Root, Qt::Unchecked);
+    EXPECT_EQ(CheckedNodes(), std::vector<int>{});
+    Click(Root, Qt::Checked);
+    EXPECT_EQ(CheckedNodes().size(), std::size(AllNodes));
+}
+
+// A saved selection sets each box on its own, and a test under an unchecked suite does not
+// run: files written before ticking reached upwards mean what they meant.
+TEST_F(TreeModel, OwnBoxesKeepTheirSavedMeaning) {
+    Model.SetRoot(Tree, [](const std::string& path) -> std::optional<bool> {
+        if (path == "Root/TPassingTests") {
+            return false;
+        }
+        return std::nullopt;
+    });
+    EXPECT_TRUE(Model.Checked(TestOne));
+    EXPECT_FALSE(Model.Checked(Passing));
+    EXPECT_EQ(Shown(Passing), Qt::Unchecked);
+    EXPECT_EQ(Shown(TestOne), Qt::Checked);
+    EXPECT_EQ(Model.SelectedTestCount(), 4);
+    EXPECT_EQ(Model.RunPlan(), (std::vector<int>{TestPass, TestFail, TestError, TestOther}));
+
+    Model.SetChecked(Passing, true); // one box only
+    EXPECT_EQ(Model.SelectedTestCount(), 6);
+    Model.SetChecked(TestOne, false);
+    EXPECT_TRUE(Model.Checked(Passing));
+    EXPECT_EQ(Model.SelectedTestCount(), 5);
+}
+
+TEST_F(TreeModel, AClickAnnouncesTheBoxesOfTheSuitesAboveIt) {
+    QSignalSpy changed(&Model, &QAbstractItemModel::dataChanged);
+    Click(TestOne, Qt::Unchecked);
+    std::set<int> announced;
+    for (const QList<QVariant>& signal : changed) {
+        const auto top = signal[0].value<QModelIndex>();
+        const auto bottom = signal[1].value<QModelIndex>();
+        for (int row = top.row(); row <= bottom.row(); ++row) {
+            announced.insert(TTestTreeModel::NodeOf(Model.index(row, 0, top.parent())));
+        }
+    }
+    for (int node : {TestOne, Passing, Root}) {
+        EXPECT_TRUE(announced.count(node)) << node;
+    }
+}
+
+TEST_F(TreeModel, DuringARunCheckBoxesCannotBeChangedEvenThroughSetData) {
+    Model.SetReadOnly(true);
+    EXPECT_FALSE(Model.flags(Model.IndexOf(TestPass)) & Qt::ItemIsUserCheckable);
+    QSignalSpy changed(&Model, &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(Click(TestPass, Qt::Unchecked));
+    EXPECT_FALSE(Click(Fake, Qt::Unchecked));
+    EXPECT_EQ(CheckedNodes().size(), std::size(AllNodes));
+    EXPECT_EQ(changed.count(), 0);
+    Model.SetReadOnly(false);
+    EXPECT_TRUE(Click(TestPass, Qt::Unchecked));
+    EXPECT_FALSE(Model.Checked(TestPass));
+}
+
+TEST_F(TreeModel, RunningTheRootWithAPlanEnabledRunsThePlanOnly) {
+    Click(TestFail, Qt::Unchecked);
+    Click(TestTwo, Qt::Unchecked);
+    const std::vector<int> plan = Model.RunPlan();
+    EXPECT_EQ(plan, (std::vector<int>{TestPass, TestError, TestOther, TestOne}));
+    Model.EnablePlan(plan);
+    TestFramework::TTestResult result;
+    Tree->Run(result);
+    EXPECT_EQ(result.RunCount(), 4);
+    EXPECT_EQ(result.FailureCount(), 0);
+    EXPECT_EQ(result.ErrorCount(), 2);
+}
+
+// --- Filter ------------------------------------------------------------------------------
+
+struct TFilterCase {
+    const char* Text;
+    std::vector<int> Shown;
+};
+
+void PrintTo(const TFilterCase& filter, std::ostream* out) {
+    *out << '"' << filter.Text << '"';
+}
+
+class TreeFilter : public TreeModel, public ::testing::WithParamInterface<TFilterCase> {};
+
+TEST_P(TreeFilter, ShowsMatchesAndTheSuitesAboveThem) {
+    Model.SetFilter(GetParam().Text);
+    EXPECT_EQ(ShownNodes(), GetParam().Shown);
+    EXPECT_EQ(Model.rowCount(), GetParam().Shown.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TreeFilter,
+    ::testing::Values(
+        TFilterCase{
+            "", {Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo}},
+        TFilterCase{"testone", {Root, Passing, TestOne}},               // any case
+        TFilterCase{"PASSINGTESTS", {Root, Passing, TestOne, TestTwo}}, // a suite: all of it
+        TFilterCase{"fakeTests/TestP", {Root, Fake, TestPass}},         // across the path
+        TFilterCase{
+            "t", {Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo}},
+        TFilterCase{"no such test", {}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(TreeModel, TheFilterFoldsCaseBeyondAscii) {
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(std::make_shared<TTestSuite>("ÜBERGRÖSSE"));
+    root->AddTest(std::make_shared<TTestSuite>("Other"));
+    Model.SetRoot(root);
+    Model.SetFilter("übergrösse");
+    EXPECT_EQ(ShownNodes(), (std::vector<int>{0, 1}));
+    Model.SetFilter("root/Übergr");
+    EXPECT_EQ(ShownNodes(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(TreeModel, TheRunnableTestsAreTheSelectedOnesTheFilterShows) {
+    Click(TestTwo, Qt::Unchecked);
+    Model.SetFilter("test"); // everything
+    Model.SetFilter("passingtests/");
+    EXPECT_EQ(Model.SelectedTestCount(), 5);
+    EXPECT_EQ(Model.RunnableTestCount(), 1);
+    EXPECT_EQ(Model.RunPlan(), std::vector<int>{TestOne});
+    // A click while filtered ticks what is below, shown or not.
+    Click(Passing, Qt::Checked);
+    EXPECT_EQ(Model.RunPlan(), (std::vector<int>{TestOne, TestTwo}));
+    Model.SetFilter("");
+    EXPECT_EQ(Model.RunnableTestCount(), 6);
+}
+
+TEST_F(TreeModel, ViewsKeepTheirPlaceOnTheSameNodeAcrossFilterChanges) {
+    const QPersistentModelIndex two = Model.IndexOf(TestTwo);
+    ASSERT_EQ(two.row(), 1);
+    Model.SetFilter("testtwo");
+    EXPECT_EQ(TTestTreeModel::NodeOf(two), TestTwo);
+    EXPECT_EQ(two.row(), 0);
+    EXPECT_EQ(RowsUnder(Passing), std::vector<int>{TestTwo});
+    Model.SetFilter("testone");
+    EXPECT_FALSE(two.isValid());
+}
+
+// Qt's own checker of item models follows every change the model announces.
+TEST_F(TreeModel, StaysAConsistentItemModelThroughFiltersAndSorting) {
+    QAbstractItemModelTester tester(&Model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    int warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    static int* counter = nullptr;
+    counter = &warnings;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            ++*counter;
+        }
+    });
+    for (const char* text : {"t", "testo", "", "tfake", "nothing", "two"}) {
+        Model.SetFilter(text);
+    }
+    Model.SetFilter("");
+    Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 3);
+    Model.sort(TTestTreeModel::DurationColumn, Qt::DescendingOrder);
+    Model.SetFilter("test");
+    Model.FlushChanges();
+    Model.sort(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    Model.SetRoot(ThreeLevelTree());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 0);
+}
+
+// --- Durations and their order -----------------------------------------------------------
+
+TEST_F(TreeModel, ASuiteTakesTheSumOfItsTestsTimes) {
+    Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 2.5);
+    Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 4);
+    Model.SetStatusQuietly(TestOne, TTestStatus::Passed, 10);
+    Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 1); // replaced, not added
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Fake), 3.5);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Passing), 10);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 13.5);
+    const auto text = [&](int node) {
+        return Model.data(Model.IndexOf(node, TTestTreeModel::DurationColumn)).toString();
+    };
+    EXPECT_EQ(text(TestPass), "2.50 ms");
+    EXPECT_EQ(text(Root), "14 ms");
+    EXPECT_EQ(text(TestTwo), "") << "not run";
+    Model.ResetStatuses();
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 0);
+}
+
+TEST_F(TreeModel, DurationTexts) {
+    EXPECT_EQ(TTestTreeModel::DurationText(0), "0.00 ms");
+    EXPECT_EQ(TTestTreeModel::DurationText(0.042), "0.04 ms");
+    EXPECT_EQ(TTestTreeModel::DurationText(12.4), "12 ms");
+    EXPECT_EQ(TTestTreeModel::DurationText(1234), "1.23 s");
+}
+
+TEST_F(TreeModel, SortingByDurationPutsTheSlowestFirstInEverySuite) {
+    const double times[] = {0, 0, 0, 1, 7, 3, 7, 2, 9};
+    for (int node : {TestPass, TestFail, TestError, TestOther, TestOne, TestTwo}) {
+        Model.SetStatusQuietly(node, TTestStatus::Passed, times[node]);
+    }
+    Model.sort(TTestTreeModel::DurationColumn, Qt::DescendingOrder);
+    EXPECT_EQ(RowsUnder(Fake), (std::vector<int>{TestFail, TestOther, TestError, TestPass}))
+        << "equal times keep suite order";
+    EXPECT_EQ(RowsUnder(Passing), (std::vector<int>{TestTwo, TestOne}));
+    EXPECT_EQ(RowsUnder(Root), (std::vector<int>{Fake, Passing})); // 18 ms before 11 ms
+    EXPECT_EQ(Model.RunPlan().front(), TestPass) << "the run keeps suite order";
+
+    Model.sort(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    EXPECT_EQ(RowsUnder(Fake), (std::vector<int>{TestPass, TestFail, TestError, TestOther}));
+}
+
+// --- Run failed ----------------------------------------------------------------------------
+
+TEST_F(TreeModel, RunFailedRerunsTheFailuresAndErrorsAndKeepsTheRest) {
+    Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 1);
+    Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 2);
+    Model.SetStatusQuietly(TestError, TTestStatus::Error, 3);
+    Model.SetStatusQuietly(TestOne, TTestStatus::Passed, 4);
+    Model.RollUpSuiteStatuses();
+    ASSERT_EQ(Model.Status(Fake), TTestStatus::Error);
+    const std::vector<int> failed = Model.FailedTests();
+    EXPECT_EQ(failed, (std::vector<int>{TestFail, TestError}));
+
+    Model.ResetStatuses(failed);
+    EXPECT_EQ(Model.Status(TestFail), TTestStatus::NotRun);
+    EXPECT_EQ(Model.DurationMs(TestError), 0);
+    EXPECT_EQ(Model.Status(TestPass), TTestStatus::Passed);
+    EXPECT_EQ(Model.DurationMs(TestPass), 1);
+    EXPECT_EQ(Model.Status(Fake), TTestStatus::Passed) << "from the tests that kept theirs";
+    EXPECT_EQ(Model.DurationMs(Root), 5);
+
+    Model.EnablePlan(failed);
+    TestFramework::TTestResult result;
+    Tree->Run(result);
+    EXPECT_EQ(result.RunCount(), 2);
+    EXPECT_EQ(result.FailureCount(), 1);
+    EXPECT_EQ(result.ErrorCount(), 1);
+}
+
+// --- What the views hear after status changes ------------------------------------------------
+
+struct TAnnounceCase {
+    const char* Name;
+    const char* Filter;
+    bool ByDuration;
+};
+
+void PrintTo(const TAnnounceCase& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
+
+class StatusAnnouncements : public TreeModel,
+                            public ::testing::WithParamInterface<TAnnounceCase> {};
+
+// Every changed row must lie in an announced range, or a view keeps painting a stale lamp.
+TEST_P(StatusAnnouncements, CoverEveryChangedRowInBothColumns) {
+    // Distinct times make the duration order differ from suite order.
+    const double times[] = {0, 0, 0, 5, 1, 4, 2, 3, 6};
+    for (int node : {TestPass, TestFail, TestError, TestOther, TestOne, TestTwo}) {
+        Model.SetStatusQuietly(node, TTestStatus::Passed, times[node]);
+    }
+    Model.FlushChanges();
+    Model.SetFilter(GetParam().Filter);
+    if (GetParam().ByDuration) {
+        Model.sort(TTestTreeModel::DurationColumn, Qt::DescendingOrder);
+    }
+    QSignalSpy changed(&Model, &QAbstractItemModel::dataChanged);
+    // Single rows whose place in the view differs from their place in the suite.
+    const std::vector<int> changes{TestOther, Root, TestTwo, Passing};
+    for (int node : changes) {
+        Model.SetStatusQuietly(node, TTestStatus::Error, times[node] + 10);
+    }
+    Model.FlushChanges();
+    const auto covered = [&](const QModelIndex& cell) {
+        return std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& signal) {
+            const auto top = signal[0].value<QModelIndex>();
+            const auto bottom = signal[1].value<QModelIndex>();
+            return top.parent() == cell.parent() && top.row() <= cell.row() &&
+                   cell.row() <= bottom.row() && top.column() <= cell.column() &&
+                   cell.column() <= bottom.column();
+        });
+    };
+    for (int node : AllNodes) {
+        const QModelIndex name = Model.IndexOf(node);
+        if (!name.isValid()) {
+            continue; // hidden: nothing to paint
+        }
+        const bool statusChanged = std::count(changes.begin(), changes.end(), node) > 0;
+        const bool timeChanged = statusChanged || !Model.IsLeaf(node); // sums move
+        if (statusChanged) {
+            EXPECT_TRUE(covered(name)) << "status of node " << node;
+        }
+        if (timeChanged) {
+            EXPECT_TRUE(covered(Model.IndexOf(node, TTestTreeModel::DurationColumn)))
+                << "time of node " << node;
+        }
+    }
+    EXPECT_GT(changed.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, StatusAnnouncements,
+                         ::testing::Values(TAnnounceCase{"Plain", "", false},
+                                           TAnnounceCase{"Filtered", "testo", false},
+                                           TAnnounceCase{"FilteredPath", "tfaketests/testo", false},
+                                           TAnnounceCase{"ByDuration", "", true},
+                                           TAnnounceCase{"FilteredByDuration", "test", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- Nothing leaves data, setData or flags -------------------------------------------------
+
+class TRaisingName : public TestFramework::TTestSuite {
+public:
+    TRaisingName()
+        : TTestSuite("Raising") {}
+    const std::string& Name() const override {
+        if (Raise) {
+            throw std::runtime_error("name unavailable");
+        }
+        return TTestSuite::Name();
+    }
+    bool Raise = false;
+};
+
+TEST_F(TreeModel, AnExceptionInDataGoesToTheApplicationNotThroughQt) {
+    auto raising = std::make_shared<TRaisingName>();
+    Model.SetRoot(raising);
+    std::vector<std::string> boxes;
+    ui::Application->SetErrorBoxHandler(
+        [&](const std::string&, const std::string& text) { boxes.push_back(text); });
+    raising->Raise = true;
+    EXPECT_FALSE(Model.data(Model.IndexOf(0)).isValid());
+    ui::Application->SetErrorBoxHandler(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("name unavailable"), std::string::npos);
+}
+
+} // namespace
+} // namespace RunnerTests
