@@ -101,7 +101,7 @@ TEST_F(RunnerSettings, BadFilesGiveDefaults) {
         const std::string path = Dir(c.Name) + "/dunit.ini";
         QDir().mkpath(QString::fromStdString(Dir(c.Name)));
         c.Make(path);
-        const TRunnerSettings loaded = GUITestRunner::LoadSettings(path);
+        const TRunnerSettings loaded = GUITestRunner::LoadSettings(path).Settings;
         EXPECT_EQ(loaded.Options, defaults.Options) << c.Name;
         EXPECT_FALSE(loaded.Placement) << c.Name;
         EXPECT_TRUE(loaded.TreeSplitter.empty()) << c.Name;
