@@ -96,7 +96,9 @@ struct TGUITestRunner::TImpl {
     }
 
     void ConnectViews() {
-        const auto guarded = [this](auto slot) { return ui::Guarded(std::move(slot)); };
+        const auto guarded = [this](auto slot) {
+            return ui::Guarded(std::move(slot));
+        };
         QTreeWidget* list = Failures->List();
         QObject::connect(list, &QTreeWidget::currentItemChanged, Slots.get(),
                          guarded([this] { ShowSelectedFailure(); }));
@@ -117,9 +119,9 @@ struct TGUITestRunner::TImpl {
             action->setEnabled(idle);
         }
         Commands.StopAction->setEnabled(!idle);
-        for (QAction* action : {Commands.RunAction, Commands.SelectAllAction,
-                                Commands.DeselectAllAction, Commands.HideTestNodesAction,
-                                Commands.ExpandAllNodesAction}) {
+        for (QAction* action :
+             {Commands.RunAction, Commands.SelectAllAction, Commands.DeselectAllAction,
+              Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
             action->setEnabled(idle && haveTests);
         }
         const bool haveCurrent = Layout.Tree->currentIndex().isValid();

@@ -21,10 +21,10 @@ inline constexpr qint64 RepaintIntervalMs = 80;
 
 // What a run asks of the window around it.
 struct TRunDisplay {
-    std::function<void()> Starting;         // the run is about to start: show it
-    std::function<void()> Refresh;          // bring the display up to date
-    std::function<void()> Ended;            // the run is over, however it ended
-    std::function<bool()> CloseRequested;   // the user asked to close: the run stops
+    std::function<void()> Starting;       // the run is about to start: show it
+    std::function<void()> Refresh;        // bring the display up to date
+    std::function<void()> Ended;          // the run is over, however it ended
+    std::function<bool()> CloseRequested; // the user asked to close: the run stops
 };
 
 class TRunController : private TestFramework::ITestListener {
@@ -34,8 +34,8 @@ public:
 
     // Runs the tests whose check boxes (and their suites') are set, in suite order,
     // inside this call. `listeners` hear every event of the run before the controller.
-    void Run(std::span<TestFramework::ITestListener* const> listeners,
-             const TRunDisplay& display, bool breakOnFailures);
+    void Run(std::span<TestFramework::ITestListener* const> listeners, const TRunDisplay& display,
+             bool breakOnFailures);
     // The run ends before its next test.
     void Stop();
 

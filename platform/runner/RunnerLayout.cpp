@@ -77,8 +77,8 @@ QString ElapsedText(qint64 ms) {
         .arg(ms % 1000, 3, 10, QChar('0'));
 }
 
-TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model,
-                                TFailureView& failures, int pixelsPerInch) {
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch) {
     if (pixelsPerInch <= 0) {
         pixelsPerInch = 96;
     }

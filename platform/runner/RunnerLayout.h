@@ -35,8 +35,8 @@ struct TRunnerLayout {
 };
 
 // Builds the widgets into `window` (which owns them) around the model and failure view.
-TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model,
-                                TFailureView& failures, int pixelsPerInch);
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch);
 
 // "h:mm:ss.zzz"
 QString ElapsedText(qint64 ms);

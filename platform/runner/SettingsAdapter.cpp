@@ -36,25 +36,19 @@ std::vector<TScreenArea> ScreenAreas() {
     return areas;
 }
 
-// The default placement: the default size at this density, centred on the primary screen.
-TPlacement DefaultPlacement(int pixelsPerInch) {
+TScreenArea PrimaryScreenArea() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect area = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
-    QRect rect(0, 0, sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
-               sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
-    rect.moveCenter(area.center());
-    return {rect.left(), rect.top(), rect.width(), rect.height(), false};
+    return {area.left(), area.top(), area.width(), area.height()};
 }
 
-void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved,
-                    int pixelsPerInch) {
+void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved, int pixelsPerInch) {
     const std::vector<TScreenArea> screens = ScreenAreas();
-    const TPlacement wanted = saved ? *saved : DefaultPlacement(pixelsPerInch);
+    const TPlacement wanted = saved ? *saved : DefaultPlacement(pixelsPerInch, PrimaryScreenArea());
     const TPlacement placed = screens.empty() ? wanted : ReachablePlacement(wanted, screens);
     form.SetBounds(placed.Left, placed.Top, placed.Width, placed.Height);
     if (form.HandleAllocated()) {
-        form.View()->setWindowState(placed.Maximized ? Qt::WindowMaximized
-                                                     : Qt::WindowNoState);
+        form.View()->setWindowState(placed.Maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     }
 }
 
@@ -86,16 +80,25 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
     return settings;
 }
 
-void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& saved,
-                   int pixelsPerInch) {
-    const TRunnerSettings settings =
-        saved.PixelsPerInch > 0 && saved.PixelsPerInch != pixelsPerInch
-            ? RescaledTo(saved, pixelsPerInch)
-            : saved;
+void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& saved, int pixelsPerInch) {
+    const TRunnerSettings settings = saved.PixelsPerInch > 0 && saved.PixelsPerInch != pixelsPerInch
+                                         ? RescaledTo(saved, pixelsPerInch)
+                                         : saved;
     ApplyPlacement(parts.Form, settings.Placement, pixelsPerInch);
     ApplySizes(*parts.Layout.TreeSplitter, settings.TreeSplitter);
     ApplySizes(*parts.Layout.ResultSplitter, settings.ResultSplitter);
     parts.Failures.SetColumnWidths(settings.FailureColumns);
+}
+
+TPlacement DefaultPlacement(int pixelsPerInch, const TScreenArea& screen) {
+    const int width = sys::MulDiv(DefaultWidth, pixelsPerInch, 96);
+    const int height = sys::MulDiv(DefaultHeight, pixelsPerInch, 96);
+    // Centred in 64 bits: the area comes from the screen, but nothing here may overflow.
+    const auto centred = [](int start, int room, int size) {
+        return static_cast<int>(start + (static_cast<long long>(room) - size) / 2);
+    };
+    return {centred(screen.Left, screen.Width, width), centred(screen.Top, screen.Height, height),
+            width, height, false};
 }
 
 void ApplySelection(TTestTreeModel& model, const TRunnerSettings& settings) {

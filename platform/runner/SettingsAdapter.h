@@ -31,8 +31,10 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
 // carried to `pixelsPerInch` when they were saved at another density). Without a saved
 // placement the window gets its default size for the density, centred. Either way it
 // lands where the user can reach it.
-void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& settings,
-                   int pixelsPerInch);
+void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& settings, int pixelsPerInch);
+
+// The window's default placement: its default size at the density, centred on `screen`.
+TPlacement DefaultPlacement(int pixelsPerInch, const TScreenArea& screen);
 
 // The check boxes from a saved selection; nodes it does not name keep their default.
 void ApplySelection(TTestTreeModel& model, const TRunnerSettings& settings);

@@ -39,9 +39,7 @@ public:
 
 private:
     static QPen Outline(const QColor& colour) { return QPen(colour.darker(150), 1.0); }
-    static QPen Mark() {
-        return QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    }
+    static QPen Mark() { return QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
     void Draw(QPainter& p) const {
         const QColor grey(0x8A, 0x90, 0x98), blue(0x2F, 0x7F, 0xE0), orange(0xE0, 0x8A, 0x00);
