@@ -4,6 +4,7 @@
 #include "platform/runner/RunnerLayout.h"
 #include "platform/runner/SettingsAdapter.h"
 #include "platform/runner/StatusLamps.h"
+#include "platform/runner/TreeCommands.h"
 #include "platform/runner/TreeListener.h"
 #include "platform/ui/Screen.h"
 
@@ -308,51 +309,15 @@ void TGUITestRunner::SetAllChecked(bool checked) {
 }
 
 void TGUITestRunner::SelectFailed() {
-    TTestTreeModel& model = *impl_->Model;
-    model.SetAllChecked(false);
-    for (const TFailureRecord& record : impl_->Failures->Records()) {
-        for (int node = record.Node; node >= 0; node = model.ParentOf(node)) {
-            model.SetChecked(node, true);
-        }
-    }
+    CheckFailed(*impl_->Model, impl_->Failures->Records());
 }
 
 void TGUITestRunner::CheckCurrent(bool checked) {
-    TTestTreeModel& model = *impl_->Model;
-    const int current = TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex());
-    if (current < 0) {
-        return;
-    }
-    std::vector<int> pending{current};
-    while (!pending.empty()) {
-        const int node = pending.back();
-        pending.pop_back();
-        model.SetChecked(node, checked);
-        for (int i = 0; i < model.ChildCount(node); ++i) {
-            pending.push_back(model.FirstChild(node) + i);
-        }
-    }
-    if (checked) {
-        for (int node = model.ParentOf(current); node >= 0; node = model.ParentOf(node)) {
-            model.SetChecked(node, true);
-        }
-    }
+    CheckBranch(*impl_->Model, TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex()), checked);
 }
 
 void TGUITestRunner::HideTestNodes() {
-    const TTestTreeModel& model = *impl_->Model;
-    QTreeView& tree = *impl_->Layout.Tree;
-    tree.collapseAll();
-    for (int node = 0; node < model.NodeCount(); ++node) {
-        const int first = model.FirstChild(node);
-        bool holdsSuites = false;
-        for (int i = 0; i < model.ChildCount(node) && !holdsSuites; ++i) {
-            holdsSuites = !model.IsLeaf(first + i);
-        }
-        if (holdsSuites) {
-            tree.expand(model.IndexOf(node));
-        }
-    }
+    ShowSuitesOnly(*impl_->Layout.Tree, *impl_->Model);
 }
 
 void TGUITestRunner::ExpandAllNodes() {
