@@ -23,6 +23,14 @@ public:
     explicit TPictureEngine(TPicture picture)
         : picture_(picture) {}
     QIconEngine* clone() const override { return new TPictureEngine(picture_); }
+    // The base class paints into a pixmap it never clears: start from transparent.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

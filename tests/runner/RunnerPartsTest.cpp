@@ -140,6 +140,24 @@ TEST_F(RunnerParts, EveryStatusLampHasAShapeOfItsOwn) {
     }
 }
 
+// Views and tool buttons ask for pixmaps, enabled and disabled: outside its shape a
+// picture must be clear, not whatever the new pixmap's memory held.
+TEST_F(RunnerParts, PicturesArePaintedOnAClearBackground) {
+    const QIcon icons[] = {GUITestRunner::StatusLamp(TTestStatus::Passed),
+                           GUITestRunner::StatusLamp(TTestStatus::NotRun), GUITestRunner::RunIcon(),
+                           GUITestRunner::StopIcon()};
+    for (const QIcon& icon : icons) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            for (int side : {16, 24, 48}) {
+                const QImage image = icon.pixmap(side, side, mode).toImage();
+                ASSERT_EQ(image.size(), QSize(side, side));
+                EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << side;
+                EXPECT_EQ(qAlpha(image.pixel(side - 1, 0)), 0) << side;
+            }
+        }
+    }
+}
+
 TEST_F(RunnerParts, CutOffCellsOfTheFailureListGetTheirTextAsTooltip) {
     TGUITestRunner& form = NewRunner();
     form.RunSelected();
