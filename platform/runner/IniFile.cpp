@@ -87,9 +87,21 @@ std::string TIniFile::Unescape(std::string_view text) {
     return out;
 }
 
-TIniFile TIniFile::Parse(std::string_view text) {
+TIniFile TIniFile::Parse(std::string_view source) {
     TIniFile ini;
+    ini.storage_->Source = source;
+    std::string_view text = ini.storage_->Source;
     ini.finalNewline_ = text.empty() || text.back() == '\n';
+    // Every line that starts with '[' is a header: room for all of them at once, so nothing
+    // is moved or rehashed while a long file is read.
+    std::size_t brackets = text.starts_with('[') ? 1 : 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
+         at = text.find("\n[", at + 2)) {
+        ++brackets;
+    }
+    ini.sections_.reserve(brackets);
+    ini.blocks_.reserve(brackets + 1);
+    ini.index_.reserve(brackets);
     bool first = true;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -110,7 +122,7 @@ TIniFile TIniFile::Parse(std::string_view text) {
             const std::string_view name =
                 Trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1));
             const std::size_t section = &ini.SectionFor(name) - ini.sections_.data();
-            ini.sections_[section].Blocks.push_back(ini.AddBlock(section, std::string(raw)));
+            ini.sections_[section].Blocks.push_back(ini.AddBlock(section, raw));
             continue;
         }
         TBlock& block = ini.blocks_.back();
@@ -131,7 +143,7 @@ TIniFile TIniFile::Parse(std::string_view text) {
 std::string TIniFile::Text() const {
     std::string out;
     for (const TBlock& block : blocks_) {
-        for (const std::string& line : block.Lines) {
+        for (const std::string_view line : block.Lines) {
             out += line;
             out += '\n';
         }
@@ -191,16 +203,19 @@ TIniFile::TSection& TIniFile::SectionFor(std::string_view section) {
     return sections_.back();
 }
 
-std::size_t TIniFile::AddBlock(std::size_t section, std::string header) {
-    blocks_.push_back({{std::move(header)}, section});
+std::size_t TIniFile::AddBlock(std::size_t section, std::string_view header) {
+    TBlock& block = blocks_.emplace_back();
+    block.Section = section;
+    block.Lines.reserve(2); // a header and a key without growing
+    block.Lines.push_back(header);
     return blocks_.size() - 1;
 }
 
-std::string TIniFile::NewLine(std::string text) const {
+std::string_view TIniFile::NewLine(std::string text) {
     if (crlf_) {
         text += '\r';
     }
-    return text;
+    return storage_->Written.emplace_back(std::move(text));
 }
 
 void TIniFile::AppendEntry(TSection& section, std::string key, std::string value) {
@@ -307,7 +322,7 @@ void TIniFile::DropEmptyBlocks(TSection& section) {
     for (const std::size_t block : section.Blocks) {
         const auto& lines = blocks_[block].Lines;
         if (std::any_of(lines.begin() + 1, lines.end(),
-                        [](const std::string& line) { return !Trim(line).empty(); })) {
+                        [](std::string_view line) { return !Trim(line).empty(); })) {
             return;
         }
     }

@@ -5,6 +5,8 @@
 // save. Sections are found through a hash index, so reading is linear in the file's size.
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,9 +60,15 @@ public:
 
 private:
     static constexpr std::size_t NoSection = static_cast<std::size_t>(-1);
+    // The text as read, and every line written since. Lines are views into it; copies of a
+    // file share it (lines are only ever added, never changed in place).
+    struct TStorage {
+        std::string Source;
+        std::deque<std::string> Written;
+    };
     struct TBlock {
-        std::vector<std::string> Lines;  // without their '\n'; a '\r' before it stays
-        std::size_t Section = NoSection; // the preamble before any header has none
+        std::vector<std::string_view> Lines; // without their '\n'; a '\r' before it stays
+        std::size_t Section = NoSection;     // the preamble before any header has none
     };
     struct TNameHash {
         using is_transparent = void;
@@ -71,11 +79,12 @@ private:
 
     TSection* Find(std::string_view section);
     TSection& SectionFor(std::string_view section);
-    std::size_t AddBlock(std::size_t section, std::string header);
+    std::size_t AddBlock(std::size_t section, std::string_view header);
     void AppendEntry(TSection& section, std::string key, std::string value);
     void DropEmptyBlocks(TSection& section);
-    std::string NewLine(std::string text) const;
+    std::string_view NewLine(std::string text);
 
+    std::shared_ptr<TStorage> storage_ = std::make_shared<TStorage>();
     std::vector<TBlock> blocks_{TBlock{}};
     std::vector<TSection> sections_;
     std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> index_;
