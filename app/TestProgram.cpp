@@ -2,6 +2,8 @@
 
 #include "app/ProgramModules.h"
 
+#include <cstdio>
+
 namespace {
 
 // The runner window's modal loop is the program's main loop; an exception leaving it is
@@ -15,5 +17,10 @@ void EntryBlock() {
 } // namespace
 
 int main() {
+    // Without a display Qt would abort; say what is missing and end as a usage error.
+    if (const std::string missing = ui::MissingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 2;
+    }
     return sys::RunProgram(ProgramModules, EntryBlock);
 }

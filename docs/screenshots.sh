@@ -7,7 +7,13 @@ build=${1:-build}
 PROGRAM=$build/app/TestProgram XTOOL=$build/tests/e2e/xtool
 source tests/e2e/lib.sh
 
-shoot() { import -window "$1" "docs/$2" || fail "no screenshot of $2"; }
+# shoot WINDOW FILE: the screen as X shows it, cut to the window.
+shoot() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "docs/$2" ||
+        fail "no screenshot of $2"
+}
 
 # The runner after a full run at the design density: all green.
 start_runner 120
@@ -18,17 +24,20 @@ close_window "$RUNNER"
 wait_exit
 stop_x
 
-# At 96: the test form shown by TestFuncScale, then the runner with the density check's
-# failure selected and its message in the pane.
-start_runner 96
-press "$RUNNER" F9
-form=$(wait_window '^Scaling test form$') || exit 1
-sleep 0.5
-shoot "$form" testform-shown-96.png
-close_window "$form"
-wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the run at 96 did not complete"
-sleep 0.3
-shoot "$RUNNER" runner-96.png
-close_window "$RUNNER"
-wait_exit
+# At 96 and 144: the test form shown by TestFuncScale, then the runner with the density
+# check's failure selected and its message in the pane.
+for dpi in 96 144; do
+    start_runner $dpi
+    press "$RUNNER" F9
+    form=$(wait_window '^Scaling test form$') || exit 1
+    sleep 0.5
+    shoot "$form" testform-shown-$dpi.png
+    close_window "$form"
+    wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the run at $dpi did not complete"
+    sleep 0.3
+    shoot "$RUNNER" runner-$dpi.png
+    close_window "$RUNNER"
+    wait_exit
+    stop_x
+done
 echo "screenshots written to docs/"

@@ -1,5 +1,6 @@
 #include "suite/scalingTests.h"
 
+#include "platform/system/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 #include "scaling/DpiScaling.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 // The one message of the constraint checks: two words and a trailing blank.
 constexpr const char* kFailedTest = "failed test ";
-
-// Runs `cleanup` whether `block` completes or raises; an exception goes on afterwards.
-template <class Block, class Cleanup> void TryFinally(Block block, Cleanup cleanup) {
-    try {
-        block();
-    } catch (...) {
-        cleanup();
-        throw;
-    }
-    cleanup();
-}
 
 } // namespace
 
@@ -75,23 +65,20 @@ bool TTestUnitAppl::CheckControlScaling(TControlClass* TtestForm::*control) {
 
     testForm = new TtestForm(ui::Application);
     ui::TControl* const target = testForm->*control;
-    TryFinally(
-        [&] {
-            ui::TSizeConstraints& constraints = target->Constraints();
-            constraints.SetMaxHeight(120);
-            constraints.SetMinHeight(0);
-            constraints.SetMaxWidth(120);
-            constraints.SetMinWidth(120);
+    const sys::TScopeGuard closeForm([] { testForm->Close(); });
+    ui::TSizeConstraints& constraints = target->Constraints();
+    constraints.SetMaxHeight(120);
+    constraints.SetMinHeight(0);
+    constraints.SetMaxWidth(120);
+    constraints.SetMinWidth(120);
 
-            ScaleConstraints(target, 96, 120);
-            shrunk = constraints.MaxHeight() == expected && constraints.MinHeight() == 0 &&
-                     constraints.MaxWidth() == expected && constraints.MinWidth() == expected;
+    ScaleConstraints(target, 96, 120);
+    shrunk = constraints.MaxHeight() == expected && constraints.MinHeight() == 0 &&
+             constraints.MaxWidth() == expected && constraints.MinWidth() == expected;
 
-            ScaleConstraints(target, 120, 96);
-            grownBack = constraints.MaxHeight() == 120 && constraints.MinHeight() == 0 &&
-                        constraints.MaxWidth() == 120 && constraints.MinWidth() == 120;
-        },
-        [] { testForm->Close(); });
+    ScaleConstraints(target, 120, 96);
+    grownBack = constraints.MaxHeight() == 120 && constraints.MinHeight() == 0 &&
+                constraints.MaxWidth() == 120 && constraints.MinWidth() == 120;
     return shrunk && grownBack;
 }
 
@@ -117,7 +104,8 @@ void TTestUnitAppl::TestFuncScale() {
     }
     testForm = new TtestForm(ui::Application);
     // The run waits here until the user closes the form; its result is not used.
-    TryFinally([] { testForm->ShowModal(); }, [] { testForm->Close(); });
+    const sys::TScopeGuard closeForm([] { testForm->Close(); });
+    testForm->ShowModal();
 }
 
 void Initialize() {

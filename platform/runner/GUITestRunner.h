@@ -1,25 +1,19 @@
 #pragma once
 
-// The graphical test runner: the runner entry and the runner window TGUITestRunner.
-//
-// Commands (QAction object names) and their keys:
-//   RunAction F9                      StopAction Ctrl+F2             ExitAction Ctrl+Q
-//   SelectAllAction Ctrl+Alt+A        DeselectAllAction Ctrl+Alt+D   SelectFailedAction Ctrl+Alt+F
-//   SelectCurrentAction Ctrl+Alt+S    DeselectCurrentAction Ctrl+Alt+U
-//   HideTestNodesAction Ctrl+-        ExpandAllNodesAction Ctrl++
-//   CopyMessageToClipboardAction Ctrl+Shift+C   ErrorBoxVisibleAction Ctrl+E
-//   SaveConfigurationAction Ctrl+S    RestoreSavedAction Ctrl+R
-//   options (checkable, in the Options menu): AutoSaveAction, UseRegistryAction,
-//   HideTestNodesOnOpenAction, ShowTestedNodeAction, BreakOnFailuresAction.
+// The graphical test runner: the runner window TGUITestRunner and the runner entry. The
+// window is put together from parts, each in a file of its own: its layout
+// (RunnerLayout), its commands (RunnerCommands: names, keys and menus in one table), the
+// run (RunController, which reports to the window's TreeListener), the failure list
+// (FailureView) and its settings (SettingsAdapter).
 
+#include "platform/runner/RunController.h"
+#include "platform/runner/RunProgressBar.h"
+#include "platform/runner/RunnerCommands.h"
 #include "platform/runner/RunnerSettings.h"
 #include "platform/runner/TestTreeModel.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Forms.h"
-
-#include <QColor>
-#include <QWidget>
 
 #include <memory>
 #include <string_view>
@@ -28,41 +22,10 @@ class QAction;
 class QLabel;
 class QMainWindow;
 class QPlainTextEdit;
-class QSplitter;
 class QTreeView;
 class QTreeWidget;
 
 namespace GUITestRunner {
-
-// The progress bar is painted in these two solid colours, with no gradient or
-// antialiasing, so that its filled length can be read off a screenshot by exact colour:
-// PassColour while every test so far passed, FailColour from the first failure or error.
-inline constexpr QRgb PassColour = 0x2E9E44;
-inline constexpr QRgb FailColour = 0xD0312D;
-
-// A flat progress bar: the filled part in PassColour or FailColour, the rest empty.
-class TRunProgressBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit TRunProgressBar(QWidget* parent = nullptr);
-    void Reset(int maximum);
-    void SetValue(int value);
-    void SetFailed(bool failed);
-    int Maximum() const { return maximum_; }
-    int Value() const { return value_; }
-    bool Failed() const { return failed_; }
-    // The colour the filled part is painted in now.
-    QRgb BarColour() const { return failed_ ? FailColour : PassColour; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int maximum_ = 0;
-    int value_ = 0;
-    bool failed_ = false;
-};
 
 // The runner window: a form whose top-level widget is a main window with the test tree,
 // the counters and progress bar, the list of failures and errors, and the message pane.
@@ -78,10 +41,25 @@ public:
     void SetSuite(TestFramework::ITestPtr test);
     const TestFramework::ITestPtr& Suite() const;
 
-    // The Run command: runs the checked tests in suite order, inside this call.
+    // The commands (see RunnerCommands.cpp for their keys and menus).
+    // Run: runs the checked tests in suite order, inside this call.
     void RunSelected();
-    // The Stop command: the run ends before its next test.
+    // Stop: the run ends before its next test.
     void StopRun();
+    void SetAllChecked(bool checked);
+    // Checks exactly the tests that failed or raised in the last run (and their suites).
+    void SelectFailed();
+    // The current node and everything below it; checking also checks the suites above,
+    // so that the node will run.
+    void CheckCurrent(bool checked);
+    // Shows the suites and hides the tests: a suite is expanded only when it holds suites.
+    void HideTestNodes();
+    void ExpandAllNodes();
+    void CopyMessage();
+    // An option toggled: kept, and acted on (the message pane shows or hides; the
+    // Auto-save choice is written at once).
+    void SetOption(bool TRunnerOptions::*option, bool on);
+
     bool Running() const;
     // The result of the last run (null before the first).
     const TestFramework::TTestResult* LastResult() const;
@@ -91,12 +69,14 @@ public:
     void ApplySettings(const TRunnerSettings& settings);
     const TRunnerOptions& Options() const;
     // Save and restore from the settings file (or native store). Save returns false and
-    // says why in the window when the settings cannot be written.
+    // says why in the status line when the settings cannot be written.
     bool SaveConfiguration();
     void RestoreSaved();
 
     // The parts of the window, for the platform's tests and tools.
     QMainWindow* Window() const;
+    const TRunnerCommands& Commands() const;
+    // The action of that object name ("RunAction"), or null.
     QAction* Action(std::string_view objectName) const;
     TTestTreeModel& Model() const;
     QTreeView* TestTree() const;
@@ -106,8 +86,10 @@ public:
     // Counter labels: "TestsCounter", "RunCounter", "FailuresCounter", "ErrorsCounter",
     // "ElapsedTime".
     QLabel* Counter(std::string_view objectName) const;
-    // The last message the window gave in its status bar.
+    // What the status line says now.
     QString StatusMessage() const;
+    // The density the window was laid out for.
+    int PixelsPerInch() const;
 
 protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
@@ -125,12 +107,6 @@ private:
 void RunTest(TestFramework::ITestPtr test);
 // RunTest with every registered test.
 void RunRegisteredTests();
-
-// Whether a debugger (any tracer) is attached to this process now.
-bool DebuggerAttached();
-// Whether a process status text (as /proc/<pid>/status gives it) names a tracer: its
-// "TracerPid:" line holds a number other than 0. Anything unreadable means none.
-bool TracerAttached(std::string_view procStatus);
 
 inline constexpr sys::TModule Module{"GUITestRunner"};
 

@@ -1,10 +1,8 @@
 #include "platform/runner/TestTreeModel.h"
 
 #include "platform/runner/RunnerSettings.h"
+#include "platform/runner/StatusLamps.h"
 #include "platform/ui/Controls.h"
-
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -113,30 +111,7 @@ int TTestTreeModel::NodeOf(const QModelIndex& index) {
 }
 
 QIcon TTestTreeModel::StatusIcon(TTestStatus status) {
-    // Drawn once: a round lamp per status, readable at a glance and in any theme.
-    static const std::array<QIcon, 5> icons = [] {
-        const std::array<QColor, 5> colours = {QColor(0xB8, 0xBC, 0xC2), QColor(0x2F, 0x7F, 0xE0),
-                                               QColor(0x2E, 0x9E, 0x44), QColor(0xD0, 0x31, 0x2D),
-                                               QColor(0xE0, 0x8A, 0x00)};
-        std::array<QIcon, 5> made;
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            QPixmap pixmap(16, 16);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(colours[i].darker(140), 1));
-            painter.setBrush(colours[i]);
-            painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-            if (i == static_cast<std::size_t>(TTestStatus::Error)) {
-                painter.setPen(QPen(Qt::white, 2));
-                painter.drawLine(QPointF(8, 5), QPointF(8, 9));
-                painter.drawPoint(QPointF(8, 11.5));
-            }
-            made[i] = QIcon(pixmap);
-        }
-        return made;
-    }();
-    return icons[static_cast<std::size_t>(status)];
+    return StatusLamp(status);
 }
 
 QModelIndex TTestTreeModel::index(int row, int column, const QModelIndex& parent) const {

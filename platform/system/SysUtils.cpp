@@ -41,7 +41,10 @@ std::string Demangle(const char* mangledName) {
 }
 
 std::string PlainClassName(const std::type_info& type) {
-    const std::string full = Demangle(type.name());
+    return PlainClassName(Demangle(type.name()));
+}
+
+std::string PlainClassName(std::string_view full) {
     // The last "::" outside template arguments and parentheses ("(anonymous namespace)").
     std::size_t start = 0;
     int depth = 0;
@@ -56,7 +59,7 @@ std::string PlainClassName(const std::type_info& type) {
             ++i;
         }
     }
-    return full.substr(start);
+    return std::string(full.substr(start));
 }
 
 TExceptionInfo DescribeException(const std::exception_ptr& error) {

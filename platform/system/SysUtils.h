@@ -52,7 +52,10 @@ TExceptionInfo DescribeException(const std::exception_ptr& error);
 // The readable (demangled) name of a type, from its mangled name.
 std::string Demangle(const char* mangledName);
 
-// A class's own name, without its namespaces ("TTestUnitAppl", "TPanel").
+// A class's own name, without its namespaces: "TTestUnitAppl" for
+// scalingTests::TTestUnitAppl, "ETestFailure" for "TestFramework::ETestFailure". The
+// second form takes a readable (demangled) name, as failures record it.
 std::string PlainClassName(const std::type_info& type);
+std::string PlainClassName(std::string_view readableName);
 
 } // namespace sys

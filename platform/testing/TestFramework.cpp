@@ -130,10 +130,6 @@ void TTestCase::Run(TTestResult& result) {
 
 namespace Detail {
 
-std::string PlainClassName(const std::type_info& type) {
-    return sys::TruncateUtf8(sys::PlainClassName(type), sys::MaxTestNameLength);
-}
-
 std::vector<TPublishedMethod> CollectPublished(const TPublishedTable& table) {
     std::vector<TPublishedMethod> methods;
     for (const TPublishedTable* level = &table; level != nullptr;

@@ -195,9 +195,6 @@ template <class T, auto Method> void InvokePublished(TTestCase& test) {
     }
 }
 
-// Class name without namespaces: "TTestUnitAppl" for "app::TTestUnitAppl".
-std::string PlainClassName(const std::type_info& type);
-
 // The methods of a table chain: the class's own first, then its ancestors', each name once.
 std::vector<TPublishedMethod> CollectPublished(const TPublishedTable& table);
 
@@ -280,7 +277,8 @@ template <class T> std::shared_ptr<T> CreateTest(std::string_view methodName) {
 // The suite of a test case class: named after the class (without namespaces), holding one
 // new instance per published method, in order.
 template <class T> ITestSuitePtr TestSuiteOf() {
-    auto suite = std::make_shared<TTestSuite>(Detail::PlainClassName(typeid(T)));
+    auto suite = std::make_shared<TTestSuite>(
+        sys::TruncateUtf8(sys::PlainClassName(typeid(T)), sys::MaxTestNameLength));
     for (const TPublishedMethod& method : PublishedMethodsOf<T>()) {
         suite->AddTest(CreateTest<T>(method));
     }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace ui {
 
 namespace {
@@ -16,7 +18,20 @@ char* qtArgv[] = {qtProgramName, nullptr};
 
 QApplication* ownedQtApplication = nullptr;
 
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
 } // namespace
+
+std::string MissingDisplay() {
+    if (Named("QT_QPA_PLATFORM") || Named("DISPLAY") || Named("WAYLAND_DISPLAY")) {
+        return {};
+    }
+    return "The test runner needs a graphical display and DISPLAY names none: start it from "
+           "a desktop session, or under a virtual display with xvfb-run -a.";
+}
 
 void InitializeControls() {
     // The platform works in device pixels and scales forms itself, so Qt must not scale.

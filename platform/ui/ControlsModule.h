@@ -2,7 +2,14 @@
 
 #include "platform/system/Runtime.h"
 
+#include <string>
+
 namespace ui {
+
+// Why no window could be shown, in one sentence, or empty when the environment names a
+// display (or a Qt platform, such as offscreen). Checked before start-up, because Qt
+// aborts the process when it finds no display.
+std::string MissingDisplay();
 
 // Creates the Qt application object, the screen object (which reads the display's pixel
 // density once) and then the application object; the finalisation frees them again, in

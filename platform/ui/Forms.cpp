@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/system/Runtime.h"
+#include "platform/system/ScopeGuard.h"
 #include "platform/system/SysUtils.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
@@ -216,34 +217,31 @@ TModalResult TForm::ShowModal() {
     if (Application->OnModalBegin()) {
         Application->OnModalBegin()();
     }
+    std::vector<QPointer<QWidget>> disabled;
+    // Built before anything changes, so that whatever fails from here on (creating the
+    // window included) leaves the form as it was: not modal, and closable as usual.
+    const sys::TScopeGuard restore([this, &disabled] {
+        for (const QPointer<QWidget>& window : disabled) {
+            if (window) {
+                window->setEnabled(true);
+            }
+        }
+        modal_ = false;
+        Hide();
+        if (releaseAfterModal_) {
+            releaseAfterModal_ = false;
+            Application->Post(*this, TMessageId::Release);
+        }
+    });
     modal_ = true;
     modalResult_ = mrNone;
     QWidget* own = Handle();
-    std::vector<QPointer<QWidget>> disabled;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != own && window->isWindow() && window->isVisible() && window->isEnabled()) {
             window->setEnabled(false);
             disabled.emplace_back(window);
         }
     }
-    // Runs however the loop ends, an exception from the close handler included.
-    struct TRestore {
-        TForm& form;
-        std::vector<QPointer<QWidget>>& windows;
-        ~TRestore() {
-            for (const QPointer<QWidget>& window : windows) {
-                if (window) {
-                    window->setEnabled(true);
-                }
-            }
-            form.modal_ = false;
-            form.Hide();
-            if (form.releaseAfterModal_) {
-                form.releaseAfterModal_ = false;
-                Application->Post(form, TMessageId::Release);
-            }
-        }
-    } restore{*this, disabled};
 
     Show();
     for (;;) {

@@ -114,10 +114,10 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     ASSERT_EQ(list->topLevelItemCount(), 3);
     const QTreeWidgetItem* failure = list->topLevelItem(0);
     EXPECT_EQ(failure->text(0), "TestFail");
-    EXPECT_EQ(failure->text(1), "TestFramework::ETestFailure");
+    EXPECT_EQ(failure->text(1), "ETestFailure"); // the full name is in the message pane
     EXPECT_EQ(failure->text(2), "expected 3 but was 4 second line of the message");
     EXPECT_TRUE(failure->text(3).contains("RunnerFixture.h:")) << failure->text(3).toStdString();
-    EXPECT_EQ(list->topLevelItem(1)->text(1), "std::runtime_error");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "runtime_error");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "disk on fire");
     EXPECT_FALSE(list->topLevelItem(2)->text(1).isEmpty());
 

@@ -133,8 +133,9 @@ TEST_F(RunnerSettings, SavedSettingsAreRestoredByTheNextWindow) {
         form.Action("ErrorBoxVisibleAction")->setChecked(false);
         form.Model().SetChecked(4, false); // Root/TFakeTests/TestFail
         ASSERT_TRUE(form.SaveConfiguration()) << form.StatusMessage().toStdString();
+        // Turning auto-save off is itself kept at once; what changes after it is not saved.
         form.Action("AutoSaveAction")->setChecked(false);
-        form.Model().SetChecked(5, false); // not saved: auto-save is off now
+        form.Model().SetChecked(5, false);
         FreeRunner(form);
     }
     const std::string text = ReadFile(SettingsPath);
@@ -142,7 +143,7 @@ TEST_F(RunnerSettings, SavedSettingsAreRestoredByTheNextWindow) {
     EXPECT_NE(text.find("\n[GUITestRunner Selection]\nRoot/TFakeTests/TestFail=0\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("AutoSave=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("AutoSave=0\n"), std::string::npos) << text;
 
     TGUITestRunner& form = NewRunner();
     form.Show();
@@ -155,7 +156,7 @@ TEST_F(RunnerSettings, SavedSettingsAreRestoredByTheNextWindow) {
     EXPECT_FALSE(form.Options().ShowTestedNode);
     EXPECT_FALSE(form.Options().ErrorBoxVisible);
     EXPECT_TRUE(form.MessagePane()->isHidden());
-    EXPECT_TRUE(form.Action("AutoSaveAction")->isChecked());
+    EXPECT_FALSE(form.Action("AutoSaveAction")->isChecked());
     EXPECT_FALSE(form.Model().Checked(4));
     EXPECT_TRUE(form.Model().Checked(5));
 }

@@ -310,4 +310,44 @@ TEST_F(FormLifecycle, AReleaseHandledDuringTheFormsOwnModalLoopWaitsUntilItEnds)
     EXPECT_EQ(destroyed, 1);
 }
 
+// A form whose window cannot be created the first time it is needed.
+class TWindowFailsOnceForm : public ui::TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    QWidget* CreateWidget(QWidget* parentWidget) override {
+        if (!failed_) {
+            failed_ = true;
+            throw std::runtime_error("no window this time");
+        }
+        return TForm::CreateWidget(parentWidget);
+    }
+
+private:
+    bool failed_ = false;
+};
+
+TEST_F(FormLifecycle, AModalDisplayWhoseWindowCannotBeCreatedLeavesTheFormAsItWas) {
+    int destroyed = 0;
+    auto* form = new TWindowFailsOnceForm(ui::Application);
+    new TDestroyProbe(form, destroyed);
+
+    EXPECT_THROW(form->ShowModal(), std::runtime_error);
+    EXPECT_FALSE(form->Modal());
+    EXPECT_FALSE(form->Visible());
+
+    // A second modal display is not refused as "already modal"; it runs and ends.
+    TModalWatchdog watchdog(*form);
+    After(50, [&] { form->Close(); });
+    EXPECT_EQ(form->ShowModal(), ui::mrCancel);
+    EXPECT_FALSE(watchdog.Fired());
+
+    // Close works as for any form that is not modal: here it frees the form.
+    form->SetOnClose([](ui::TObject*, ui::TCloseAction& action) { action = ui::caFree; });
+    form->Close();
+    ui::Application->ProcessMessages();
+    EXPECT_EQ(destroyed, 1);
+}
+
 } // namespace

@@ -1,0 +1,119 @@
+#include "platform/runner/RunnerLayout.h"
+
+#include "platform/runner/StatusLamps.h"
+#include "platform/system/MulDiv.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace GUITestRunner {
+
+namespace {
+
+QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const char* name) {
+    auto* title = new QLabel(caption);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    auto* value = new QLabel("0");
+    value->setObjectName(name);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    // Plain labels: a selectable one carries a text document of its own, which costs more
+    // at start-up than the five counters are worth (the status line sums a run up).
+    grid.addWidget(title, 0, column);
+    grid.addWidget(value, 1, column);
+    return value;
+}
+
+QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
+    auto* tree = new QTreeView;
+    tree->setObjectName("TestTree");
+    tree->setModel(&model);
+    tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setAnimated(false);
+    tree->setIconSize(IconSizeAt(pixelsPerInch));
+    return tree;
+}
+
+QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
+    const auto scaled = [pixelsPerInch](int pixels) {
+        return sys::MulDiv(pixels, pixelsPerInch, 96);
+    };
+    auto* summary = new QWidget;
+    auto* summaryLayout = new QVBoxLayout(summary);
+    summaryLayout->setContentsMargins(scaled(6), scaled(6), scaled(6), scaled(6));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(scaled(24));
+    grid->setVerticalSpacing(0);
+    layout.TestsCounter = MakeCounter(*grid, 0, "Tests", "TestsCounter");
+    layout.RunCounter = MakeCounter(*grid, 1, "Run", "RunCounter");
+    layout.FailuresCounter = MakeCounter(*grid, 2, "Failures", "FailuresCounter");
+    layout.ErrorsCounter = MakeCounter(*grid, 3, "Errors", "ErrorsCounter");
+    layout.ElapsedTime = MakeCounter(*grid, 4, "Time", "ElapsedTime");
+    layout.ElapsedTime->setText(ElapsedText(0));
+    grid->setColumnStretch(5, 1);
+    layout.Progress = new TRunProgressBar;
+    summaryLayout->addWidget(layout.Progress);
+    summaryLayout->addLayout(grid);
+    return summary;
+}
+
+} // namespace
+
+QString ElapsedText(qint64 ms) {
+    return QString("%1:%2:%3.%4")
+        .arg(ms / 3'600'000)
+        .arg(ms / 60'000 % 60, 2, 10, QChar('0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar('0'))
+        .arg(ms % 1000, 3, 10, QChar('0'));
+}
+
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch) {
+    if (pixelsPerInch <= 0) {
+        pixelsPerInch = 96;
+    }
+    TRunnerLayout layout;
+    window.setObjectName("GUITestRunner");
+    window.resize(sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
+                  sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
+    layout.Tree = MakeTree(model, pixelsPerInch);
+
+    layout.ResultSplitter = new QSplitter(Qt::Vertical);
+    layout.ResultSplitter->setObjectName("ResultSplitter");
+    layout.ResultSplitter->addWidget(failures.List());
+    layout.ResultSplitter->addWidget(failures.Pane());
+    layout.ResultSplitter->setChildrenCollapsible(false);
+
+    auto* results = new QWidget;
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    resultsLayout->addWidget(MakeSummary(layout, pixelsPerInch));
+    resultsLayout->addWidget(layout.ResultSplitter, 1);
+
+    layout.TreeSplitter = new QSplitter(Qt::Vertical);
+    layout.TreeSplitter->setObjectName("TreeSplitter");
+    layout.TreeSplitter->addWidget(layout.Tree);
+    layout.TreeSplitter->addWidget(results);
+    layout.TreeSplitter->setChildrenCollapsible(false);
+    layout.TreeSplitter->setStretchFactor(0, 3);
+    layout.TreeSplitter->setStretchFactor(1, 2);
+    window.setCentralWidget(layout.TreeSplitter);
+
+    layout.Status = new QLabel("Ready");
+    layout.Status->setObjectName("StatusLine");
+    window.statusBar()->addPermanentWidget(layout.Status, 1);
+    return layout;
+}
+
+} // namespace GUITestRunner

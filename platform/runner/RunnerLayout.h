@@ -1,0 +1,44 @@
+#pragma once
+
+// The runner window's widgets and how they are laid out: the test tree above the
+// counters, progress bar, failure list and message pane, with a status line below. Sizes
+// that are not derived from the font follow the screen's density.
+
+#include "platform/runner/FailureView.h"
+#include "platform/runner/RunProgressBar.h"
+#include "platform/runner/TestTreeModel.h"
+
+class QLabel;
+class QMainWindow;
+class QSplitter;
+class QTreeView;
+
+namespace GUITestRunner {
+
+// The window's default size at 96 pixels per inch.
+inline constexpr int DefaultWidth = 900;
+inline constexpr int DefaultHeight = 680;
+
+struct TRunnerLayout {
+    QTreeView* Tree = nullptr;
+    QSplitter* TreeSplitter = nullptr;   // the tree above the results
+    QSplitter* ResultSplitter = nullptr; // the failure list above the message pane
+    TRunProgressBar* Progress = nullptr;
+    QLabel* TestsCounter = nullptr;
+    QLabel* RunCounter = nullptr;
+    QLabel* FailuresCounter = nullptr;
+    QLabel* ErrorsCounter = nullptr;
+    QLabel* ElapsedTime = nullptr;
+    // The window's state ("Ready", a run's summary, a settings problem): a permanent part
+    // of the status bar, so that a menu's hints never wipe it.
+    QLabel* Status = nullptr;
+};
+
+// Builds the widgets into `window` (which owns them) around the model and failure view.
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch);
+
+// "h:mm:ss.zzz"
+QString ElapsedText(qint64 ms);
+
+} // namespace GUITestRunner

@@ -1,0 +1,45 @@
+#pragma once
+
+// The window's listener of a run: the tree's statuses follow the tests as they start and
+// end (a suite shows the worst outcome below it), and each failure and error is recorded
+// with its node for the failure list.
+
+#include "platform/runner/FailureView.h"
+#include "platform/runner/TestTreeModel.h"
+#include "platform/testing/TestFramework.h"
+
+#include <vector>
+
+namespace GUITestRunner {
+
+class TTreeListener : public TestFramework::ITestListener {
+public:
+    TTreeListener(TTestTreeModel& model, std::vector<TFailureRecord>& records);
+
+    // A run of `plan` (leaf nodes in run order) starts; the plan must outlive the run.
+    void Start(const std::vector<int>& plan);
+    // The run is over: a test left running shows as not run, and each suite takes the
+    // worst outcome below it.
+    void Finish();
+    // The node of the test running now (-1: none).
+    int Current() const { return current_; }
+
+    void StartTest(const TestFramework::ITest& test) override;
+    void AddSuccess(const TestFramework::ITest& test) override;
+    void AddFailure(const TestFramework::TTestFailure& failure) override;
+    void AddError(const TestFramework::TTestFailure& error) override;
+    void EndTest(const TestFramework::ITest& test) override;
+
+private:
+    void Escalate(int node, TTestStatus status);
+    void Record(const TestFramework::TTestFailure& failure, TTestStatus status);
+    void PassIfRunning();
+
+    TTestTreeModel& model_;
+    std::vector<TFailureRecord>& records_;
+    const std::vector<int>* plan_ = nullptr;
+    std::size_t cursor_ = 0;
+    int current_ = -1;
+};
+
+} // namespace GUITestRunner

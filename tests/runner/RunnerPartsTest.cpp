@@ -1,0 +1,241 @@
+// The runner window's parts: one command table behind menus, toolbar and tooltips; lamps
+// told apart by shape; sizes that follow the density; the failure list's names and
+// tooltips; the status line; start-up focus.
+
+#include "RunnerFixture.h"
+#include "platform/runner/SettingsAdapter.h"
+#include "platform/runner/StatusLamps.h"
+#include "platform/ui/Screen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <map>
+#include <set>
+
+using namespace RunnerTests;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TTestStatus;
+
+namespace {
+
+class RunnerParts : public RunnerFixture {};
+
+// A window laid out for another density: the screen object is swapped while it exists.
+class RunnerAtDensity : public RunnerFixture {
+protected:
+    void UseDensity(int pixelsPerInch) {
+        dense_ = std::make_unique<ui::TScreen>(pixelsPerInch);
+        ui::Screen = dense_.get();
+    }
+    void TearDown() override {
+        RunnerFixture::TearDown(); // frees the windows first
+        ui::Screen = saved_;
+    }
+
+private:
+    ui::TScreen* saved_ = ui::Screen;
+    std::unique_ptr<ui::TScreen> dense_;
+};
+
+// Which pixels a lamp covers: its shape, whatever its colour.
+std::vector<bool> Shape(TTestStatus status, int side) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    GUITestRunner::StatusLamp(status).paint(&painter, QRect(0, 0, side, side));
+    painter.end();
+    std::vector<bool> covered;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            covered.push_back(qAlpha(image.pixel(x, y)) > 128);
+        }
+    }
+    return covered;
+}
+
+} // namespace
+
+TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu) {
+    TGUITestRunner& form = NewRunner();
+    std::map<QAction*, int> inMenus;
+    for (QAction* menu : form.Window()->menuBar()->actions()) {
+        for (QAction* action : menu->menu()->actions()) {
+            ++inMenus[action];
+        }
+    }
+    std::set<std::string> names;
+    std::set<int> keys;
+    for (const GUITestRunner::TCommand& command : GUITestRunner::CommandTable()) {
+        QAction* action = form.Commands().*command.Action;
+        ASSERT_NE(action, nullptr) << command.Name;
+        EXPECT_EQ(action->objectName(), command.Name);
+        EXPECT_EQ(form.Action(command.Name), action);
+        EXPECT_EQ(inMenus[action], 1) << command.Name;
+        EXPECT_TRUE(names.insert(command.Name).second) << command.Name << " twice";
+        if (!action->shortcut().isEmpty()) {
+            EXPECT_TRUE(keys.insert(action->shortcut()[0].toCombined()).second)
+                << command.Name << " shares its key";
+        }
+        EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
+    }
+    EXPECT_EQ(names.size(), 19u);
+    EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
+}
+
+TEST_F(RunnerParts, TheToolBarStartsWithRunAndStopAndSeparatesItsGroups) {
+    TGUITestRunner& form = NewRunner();
+    QStringList items;
+    for (QAction* action : form.Window()->findChild<QToolBar*>("MainToolBar")->actions()) {
+        items << (action->isSeparator() ? "|" : action->objectName());
+    }
+    EXPECT_EQ(items,
+              QStringList({"RunAction", "StopAction", "|", "SelectAllAction", "DeselectAllAction",
+                           "SelectFailedAction", "|", "ExpandAllNodesAction", "HideTestNodesAction",
+                           "|", "CopyMessageToClipboardAction"}));
+}
+
+TEST_F(RunnerParts, TooltipsShowTheTextWithoutMnemonicMarks) {
+    TGUITestRunner& form = NewRunner();
+    for (QAction* action : form.Commands().All()) {
+        EXPECT_FALSE(action->toolTip().contains('&')) << action->toolTip().toStdString();
+    }
+    EXPECT_EQ(form.Commands().SelectAllAction->toolTip().left(10), "Select all");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"Select &all", "Select all"}, {"E&xit", "Exit"},          {"Save && quit", "Save & quit"},
+        {"&&&Both", "&Both"},          {"Trailing&", "Trailing&"}, {"", ""},
+    };
+    for (const auto& [text, plain] : cases) {
+        EXPECT_EQ(GUITestRunner::WithoutMnemonics(text), plain) << text;
+    }
+}
+
+TEST_F(RunnerParts, EveryStatusLampHasAShapeOfItsOwn) {
+    const TTestStatus statuses[] = {TTestStatus::NotRun, TTestStatus::Running, TTestStatus::Passed,
+                                    TTestStatus::Failed, TTestStatus::Error};
+    for (int side : {16, 24}) {
+        for (std::size_t a = 0; a < std::size(statuses); ++a) {
+            for (std::size_t b = a + 1; b < std::size(statuses); ++b) {
+                const std::vector<bool> first = Shape(statuses[a], side);
+                const std::vector<bool> second = Shape(statuses[b], side);
+                int differing = 0;
+                for (std::size_t i = 0; i < first.size(); ++i) {
+                    differing += first[i] != second[i] ? 1 : 0;
+                }
+                // More than an outline's worth of pixels: told apart without colour.
+                EXPECT_GT(differing, side) << "statuses " << a << " and " << b << " at " << side;
+            }
+        }
+    }
+}
+
+// Views and tool buttons ask for pixmaps, enabled and disabled: outside its shape a
+// picture must be clear, not whatever the new pixmap's memory held.
+TEST_F(RunnerParts, PicturesArePaintedOnAClearBackground) {
+    const QIcon icons[] = {GUITestRunner::StatusLamp(TTestStatus::Passed),
+                           GUITestRunner::StatusLamp(TTestStatus::NotRun), GUITestRunner::RunIcon(),
+                           GUITestRunner::StopIcon()};
+    for (const QIcon& icon : icons) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            for (int side : {16, 24, 48}) {
+                const QImage image = icon.pixmap(side, side, mode).toImage();
+                ASSERT_EQ(image.size(), QSize(side, side));
+                EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << side;
+                EXPECT_EQ(qAlpha(image.pixel(side - 1, 0)), 0) << side;
+            }
+        }
+    }
+}
+
+TEST_F(RunnerParts, CutOffCellsOfTheFailureListGetTheirTextAsTooltip) {
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    QTreeWidgetItem* failure = list->topLevelItem(0);
+    ASSERT_NE(failure, nullptr);
+
+    list->setColumnWidth(0, 400);
+    list->setColumnWidth(2, 40);
+    EXPECT_EQ(failure->toolTip(0), "") << "TestFail fits in 400 pixels";
+    EXPECT_EQ(failure->toolTip(2), failure->text(2));
+
+    list->setColumnWidth(0, 30);
+    list->setColumnWidth(2, 2000);
+    EXPECT_EQ(failure->toolTip(0), "TestFail");
+    EXPECT_EQ(failure->toolTip(2), "");
+}
+
+TEST_F(RunnerParts, TheRunSummaryStaysWhenAMenuShowsItsHints) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    form.RunSelected();
+    const QString summary = form.StatusMessage();
+    ASSERT_TRUE(summary.startsWith("Finished")) << summary.toStdString();
+    auto* line = form.Window()->findChild<QLabel*>("StatusLine");
+    ASSERT_NE(line, nullptr);
+
+    // What hovering menu items sends: a hint, then an empty one.
+    for (const char* tip : {"Runs the checked tests", ""}) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(form.Window(), &event);
+        EXPECT_EQ(form.StatusMessage(), summary);
+        EXPECT_TRUE(line->isVisible()) << "hidden by the hint \"" << tip << "\"";
+    }
+}
+
+TEST_F(RunnerParts, TheTreeHasTheFocusAtStartUp) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    QApplication::setActiveWindow(form.Window());
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form.TestTree(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("no focus"));
+}
+
+TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
+    struct TCase {
+        int Ppi;
+        int Icon;
+        std::vector<int> Columns;
+    };
+    for (const TCase& c : {TCase{96, 16, {220, 200, 260}}, TCase{120, 20, {275, 250, 325}},
+                           TCase{144, 24, {330, 300, 390}}}) {
+        UseDensity(c.Ppi);
+        TGUITestRunner& form = NewRunner();
+        EXPECT_EQ(form.PixelsPerInch(), c.Ppi);
+        EXPECT_EQ(form.TestTree()->iconSize(), QSize(c.Icon, c.Icon)) << c.Ppi;
+        EXPECT_EQ(form.FailureList()->iconSize(), QSize(c.Icon, c.Icon)) << c.Ppi;
+        EXPECT_EQ(form.Window()->findChild<QToolBar*>("MainToolBar")->iconSize(),
+                  QSize(c.Icon, c.Icon))
+            << c.Ppi;
+        EXPECT_EQ(form.CurrentSettings().FailureColumns, c.Columns) << c.Ppi;
+        EXPECT_EQ(form.CurrentSettings().PixelsPerInch, c.Ppi);
+        FreeRunner(form);
+    }
+}
+
+TEST(RunnerDefaultPlacement, TheDefaultSizeFollowsTheDensityAndIsCentred) {
+    const GUITestRunner::TScreenArea screen{100, 50, 1920, 1080};
+    const struct {
+        int Ppi;
+        GUITestRunner::TPlacement Expected;
+    } cases[] = {
+        {96, {610, 250, 900, 680, false}},
+        {120, {497, 165, 1125, 850, false}},
+        {144, {385, 80, 1350, 1020, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GUITestRunner::DefaultPlacement(c.Ppi, screen), c.Expected) << c.Ppi;
+    }
+}

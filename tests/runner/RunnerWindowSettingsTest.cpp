@@ -1,0 +1,181 @@
+// The window's side of its settings: what Save writes comes back with Restore and in the
+// next window, at the density it was saved at; the message pane's size survives hiding
+// it; the Auto-save choice is kept at once; a file that could not be read is reported and
+// never replaced.
+
+#include "RunnerFixture.h"
+#include "platform/ui/Screen.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace RunnerTests;
+using GUITestRunner::LoadSettings;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TPlacement;
+using GUITestRunner::TRunnerSettings;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<int> Sizes(const TGUITestRunner& form, const char* splitter) {
+    const QList<int> sizes = form.Window()->findChild<QSplitter*>(splitter)->sizes();
+    return {sizes.begin(), sizes.end()};
+}
+
+class RunnerWindowSettings : public RunnerFixture {
+protected:
+    void TearDown() override {
+        RunnerFixture::TearDown();
+        ui::Screen = savedScreen_;
+    }
+    void UseDensity(int pixelsPerInch) {
+        screen_ = std::make_unique<ui::TScreen>(pixelsPerInch);
+        ui::Screen = screen_.get();
+    }
+
+private:
+    ui::TScreen* savedScreen_ = ui::Screen;
+    std::unique_ptr<ui::TScreen> screen_;
+};
+
+} // namespace
+
+TEST_F(RunnerWindowSettings, TheMessagePaneKeepsItsSizeWhileHidden) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    form.Window()->findChild<QSplitter*>("ResultSplitter")->setSizes({150, 90});
+    const std::vector<int> shown = Sizes(form, "ResultSplitter");
+    ASSERT_GT(shown[1], 0);
+
+    form.Action("ErrorBoxVisibleAction")->trigger();
+    ASSERT_TRUE(form.MessagePane()->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sizes(form, "ResultSplitter")[1], 0) << "the splitter itself reports 0";
+    EXPECT_EQ(form.CurrentSettings().ResultSplitter, shown);
+    ASSERT_TRUE(form.SaveConfiguration());
+    EXPECT_EQ(LoadSettings(SettingsPath).Settings.ResultSplitter, shown);
+}
+
+TEST_F(RunnerWindowSettings, TurningAutoSaveOffIsKeptAtOnceAndAloneWithoutSaving) {
+    TGUITestRunner& form = NewRunner();
+    form.Model().SetChecked(4, false);
+    form.Action("AutoSaveAction")->trigger();
+    TRunnerSettings onDisk = LoadSettings(SettingsPath).Settings;
+    EXPECT_FALSE(onDisk.Options.AutoSave);
+    EXPECT_TRUE(onDisk.Selection.empty()) << "only the choice itself was written";
+
+    form.Action("AutoSaveAction")->trigger();
+    EXPECT_TRUE(LoadSettings(SettingsPath).Settings.Options.AutoSave);
+}
+
+TEST_F(RunnerWindowSettings, RestoreBringsBackEverythingSaveWrote) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    form.SetBounds(40, 30, 720, 520);
+    form.Window()->findChild<QSplitter*>("TreeSplitter")->setSizes({220, 240});
+    form.Window()->findChild<QSplitter*>("ResultSplitter")->setSizes({120, 80});
+    form.FailureList()->setColumnWidth(1, 150);
+    form.Action("ShowTestedNodeAction")->trigger();
+    form.Model().SetChecked(4, false);
+    ASSERT_TRUE(form.SaveConfiguration()) << form.StatusMessage().toStdString();
+    const TRunnerSettings saved = form.CurrentSettings();
+
+    form.SetBounds(10, 10, 600, 450);
+    form.Window()->findChild<QSplitter*>("TreeSplitter")->setSizes({300, 100});
+    form.Window()->findChild<QSplitter*>("ResultSplitter")->setSizes({50, 150});
+    form.FailureList()->setColumnWidth(1, 90);
+    form.Action("ShowTestedNodeAction")->trigger();
+    form.Action("ErrorBoxVisibleAction")->trigger();
+    form.Model().SetChecked(4, true);
+    form.Model().SetChecked(6, false);
+
+    form.Action("RestoreSavedAction")->trigger();
+    const TRunnerSettings restored = form.CurrentSettings();
+    EXPECT_EQ(restored.Placement, saved.Placement);
+    EXPECT_EQ(restored.TreeSplitter, saved.TreeSplitter);
+    EXPECT_EQ(restored.ResultSplitter, saved.ResultSplitter);
+    EXPECT_EQ(restored.FailureColumns, saved.FailureColumns);
+    EXPECT_EQ(restored.Options, saved.Options);
+    EXPECT_EQ(restored.Selection, saved.Selection);
+    EXPECT_FALSE(form.MessagePane()->isHidden());
+    EXPECT_EQ(form.StatusMessage(), "Configuration restored");
+}
+
+// Geometry saved at one density opens scaled at another; without a recorded density it
+// counts as the current one.
+TEST_F(RunnerWindowSettings, GeometryIsCarriedToTheDensityItOpensAt) {
+    const struct {
+        int SavedAt;
+        TPlacement Expected;
+        std::vector<int> Columns;
+    } cases[] = {
+        {96, {15, 30, 600, 450, false}, {150, 180, 210}},
+        {144, {10, 20, 400, 300, false}, {100, 120, 140}},
+        {0, {10, 20, 400, 300, false}, {100, 120, 140}},
+    };
+    UseDensity(144);
+    for (const auto& c : cases) {
+        TRunnerSettings settings;
+        settings.PixelsPerInch = c.SavedAt;
+        settings.Placement = TPlacement{10, 20, 400, 300, false};
+        settings.FailureColumns = {100, 120, 140};
+        ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, settings), "");
+
+        TGUITestRunner& form = NewRunner();
+        EXPECT_EQ(TPlacement({form.Left(), form.Top(), form.Width(), form.Height(), false}),
+                  c.Expected)
+            << "saved at " << c.SavedAt;
+        EXPECT_EQ(form.CurrentSettings().FailureColumns, c.Columns) << "saved at " << c.SavedAt;
+        EXPECT_EQ(form.CurrentSettings().PixelsPerInch, 144);
+        FreeRunner(form);
+    }
+}
+
+TEST_F(RunnerWindowSettings, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
+    ASSERT_EQ(mkfifo(SettingsPath.c_str(), 0600), 0);
+    {
+        TGUITestRunner& form = NewRunner();
+        EXPECT_TRUE(form.StatusMessage().contains("dunit.ini"))
+            << form.StatusMessage().toStdString();
+        EXPECT_FALSE(form.SaveConfiguration());
+        form.Action("AutoSaveAction")->trigger(); // would write the choice at once
+        form.Action("AutoSaveAction")->trigger();
+        FreeRunner(form); // auto-save is on
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(SettingsPath)) << "the file was replaced";
+
+    // An oversized file: kept byte for byte.
+    std::filesystem::remove(SettingsPath);
+    const std::string big(GUITestRunner::MaxSettingsFileSize + 1, '#');
+    std::ofstream(SettingsPath, std::ios::binary) << big;
+    {
+        TGUITestRunner& form = NewRunner();
+        EXPECT_FALSE(form.StatusMessage().isEmpty());
+        FreeRunner(form);
+    }
+    EXPECT_EQ(ReadAll(SettingsPath), big);
+}
+
+TEST_F(RunnerWindowSettings, AFailedSaveIsShownInTheStatusLine) {
+    std::filesystem::create_directory(SettingsPath); // a folder where the file should be
+    TGUITestRunner& form = NewRunner();
+    EXPECT_FALSE(form.SaveConfiguration());
+    EXPECT_FALSE(form.StatusMessage().isEmpty());
+    EXPECT_NE(form.StatusMessage(), "Configuration saved");
+}
