@@ -9,7 +9,11 @@ seconds=$2
 shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-    harnesses=(layout name ini)
+    for binary in "$build"/tests/fuzz/fuzz_*; do
+        if [ -f "$binary" ] && [ -x "$binary" ]; then
+            harnesses+=("${binary##*/fuzz_}")
+        fi
+    done
 fi
 
 # Seeds: the project's own files where there are some, and the committed ones.
