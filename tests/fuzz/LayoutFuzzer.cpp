@@ -57,9 +57,10 @@ constexpr std::array modules{ui::ControlsModule, ui::FormsModule};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Lives for the whole process: libFuzzer ends it with exit().
-    static sys::TRuntime runtime(modules);
-    runtime.Initialize();
+    // Never finalised: libFuzzer ends the process with exit(), after Qt's own statics are
+    // gone, where freeing the QApplication crashes. Held by a static, so it is no leak.
+    static auto* runtime = new sys::TRuntime(modules);
+    runtime->Initialize();
     return 0;
 }
 
