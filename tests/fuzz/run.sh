@@ -43,8 +43,9 @@ for name in "${harnesses[@]}"; do
         options+=(-dict="tests/fuzz/$name.dict")
     fi
     echo "== fuzz_$name for ${seconds}s"
-    if ! QT_QPA_PLATFORM=offscreen "$binary" "${options[@]}" "$work/corpus" \
-        >"$work/log" 2>&1; then
+    # The system libraries' own process-long allocations (fontconfig) are not ours.
+    if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+        "$binary" "${options[@]}" "$work/corpus" >"$work/log" 2>&1; then
         failed=1
         tail -n 60 "$work/log"
         for crash in "$work"/artifacts/*; do
