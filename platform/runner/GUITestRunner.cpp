@@ -834,7 +834,7 @@ TGUITestRunner::TGUITestRunner(ui::TComponent* owner)
     SetCaption(ui::Application ? ui::Application->Title() : std::string("DUnit"));
     HandleNeeded();
     impl_->SettingsPath = SettingsFilePath();
-    ApplySettings(LoadSettings(impl_->SettingsPath));
+    ApplySettings(LoadSettings(impl_->SettingsPath).Settings);
     impl_->UpdateActions();
 }
 
@@ -984,7 +984,7 @@ bool TGUITestRunner::SaveConfiguration() {
 }
 
 void TGUITestRunner::RestoreSaved() {
-    ApplySettings(LoadSettings(impl_->SettingsPath));
+    ApplySettings(LoadSettings(impl_->SettingsPath).Settings);
     impl_->Window->statusBar()->showMessage("Configuration restored", 5000);
 }
 

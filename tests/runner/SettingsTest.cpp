@@ -49,6 +49,8 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.Placement = GUITestRunner::TPlacement{-20, 30, 640, 480, true};
     settings.TreeSplitter = {300, 200};
     settings.ResultSplitter = {120, 80};
+    settings.PixelsPerInch = 144;
+    settings.FailureColumns = {180, 90, 300, 450};
     settings.Options.AutoSave = false;
     settings.Options.UseRegistry = false;
     settings.Options.HideTestNodesOnOpen = true;
@@ -64,6 +66,8 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     EXPECT_EQ(back.Placement, settings.Placement);
     EXPECT_EQ(back.TreeSplitter, settings.TreeSplitter);
     EXPECT_EQ(back.ResultSplitter, settings.ResultSplitter);
+    EXPECT_EQ(back.PixelsPerInch, settings.PixelsPerInch);
+    EXPECT_EQ(back.FailureColumns, settings.FailureColumns);
     EXPECT_EQ(back.Options, settings.Options);
     EXPECT_EQ(back.Selection, settings.Selection);
 }
@@ -101,7 +105,7 @@ TEST_F(RunnerSettings, BadFilesGiveDefaults) {
         const std::string path = Dir(c.Name) + "/dunit.ini";
         QDir().mkpath(QString::fromStdString(Dir(c.Name)));
         c.Make(path);
-        const TRunnerSettings loaded = GUITestRunner::LoadSettings(path);
+        const TRunnerSettings loaded = GUITestRunner::LoadSettings(path).Settings;
         EXPECT_EQ(loaded.Options, defaults.Options) << c.Name;
         EXPECT_FALSE(loaded.Placement) << c.Name;
         EXPECT_TRUE(loaded.TreeSplitter.empty()) << c.Name;
