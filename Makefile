@@ -1,8 +1,12 @@
-# `make run` builds and starts the program; `make test` builds and runs every test.
-# Both first install whatever Debian packages are missing.
+# `make run` builds and starts the program; `make test` builds and runs every test;
+# `make test-clang` does the same with clang; `make fuzz` runs each libFuzzer harness for
+# FUZZ_SECONDS. All first install whatever Debian packages are missing.
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
+CLANG_BUILD ?= build-clang
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 # CI treats warnings as errors.
@@ -10,7 +14,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps build run test test-sanitize bench format clean
+.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean
 
 all: build
 
@@ -33,6 +37,21 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2
 
+# The same tests, built with clang (its own build directory).
+test-clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	      -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j 2
+
+# The libFuzzer harnesses of tests/fuzz, built with clang and the sanitizers, each run for
+# FUZZ_SECONDS from the project's own layouts and the committed seeds.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzzers
+	bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: deps
 	bash bench/run.sh
 
@@ -40,4 +59,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) build-bench

@@ -10,7 +10,7 @@ namespace TestFramework {
 // ---------------------------------------------------------------------------------------
 // ETestFailure
 
-ETestFailure::ETestFailure(std::string_view message, std::source_location where)
+ETestFailure::ETestFailure(std::string_view message, sys::TSourceLocation where)
     : message_(sys::TruncateUtf8(message, MaxMessageLength))
     , where_(where) {}
 
@@ -93,7 +93,7 @@ const TPublishedTable& TTestCase::PublishedTable() {
     return table;
 }
 
-void TTestCase::Fail(std::string_view message, std::source_location where) {
+void TTestCase::Fail(std::string_view message, sys::TSourceLocation where) {
     throw ETestFailure(message, where);
 }
 

@@ -8,12 +8,12 @@
 
 #include "platform/system/ModulePath.h"
 #include "platform/system/Runtime.h"
+#include "platform/system/SourceLocation.h"
 #include "platform/system/SysUtils.h"
 
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -42,16 +42,16 @@ inline constexpr std::size_t MaxMessageLength = 255;
 class ETestFailure : public std::exception {
 public:
     explicit ETestFailure(std::string_view message,
-                          std::source_location where = std::source_location::current());
+                          sys::TSourceLocation where = sys::TSourceLocation::current());
 
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& Message() const noexcept { return message_; }
     // Where the failing check was called.
-    const std::source_location& Where() const noexcept { return where_; }
+    const sys::TSourceLocation& Where() const noexcept { return where_; }
 
 private:
     std::string message_;
-    std::source_location where_;
+    sys::TSourceLocation where_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -151,14 +151,14 @@ public:
     // The check operation: does nothing when `condition` holds, otherwise raises
     // ETestFailure with the message (cut to MaxMessageLength bytes) and the caller's place.
     void Check(bool condition, std::string_view message = {},
-               std::source_location where = std::source_location::current()) const {
+               sys::TSourceLocation where = sys::TSourceLocation::current()) const {
         if (!condition) {
             Fail(message, where);
         }
     }
     // Fails the test unconditionally.
     [[noreturn]] static void Fail(std::string_view message,
-                                  std::source_location where = std::source_location::current());
+                                  sys::TSourceLocation where = sys::TSourceLocation::current());
 
     // TTestCase publishes no tests; PUBLISHED_TESTS gives a derived class its own table.
     static const TPublishedTable& PublishedTable();

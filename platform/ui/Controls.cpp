@@ -217,23 +217,28 @@ void TControl::SetFontStyles(unsigned value) {
 }
 
 void TControl::ChangeScale(int multiplier, int divisor) {
-    const int left = sys::MulDiv(left_, multiplier, divisor);
-    const int top = sys::MulDiv(top_, multiplier, divisor);
-    const int width = sys::MulDiv(left_ + width_, multiplier, divisor) - left;
-    const int height = sys::MulDiv(top_ + height_, multiplier, divisor) - top;
-    SetBounds(left, top, width, height);
+    // Edges in 64 bits, saturated: a control at the far end of the range stays there
+    // instead of wrapping round.
+    const int left = sys::MulDivSaturated(left_, multiplier, divisor);
+    const int top = sys::MulDivSaturated(top_, multiplier, divisor);
+    const int right = sys::MulDivSaturated(sys::SaturateToInt32(std::int64_t{left_} + width_),
+                                           multiplier, divisor);
+    const int bottom = sys::MulDivSaturated(sys::SaturateToInt32(std::int64_t{top_} + height_),
+                                            multiplier, divisor);
+    SetBounds(left, top, sys::SaturateToInt32(std::int64_t{right} - left),
+              sys::SaturateToInt32(std::int64_t{bottom} - top));
     ScaleFont(multiplier, divisor);
 }
 
 void TControl::ScaleSizeAndFont(int multiplier, int divisor) {
-    SetBounds(left_, top_, sys::MulDiv(width_, multiplier, divisor),
-              sys::MulDiv(height_, multiplier, divisor));
+    SetBounds(left_, top_, sys::MulDivSaturated(width_, multiplier, divisor),
+              sys::MulDivSaturated(height_, multiplier, divisor));
     ScaleFont(multiplier, divisor);
 }
 
 void TControl::ScaleFont(int multiplier, int divisor) {
     if (fontHeight_ != 0) {
-        SetFontHeight(sys::MulDiv(fontHeight_, multiplier, divisor));
+        SetFontHeight(sys::MulDivSaturated(fontHeight_, multiplier, divisor));
     }
 }
 
@@ -318,19 +323,19 @@ bool TControl::SetProperty(TLayoutReader& reader, std::string_view name,
                            const TLayoutValue& value) {
     using TIndex = TSizeConstraints::TIndex;
     if (name == "Left") {
-        SetLeft(value.AsInt());
+        SetLeft(value.AsInt(-MaxLayoutPosition, MaxLayoutPosition));
     } else if (name == "Top") {
-        SetTop(value.AsInt());
+        SetTop(value.AsInt(-MaxLayoutPosition, MaxLayoutPosition));
     } else if (name == "Width") {
-        SetWidth(value.AsInt());
+        SetWidth(value.AsInt(0, MaxLayoutSize));
     } else if (name == "Height") {
-        SetHeight(value.AsInt());
+        SetHeight(value.AsInt(0, MaxLayoutSize));
     } else if (name == "Visible") {
         SetVisible(value.AsBool());
     } else if (name == "Enabled") {
         SetEnabled(value.AsBool());
     } else if (name == "Font.Height") {
-        SetFontHeight(value.AsInt());
+        SetFontHeight(value.AsInt(-MaxLayoutFontHeight, MaxLayoutFontHeight));
     } else if (name == "Font.Style") {
         if (value.Kind != TLayoutValue::TKind::Set) {
             throw sys::Exception("a set of font styles expected, e.g. [fsBold]");
@@ -345,13 +350,13 @@ bool TControl::SetProperty(TLayoutReader& reader, std::string_view name,
         }
         SetFontStyles(styles);
     } else if (name == "Constraints.MaxHeight") {
-        constraints_.Set(TIndex::MaxHeight, value.AsInt());
+        constraints_.Set(TIndex::MaxHeight, value.AsInt(0, MaxConstraintSize));
     } else if (name == "Constraints.MaxWidth") {
-        constraints_.Set(TIndex::MaxWidth, value.AsInt());
+        constraints_.Set(TIndex::MaxWidth, value.AsInt(0, MaxConstraintSize));
     } else if (name == "Constraints.MinHeight") {
-        constraints_.Set(TIndex::MinHeight, value.AsInt());
+        constraints_.Set(TIndex::MinHeight, value.AsInt(0, MaxConstraintSize));
     } else if (name == "Constraints.MinWidth") {
-        constraints_.Set(TIndex::MinWidth, value.AsInt());
+        constraints_.Set(TIndex::MinWidth, value.AsInt(0, MaxConstraintSize));
     } else {
         return TComponent::SetProperty(reader, name, value);
     }

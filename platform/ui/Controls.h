@@ -293,17 +293,27 @@ template <class F> void CallGuarded(F&& fn) noexcept {
     }
 }
 
-// Wraps a callable for Qt (a slot, a timer): the wrapper runs it through CallGuarded.
-// Arguments that the callable does not take (a timer's private signal tag) are dropped.
+// Whether `F` can serve a call with arguments `A`: taking them, or taking none (a timer's
+// private signal tag is dropped).
+template <class F, class... A>
+concept ServesCall = std::is_invocable_v<F&, A...> || std::is_invocable_v<F&>;
+
+// A function of its own, not a lambda: clang 14 checks the discarded branch of an
+// `if constexpr` inside a lambda nested in a generic lambda, and `fn()` may not compile.
+template <class F, class... A> void CallWithWhatItTakes(F& fn, A&&... args) {
+    if constexpr (std::is_invocable_v<F&, A...>) {
+        fn(std::forward<A>(args)...);
+    } else {
+        fn();
+    }
+}
+
+// Wraps a callable for Qt (a slot, a timer): the wrapper runs it through CallGuarded. It
+// accepts only argument lists it can serve, as Qt probes a slot with fewer arguments.
 template <class F> auto Guarded(F fn) {
-    return [fn = std::move(fn)](auto&&... args) mutable noexcept {
-        CallGuarded([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>) {
-                fn(std::forward<decltype(args)>(args)...);
-            } else {
-                fn();
-            }
-        });
+    return [fn = std::move(fn)]<class... A>(
+               A && ... args) mutable noexcept -> void requires ServesCall<F, A...> {
+        CallGuarded([&] { CallWithWhatItTakes(fn, std::forward<A>(args)...); });
     };
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include "platform/system/MulDiv.h"
 #include "platform/system/Runtime.h"
 #include "platform/system/ScopeGuard.h"
 #include "platform/system/SysUtils.h"
@@ -97,8 +98,12 @@ void TForm::PlaceOnScreen() {
     if (position_ == poScreenCenter) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            SetBounds(area.x() + (area.width() - Width()) / 2,
-                      area.y() + (area.height() - Height()) / 2, Width(), Height());
+            // In 64 bits: a size set in code may be anything, even INT_MIN.
+            const auto centred = [](int start, int extent, int size) {
+                return sys::SaturateToInt32(start + (std::int64_t{extent} - size) / 2);
+            };
+            SetBounds(centred(area.x(), area.width(), Width()),
+                      centred(area.y(), area.height(), Height()), Width(), Height());
         }
     }
 }
@@ -315,13 +320,13 @@ bool TForm::SetProperty(TLayoutReader& reader, std::string_view name, const TLay
     if (name == "Caption") {
         SetCaption(value.AsString());
     } else if (name == "ClientWidth") {
-        SetWidth(value.AsInt());
+        SetWidth(value.AsInt(0, MaxLayoutSize));
     } else if (name == "ClientHeight") {
-        SetHeight(value.AsInt());
+        SetHeight(value.AsInt(0, MaxLayoutSize));
     } else if (name == "Scaled") {
         SetScaled(value.AsBool());
     } else if (name == "PixelsPerInch") {
-        SetPixelsPerInch(value.AsInt());
+        SetPixelsPerInch(value.AsInt(1, MaxLayoutPixelsPerInch));
     } else if (name == "FormStyle") {
         SetFormStyle(value.AsEnum<TFormStyle>({{"fsNormal", fsNormal},
                                                {"fsMDIChild", fsMDIChild},

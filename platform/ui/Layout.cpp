@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 namespace ui {
 
@@ -20,12 +21,13 @@ EFilerError::EFilerError(const std::string& layout, int line, const std::string&
     , layout_(layout)
     , line_(line) {}
 
-int TLayoutValue::AsInt() const {
+int TLayoutValue::AsInt(std::int64_t minimum, std::int64_t maximum) const {
     if (Kind != TKind::Integer) {
         throw sys::Exception("an integer expected");
     }
-    if (Integer < std::numeric_limits<int>::min() || Integer > std::numeric_limits<int>::max()) {
-        throw sys::Exception("integer " + std::to_string(Integer) + " out of range");
+    if (Integer < minimum || Integer > maximum) {
+        throw sys::Exception("integer " + std::to_string(Integer) + " out of range " +
+                             std::to_string(minimum) + ".." + std::to_string(maximum));
     }
     return static_cast<int>(Integer);
 }
@@ -298,6 +300,10 @@ std::unique_ptr<TObjectNode> Parse(std::string_view text, const std::string& lay
                 scan.Expect(':');
                 node->ClassName = scan.Identifier();
                 scan.ExpectEnd();
+                if (open.size() >= MaxLayoutNesting) {
+                    throw sys::Exception("objects nested more than " +
+                                         std::to_string(MaxLayoutNesting) + " levels deep");
+                }
                 TObjectNode* raw = node.get();
                 if (open.empty()) {
                     root = std::move(node);
@@ -354,6 +360,12 @@ public:
                                   table_.ClassName);
         }
         root_.SetName(node.Name);
+        // Every name the root already knows, so that each new one is checked in constant
+        // time: a linear search per component made large layouts quadratic.
+        names_.insert(root_.Name());
+        for (int i = 0; i < root_.ComponentCount(); ++i) {
+            names_.insert(root_.Components(i)->Name());
+        }
         ApplyProperties(root_, node);
         CreateChildren(root_, node);
         BindFields(node);
@@ -388,7 +400,7 @@ private:
 
     void CreateChildren(TComponent& parent, const TObjectNode& node) {
         for (const auto& child : node.Children) {
-            if (child->Name == root_.Name() || root_.FindComponent(child->Name)) {
+            if (!names_.insert(child->Name).second) {
                 throw EFilerError(layout_, child->Line,
                                   "a component named " + child->Name + " already exists");
             }
@@ -452,6 +464,7 @@ private:
     const std::string& layout_;
     TLayoutReader reader_;
     std::vector<TComponent*> created_;
+    std::unordered_set<std::string> names_;
 };
 
 } // namespace

@@ -45,6 +45,16 @@ private:
     int line_;
 };
 
+// The ranges the reader accepts for integer properties: far beyond any screen, and small
+// enough that an edge (position + size, a label beside its edit) stays well inside 32 bits.
+inline constexpr int MaxLayoutPosition = 1'000'000;   // Left, Top, LabelSpacing: -max..max
+inline constexpr int MaxLayoutSize = 1'000'000;       // Width, Height, ClientWidth...: 0..max
+inline constexpr int MaxLayoutFontHeight = 10'000;    // Font.Height: -max..max
+inline constexpr int MaxLayoutPixelsPerInch = 10'000; // PixelsPerInch: 1..max
+// Objects nest at most this deep: more than any form needs, and few enough that building,
+// scaling and freeing (all recursive) stay far from the stack's end.
+inline constexpr int MaxLayoutNesting = 256;
+
 // One property value as written in a layout. The accessors raise sys::Exception when the
 // value is of another kind; the reader adds the layout and line.
 struct TLayoutValue {
@@ -54,7 +64,8 @@ struct TLayoutValue {
     std::string Text;               // the string, or the identifier
     std::vector<std::string> Items; // the members of a set
 
-    int AsInt() const;
+    // The integer, which must lie in minimum..maximum.
+    int AsInt(std::int64_t minimum, std::int64_t maximum) const;
     bool AsBool() const;
     const std::string& AsString() const;
     const std::string& AsIdent() const;

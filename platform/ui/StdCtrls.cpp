@@ -305,7 +305,7 @@ void TLabeledEdit::SetVisible(bool value) {
 }
 
 void TLabeledEdit::ChangeScale(int multiplier, int divisor) {
-    labelSpacing_ = sys::MulDiv(labelSpacing_, multiplier, divisor);
+    labelSpacing_ = sys::MulDivSaturated(labelSpacing_, multiplier, divisor);
     TEdit::ChangeScale(multiplier, divisor);
 }
 
@@ -318,27 +318,29 @@ void TLabeledEdit::PlaceLabel() {
     if (!editLabel_) {
         return; // still being built
     }
-    const int w = editLabel_->Width();
-    const int h = editLabel_->Height();
-    int left = Left();
-    int top = Top();
+    // In 64 bits: a spacing or bounds set in code may be anything.
+    const std::int64_t w = editLabel_->Width();
+    const std::int64_t h = editLabel_->Height();
+    std::int64_t left = Left();
+    std::int64_t top = Top();
     switch (labelPosition_) {
     case TLabelPosition::lpAbove:
-        top = Top() - h - labelSpacing_;
+        top = top - h - labelSpacing_;
         break;
     case TLabelPosition::lpBelow:
-        top = Top() + Height() + labelSpacing_;
+        top = top + Height() + labelSpacing_;
         break;
     case TLabelPosition::lpLeft:
-        left = Left() - w - labelSpacing_;
-        top = Top() + (Height() - h) / 2;
+        left = left - w - labelSpacing_;
+        top = top + (Height() - h) / 2;
         break;
     case TLabelPosition::lpRight:
-        left = Left() + Width() + labelSpacing_;
-        top = Top() + (Height() - h) / 2;
+        left = left + Width() + labelSpacing_;
+        top = top + (Height() - h) / 2;
         break;
     }
-    editLabel_->SetBounds(left, top, w, h);
+    editLabel_->SetBounds(sys::SaturateToInt32(left), sys::SaturateToInt32(top),
+                          editLabel_->Width(), editLabel_->Height());
 }
 
 bool TLabeledEdit::SetProperty(TLayoutReader& reader, std::string_view name,
@@ -353,7 +355,7 @@ bool TLabeledEdit::SetProperty(TLayoutReader& reader, std::string_view name,
                                                        {"lpLeft", TLabelPosition::lpLeft},
                                                        {"lpRight", TLabelPosition::lpRight}}));
     } else if (name == "LabelSpacing") {
-        SetLabelSpacing(value.AsInt());
+        SetLabelSpacing(value.AsInt(-MaxLayoutPosition, MaxLayoutPosition));
     } else {
         return TEdit::SetProperty(reader, name, value);
     }

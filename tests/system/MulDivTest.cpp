@@ -71,4 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
                       MulDivCase{kMax, kMax, 1, -1}, MulDivCase{1, 1, kMin, 0},
                       MulDivCase{kMin, 1, kMin, 1}, MulDivCase{kMax, 1, kMin, -1}));
 
+// Load-time scaling must not turn a huge value into -1: the saturating form clamps
+// instead, and agrees with MulDiv wherever MulDiv succeeds.
+TEST(MulDivSaturated, ClampsWhereMulDivFailsAndAgreesElsewhere) {
+    const MulDivCase clamped[] = {
+        {kMax, 2, 1, kMax},    {kMin, 2, 1, kMin},           {kMin, -1, 1, kMax},
+        {kMax, 120, 96, kMax}, {2000000000, 144, 120, kMax}, {-2000000000, 144, 120, kMin},
+        {480, 96, 0, 0}, // a zero denominator: nothing to scale
+    };
+    for (const MulDivCase& c : clamped) {
+        EXPECT_EQ(sys::MulDivSaturated(c.number, c.numerator, c.denominator), c.expected)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
+    }
+    const MulDivCase exact[] = {{101, 96, 120, 81},
+                                {-5, 1, 2, -3},
+                                {kMin, 1, 1, kMin},
+                                {kMax, 1, 2, 1073741824},
+                                {-101, 96, 120, -81}};
+    for (const MulDivCase& c : exact) {
+        EXPECT_EQ(sys::MulDivSaturated(c.number, c.numerator, c.denominator), c.expected);
+        EXPECT_EQ(sys::MulDiv(c.number, c.numerator, c.denominator), c.expected);
+    }
+}
+
+TEST(SaturateToInt32, ClampsA64BitIntermediate) {
+    EXPECT_EQ(sys::SaturateToInt32(std::int64_t{kMax} + 1), kMax);
+    EXPECT_EQ(sys::SaturateToInt32(std::int64_t{kMin} - 1), kMin);
+    EXPECT_EQ(sys::SaturateToInt32(std::int64_t{kMax} * 4), kMax);
+    EXPECT_EQ(sys::SaturateToInt32(-12345), -12345);
+}
+
 } // namespace

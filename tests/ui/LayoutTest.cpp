@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
 #include "suite/testUnit.h"
 #include "tests/common/FormProbes.h"
@@ -133,20 +132,7 @@ object probe: TProbeForm
 end
 )";
 
-// Puts a screen of a given density in place for one test.
-class TScreenOverride {
-public:
-    explicit TScreenOverride(int pixelsPerInch)
-        : screen_(pixelsPerInch)
-        , saved_(ui::Screen) {
-        ui::Screen = &screen_;
-    }
-    ~TScreenOverride() { ui::Screen = saved_; }
-
-private:
-    ui::TScreen screen_;
-    ui::TScreen* saved_;
-};
+using uitest::TScreenOverride;
 
 class Layout : public uitest::TUiTest {};
 

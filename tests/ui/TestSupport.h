@@ -1,10 +1,11 @@
 #pragma once
 
-// Helpers of the UI tests: a watchdog for modal loops, and a fixture that records error
-// boxes and checks that every test frees its forms. Probes shared with other test
-// programs are in tests/common/FormProbes.h.
+// Helpers of the UI tests: a watchdog for modal loops, a screen of a chosen density, and a
+// fixture that records error boxes and checks that every test frees its forms. Probes
+// shared with other test programs are in tests/common/FormProbes.h.
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,23 @@ public:
 private:
     QTimer timer_;
     bool fired_ = false;
+};
+
+// Puts a screen of a given density in place for one test.
+class TScreenOverride {
+public:
+    explicit TScreenOverride(int pixelsPerInch)
+        : screen_(pixelsPerInch)
+        , saved_(ui::Screen) {
+        ui::Screen = &screen_;
+    }
+    ~TScreenOverride() { ui::Screen = saved_; }
+    TScreenOverride(const TScreenOverride&) = delete;
+    TScreenOverride& operator=(const TScreenOverride&) = delete;
+
+private:
+    ui::TScreen screen_;
+    ui::TScreen* saved_;
 };
 
 struct TErrorBox {
