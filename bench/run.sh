@@ -10,6 +10,10 @@ cmake --build "$build" >/dev/null
 echo "== Scaling helpers (nanoseconds per call, heap allocations per call)"
 "$build/bench/bench_scaling" --benchmark_min_time=0.3 2>/dev/null
 
+if [ -x bench/console/run.sh ]; then
+    bash bench/console/run.sh "$build"
+fi
+
 if [ -x bench/runner/run.sh ]; then
     bash bench/runner/run.sh "$build"
 fi

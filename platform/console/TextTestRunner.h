@@ -1,0 +1,45 @@
+#pragma once
+
+// The text test runner (module TextTestRunner): runs the registered tests with no window,
+// for CI. It chooses the tests (filter, shard), lists or runs them, prints each outcome
+// and writes the JUnit report, and turns the outcome into the exit code.
+
+#include "platform/console/CommandLine.h"
+#include "platform/system/Runtime.h"
+#include "platform/testing/TestFramework.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace TextTestRunner {
+
+inline constexpr int ExitPassed = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// A leaf test case and its path: the names below the root joined with '.'.
+struct TChosenTest {
+    TestFramework::ITestPtr Test;
+    std::string Path;
+};
+
+// Every test a run of `root` would execute, in declaration order (enabled, and under
+// enabled suites only).
+std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
+
+// The tests that match the filter and belong to the shard: test i of those matching the
+// filter goes to shard i mod Total.
+std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
+
+// Lists or runs the tests of `root` as the options say; returns the exit code. Problems of
+// usage found only now (a report path that cannot be written, a status file that cannot
+// be touched) are one sentence on `err` and ExitUsage, before any test runs.
+int RunTests(const TestFramework::ITestPtr& root, const TOptions& options, std::ostream& out,
+             std::ostream& err);
+// RunTests with every registered test.
+int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err);
+
+inline constexpr sys::TModule Module{"TextTestRunner", nullptr, nullptr};
+
+} // namespace TextTestRunner
