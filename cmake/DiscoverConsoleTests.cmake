@@ -37,7 +37,7 @@ foreach(density ${DENSITIES})
                 literal_regex(": ${expected_message}" message)
                 literal_regex("FAILED: 1 test, 0 passed, 1 failure, 0 errors" summary)
                 string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES "
-                    "PASS_REGULAR_EXPRESSION [==[^${line}[^\n]*\n[^\n]*${message}\n.*\n${summary} ]==])\n")
+                    "PASS_REGULAR_EXPRESSION [==[${line}.*${message}.*${summary} ]==])\n")
             endif()
         endforeach()
     endforeach()

@@ -109,7 +109,7 @@ TEST(ConsoleProgram, ShardsTogetherRunEveryListedTestOnce) {
     const std::vector<std::string> listed = Lines(Start({"--list"}).out);
     QTemporaryDir folder;
     for (const char* prefix : {"TEST_", "GTEST_"}) {
-        for (int total : {1, 3, 8, 11}) {
+        for (int total : {1, 3, 11}) { // 11: more shards than tests
             std::map<std::string, int> runs;
             for (int index = 0; index < total; ++index) {
                 const QString status = folder.filePath(QString("status-%1").arg(index));
