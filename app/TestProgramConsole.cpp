@@ -30,6 +30,8 @@ void ReportOnConsole() {
 int main(int argc, char** argv) {
     const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Only the streams write to standard output: they need not keep step with C's stdio.
+    std::ios::sync_with_stdio(false);
     TextTestRunner::TOptions options;
     try {
         options = TextTestRunner::ParseCommandLine(

@@ -43,6 +43,8 @@ constexpr sys::TModule Modules[] = {
 int main(int argc, char** argv) {
     count = argc > 1 ? std::atoi(argv[1]) : count;
     const std::vector<std::string_view> arguments(argv + std::min(argc, 2), argv + argc);
+    // Only the streams write to standard output: they need not keep step with C's stdio.
+    std::ios::sync_with_stdio(false);
     TextTestRunner::TOptions options;
     try {
         options = TextTestRunner::ParseCommandLine(

@@ -17,10 +17,10 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # measure COMMAND...: prints "seconds peak-kB" for one whole run (output discarded).
 measure() {
     local start end
-    start=$(date +%s%N)
+    start=$EPOCHREALTIME # bash's own clock: no process started to read it
     /usr/bin/time -f "%M" -o "$tmp" "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') $(tail -n 1 "$tmp")"
+    end=$EPOCHREALTIME
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$tmp")"
 }
 
 echo "== Console runner vs GoogleTest: $tests trivial tests, whole process, $pairs pairs"

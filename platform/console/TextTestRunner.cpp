@@ -13,62 +13,74 @@ using namespace TestFramework;
 
 namespace {
 
-void Collect(const ITestPtr& test, const std::string& prefix, std::vector<TChosenTest>& tests) {
+// Walks the runnable tests below `test` in declaration order, keeping the path in one
+// buffer: no allocation per test, which matters with 100,000 of them.
+void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
     if (!test->Enabled()) {
         return;
     }
-    const std::string path = prefix.empty() ? test->Name() : prefix + '.' + test->Name();
+    const std::size_t length = path.size();
+    if (length > 0) {
+        path += '.';
+    }
+    path += test->Name();
     if (test->Tests().empty() && test->CountTestCases() == 1) {
-        tests.push_back({test, path});
-        return;
+        visit(test, path);
+    } else {
+        for (const ITestPtr& child : test->Tests()) {
+            Walk(child, path, visit);
+        }
     }
-    for (const ITestPtr& child : test->Tests()) {
-        Collect(child, path, tests);
-    }
-}
-
-// Leaves only the chosen tests enabled, so that running the root runs exactly those.
-void EnableOnly(const ITestPtr& root, const std::vector<TChosenTest>& chosen) {
-    for (const TChosenTest& test : RunnableTests(root)) {
-        test.Test->SetEnabled(false);
-    }
-    for (const TChosenTest& test : chosen) {
-        test.Test->SetEnabled(true);
-    }
+    path.resize(length);
 }
 
 } // namespace
 
-std::vector<TChosenTest> RunnableTests(const ITestPtr& root) {
-    std::vector<TChosenTest> tests;
+void ForEachRunnable(const ITestPtr& root, const TVisit& visit) {
     if (!root || !root->Enabled()) {
-        return tests;
+        return;
     }
     // The root is named after the executable; paths start below it, so that they stay the
     // same whatever the program file is called.
+    std::string path;
     for (const ITestPtr& child : root->Tests()) {
-        Collect(child, "", tests);
+        Walk(child, path, visit);
     }
+}
+
+void ForEachChosen(const ITestPtr& root, const TOptions& options, const TChosenVisit& visit) {
+    std::size_t matching = 0;
+    ForEachRunnable(root, [&](const ITestPtr& test, std::string_view path) {
+        const bool chosen = options.Filter.Matches(path) && options.Shard.Owns(matching++);
+        visit(test, path, chosen);
+    });
+}
+
+std::vector<TChosenTest> RunnableTests(const ITestPtr& root) {
+    std::vector<TChosenTest> tests;
+    ForEachRunnable(root, [&](const ITestPtr& test, std::string_view path) {
+        tests.push_back({test, std::string(path)});
+    });
     return tests;
 }
 
 std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& options) {
-    std::vector<TChosenTest> chosen;
-    std::size_t matching = 0;
-    for (TChosenTest& test : RunnableTests(root)) {
-        if (options.Filter.Matches(test.Path) && options.Shard.Owns(matching++)) {
-            chosen.push_back(std::move(test));
+    std::vector<TChosenTest> tests;
+    ForEachChosen(root, options, [&](const ITestPtr& test, std::string_view path, bool chosen) {
+        if (chosen) {
+            tests.push_back({test, std::string(path)});
         }
-    }
-    return chosen;
+    });
+    return tests;
 }
 
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err) {
-    const std::vector<TChosenTest> chosen = ChooseTests(root, options);
     if (options.List) {
-        for (const TChosenTest& test : chosen) {
-            out << test.Path << '\n';
-        }
+        ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
+            if (chosen) {
+                out << path << '\n';
+            }
+        });
         out.flush();
         return ExitPassed;
     }
@@ -87,8 +99,11 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     result.AddListener(&printer);
-    if (root && !chosen.empty()) {
-        EnableOnly(root, chosen);
+    // Only the chosen tests stay enabled, so that running the root runs exactly those.
+    ForEachChosen(root, options, [](const ITestPtr& test, std::string_view, bool chosen) {
+        test->SetEnabled(chosen);
+    });
+    if (root) {
         root->Run(result);
     }
     printer.PrintSummary(result);

@@ -8,8 +8,10 @@
 #include "platform/system/Runtime.h"
 #include "platform/testing/TestFramework.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TextTestRunner {
@@ -18,18 +20,26 @@ inline constexpr int ExitPassed = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-// A leaf test case and its path: the names below the root joined with '.'.
+// A test's path is the names below the root joined with '.': "TTestUnitAppl.TestScaleValue".
+// The path passed to a visitor is valid only during the call.
+using TVisit = std::function<void(const TestFramework::ITestPtr& test, std::string_view path)>;
+using TChosenVisit =
+    std::function<void(const TestFramework::ITestPtr& test, std::string_view path, bool chosen)>;
+
+// Visits every test a run of `root` would execute, in declaration order (enabled, and
+// under enabled suites only).
+void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
+// The same, saying whether the options choose each: test i of those matching the filter
+// goes to shard i mod Total.
+void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
+                   const TChosenVisit& visit);
+
+// The same as lists, for callers that keep them.
 struct TChosenTest {
     TestFramework::ITestPtr Test;
     std::string Path;
 };
-
-// Every test a run of `root` would execute, in declaration order (enabled, and under
-// enabled suites only).
 std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
-
-// The tests that match the filter and belong to the shard: test i of those matching the
-// filter goes to shard i mod Total.
 std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
 
 // Lists or runs the tests of `root` as the options say; returns the exit code. Problems of

@@ -202,6 +202,10 @@ std::string TTestRecord::Path() const {
 }
 
 void TTestResult::StartSuite(const ITest& suite) {
+    if (openSuites_.empty()) {
+        // The run's outermost suite: one walk now spares copying the records as they grow.
+        records_.reserve(records_.size() + static_cast<std::size_t>(suite.CountEnabledTestCases()));
+    }
     openSuites_.push_back(suite.Name());
     chainCurrent_ = false;
     for (ITestListener* listener : listeners_) {

@@ -228,10 +228,9 @@ TEST_F(Running, EachTestEndsWithARecordOfItsPathOutcomeAndDuration) {
     result.AddListener(&listener);
     root->Run(result);
 
-    EXPECT_EQ(listener.seen,
-              (std::vector<std::string>{"Outer.TStepsCase.TestBody 1/1 kept=1",
-                                        "TLoggingCase.TestA 0/0 kept=2",
-                                        "TLoggingCase.TestC 0/0 kept=3"}));
+    EXPECT_EQ(listener.seen, (std::vector<std::string>{"Outer.TStepsCase.TestBody 1/1 kept=1",
+                                                       "TLoggingCase.TestA 0/0 kept=2",
+                                                       "TLoggingCase.TestC 0/0 kept=3"}));
     ASSERT_EQ(result.Records().size(), 3u);
     EXPECT_EQ(result.Records()[0].Status(), TTestStatus::Error);
     EXPECT_EQ(result.Records()[0].ClassPath(), "Outer.TStepsCase");
