@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,17 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitPassed;
     }
 
+    // A report or status file that cannot be written is bad usage too: found before Qt starts.
+    std::optional<TextTestRunner::TRunFiles> files;
+    if (!options.List) {
+        try {
+            files.emplace(options);
+        } catch (const sys::Exception& problem) {
+            std::cerr << problem.what() << '\n';
+            return TextTestRunner::ExitUsage;
+        }
+    }
+
     // Both must be in place before the controls module creates the Qt application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -60,7 +72,8 @@ int main(int argc, char** argv) {
         ReportOnConsole();
         ui::Application->Initialize();
         TextTestRunner::TModalCloser closer(std::cout);
-        exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr);
+        exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
+                                                      files ? &*files : nullptr);
     });
     if (!started) {
         return TextTestRunner::ExitUsage; // a module could not start (reported already)

@@ -1,7 +1,6 @@
 #include "platform/console/TextTestRunner.h"
 
 #include "platform/console/TextPrinter.h"
-#include "platform/system/AtomicFile.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <memory>
@@ -74,7 +73,17 @@ std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& optio
     return tests;
 }
 
-int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err) {
+TRunFiles::TRunFiles(const TOptions& options) {
+    if (!options.XmlPath.empty()) {
+        report_ = std::make_unique<sys::TAtomicFile>(options.XmlPath);
+    }
+    TouchStatusFiles(options.Shard);
+}
+
+TRunFiles::~TRunFiles() = default;
+
+int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
+             TRunFiles* files) {
     if (options.List) {
         ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
             if (chosen) {
@@ -84,16 +93,15 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         out.flush();
         return ExitPassed;
     }
-    // Both checked before the first test runs, so that no run ends without its report.
-    std::optional<sys::TAtomicFile> report;
-    try {
-        if (!options.XmlPath.empty()) {
-            report.emplace(options.XmlPath);
+    // Ready before the first test runs, so that no run ends without its report.
+    std::optional<TRunFiles> ownFiles;
+    if (files == nullptr) {
+        try {
+            files = &ownFiles.emplace(options);
+        } catch (const sys::Exception& problem) {
+            err << problem.what() << '\n';
+            return ExitUsage;
         }
-        TouchStatusFiles(options.Shard);
-    } catch (const sys::Exception& problem) {
-        err << problem.what() << '\n';
-        return ExitUsage;
     }
 
     TTestResult result;
@@ -107,7 +115,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         root->Run(result);
     }
     printer.PrintSummary(result);
-    if (report) {
+    if (sys::TAtomicFile* report = files->Report()) {
         try {
             report->Commit(JUnitReport(result, root ? root->Name() : std::string()));
         } catch (const sys::Exception& problem) {
@@ -118,8 +126,9 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     return result.WasSuccessful() ? ExitPassed : ExitFailed;
 }
 
-int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err) {
-    return RunTests(RegisteredTests(), options, out, err);
+int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
+                       TRunFiles* files) {
+    return RunTests(RegisteredTests(), options, out, err, files);
 }
 
 } // namespace TextTestRunner

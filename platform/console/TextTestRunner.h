@@ -5,10 +5,12 @@
 // and writes the JUnit report, and turns the outcome into the exit code.
 
 #include "platform/console/CommandLine.h"
+#include "platform/system/AtomicFile.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/TestFramework.h"
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,13 +44,30 @@ struct TChosenTest {
 std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
 std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
 
-// Lists or runs the tests of `root` as the options say; returns the exit code. Problems of
-// usage found only now (a report path that cannot be written, a status file that cannot
-// be touched) are one sentence on `err` and ExitUsage, before any test runs.
+// The files a run writes, made ready before any test runs (a program does it before it
+// even starts its modules): the report's temporary file is created and the shard status
+// files are touched. A path that cannot be written raises sys::Exception, one sentence.
+class TRunFiles {
+public:
+    explicit TRunFiles(const TOptions& options);
+    ~TRunFiles();
+    TRunFiles(const TRunFiles&) = delete;
+    TRunFiles& operator=(const TRunFiles&) = delete;
+    // Null when no report was asked for.
+    sys::TAtomicFile* Report() const { return report_.get(); }
+
+private:
+    std::unique_ptr<sys::TAtomicFile> report_;
+};
+
+// Lists or runs the tests of `root` as the options say; returns the exit code. Without
+// `files` the run makes its own; a path that cannot be written is then one sentence on
+// `err` and ExitUsage, before any test runs.
 int RunTests(const TestFramework::ITestPtr& root, const TOptions& options, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, TRunFiles* files = nullptr);
 // RunTests with every registered test.
-int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err);
+int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
+                       TRunFiles* files = nullptr);
 
 inline constexpr sys::TModule Module{"TextTestRunner", nullptr, nullptr};
 
