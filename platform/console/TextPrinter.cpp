@@ -52,11 +52,11 @@ void TTextPrinter::AddError(const TTestFailure& error) {
 }
 
 void TTextPrinter::TestFinished(const TTestRecord& record) {
-    const TTestStatus status = record.Status();
-    if (status != TTestStatus::Passed || !brief_) {
-        const char* word = status == TTestStatus::Passed   ? "PASS  "
-                           : status == TTestStatus::Failed ? "FAIL  "
-                                                           : "ERROR ";
+    const TTestOutcome status = record.Outcome();
+    if (status != TTestOutcome::Passed || !brief_) {
+        const char* word = status == TTestOutcome::Passed   ? "PASS  "
+                           : status == TTestOutcome::Failed ? "FAIL  "
+                                                            : "ERROR ";
         out_ << word << record.Path() << " (" << Milliseconds(record.Duration) << ")\n" << details_;
     }
     details_.clear();
@@ -68,7 +68,7 @@ void TTextPrinter::PrintSummary(const TTestResult& result) {
     };
     int passed = 0;
     for (const TTestRecord& record : result.Records()) {
-        passed += record.Status() == TTestStatus::Passed ? 1 : 0;
+        passed += record.Outcome() == TTestOutcome::Passed ? 1 : 0;
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s",

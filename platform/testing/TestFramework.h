@@ -330,7 +330,7 @@ struct TSuiteChain {
     std::vector<std::string> Names;
 };
 
-enum class TTestStatus { Passed, Failed, Error };
+enum class TTestOutcome { Passed, Failed, Error };
 
 // One test as a run ran it. A test's failures and errors are recorded in the same order as
 // the tests, so the n-th record's come after those of the records before it.
@@ -341,10 +341,10 @@ struct TTestRecord {
     std::uint32_t FailureCount = 0;
     std::uint32_t ErrorCount = 0;
 
-    TTestStatus Status() const {
-        return ErrorCount > 0     ? TTestStatus::Error
-               : FailureCount > 0 ? TTestStatus::Failed
-                                  : TTestStatus::Passed;
+    TTestOutcome Outcome() const {
+        return ErrorCount > 0     ? TTestOutcome::Error
+               : FailureCount > 0 ? TTestOutcome::Failed
+                                  : TTestOutcome::Passed;
     }
     // The names of the suites below the run's outermost one, joined with '.'.
     std::string ClassPath() const;

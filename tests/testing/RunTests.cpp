@@ -232,10 +232,10 @@ TEST_F(Running, EachTestEndsWithARecordOfItsPathOutcomeAndDuration) {
                                                        "TLoggingCase.TestA 0/0 kept=2",
                                                        "TLoggingCase.TestC 0/0 kept=3"}));
     ASSERT_EQ(result.Records().size(), 3u);
-    EXPECT_EQ(result.Records()[0].Status(), TTestStatus::Error);
+    EXPECT_EQ(result.Records()[0].Outcome(), TTestOutcome::Error);
     EXPECT_EQ(result.Records()[0].ClassPath(), "Outer.TStepsCase");
     EXPECT_EQ(result.Records()[0].Test, root->Tests()[0]->Tests()[0]->Tests()[0]);
-    EXPECT_EQ(result.Records()[1].Status(), TTestStatus::Passed);
+    EXPECT_EQ(result.Records()[1].Outcome(), TTestOutcome::Passed);
     TDuration sum{};
     for (const TTestRecord& record : result.Records()) {
         EXPECT_GE(record.Duration.count(), 0);
