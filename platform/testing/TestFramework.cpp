@@ -281,9 +281,9 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
     record.ExceptionClass = std::move(info.ClassName);
     record.Message = std::move(info.Message);
     // The exception says nothing of where it came from: point at the test itself.
-    const std::source_location place = test.Place();
-    record.File = place.file_name();
-    record.Line = place.line();
+    const TSourcePlace place = test.Place();
+    record.File = place.File;
+    record.Line = place.Line;
     errors_.push_back(std::move(record));
     for (ITestListener* listener : listeners_) {
         listener->AddError(errors_.back());

@@ -28,6 +28,13 @@ namespace TestFramework {
 
 class ITest;
 class ITestSuite;
+
+// A place in the source: the file relative to the source tree, and the line; an empty File
+// when unknown. Plain values, so that constant tables in headers can hold them.
+struct TSourcePlace {
+    std::string_view File;
+    std::uint_least32_t Line = 0;
+};
 class TTestResult;
 using ITestPtr = std::shared_ptr<ITest>;
 using ITestSuitePtr = std::shared_ptr<ITestSuite>;
@@ -86,7 +93,7 @@ public:
 
     // Where the test was registered in the source, for errors whose exception carries no
     // place; empty file name and line 0 when unknown (suites).
-    virtual std::source_location Place() const { return {}; }
+    virtual TSourcePlace Place() const { return {}; }
 
 protected:
     ITest() = default;
@@ -131,7 +138,7 @@ class TTestCase;
 struct TPublishedMethod {
     std::string_view Name;
     void (*Invoke)(TTestCase& test) = nullptr;
-    std::source_location Where = {};
+    TSourcePlace Where = {};
 };
 
 // The methods one class publishes itself, in declaration order, and the way to the table
@@ -151,7 +158,7 @@ public:
     const std::vector<ITestPtr>& Tests() const override;
     int CountTestCases() const override { return 1; }
     int CountEnabledTestCases() const override { return enabled_ ? 1 : 0; }
-    std::source_location Place() const override { return place_; }
+    TSourcePlace Place() const override { return place_; }
 
     // Set-up, the method, tear-down. Tear-down runs even when set-up or the method raised.
     // Each exception is recorded: ETestFailure as a failure, anything else as an error.
@@ -186,7 +193,7 @@ private:
 
     std::string name_;
     void (*invoke_)(TTestCase&) = nullptr;
-    std::source_location place_;
+    TSourcePlace place_;
     bool enabled_ = true;
 };
 
@@ -246,7 +253,7 @@ public:                                                                         
 #define TF_PUBLISHED_ENTRY_(ClassName, Method)                                                     \
     ::TestFramework::TPublishedMethod{                                                             \
         #Method, &::TestFramework::Detail::InvokePublished<ClassName, &ClassName::Method>,         \
-        std::source_location::current()},
+        ::TestFramework::TSourcePlace{__FILE__, __LINE__}},
 
 // Applies macro(arg, x) to each x of the list (up to 256 names).
 #define TF_PARENS_ ()
