@@ -14,6 +14,10 @@ if [ -x bench/settings/run.sh ]; then
     bash bench/settings/run.sh "$build"
 fi
 
+if [ -x bench/console/run.sh ]; then
+    bash bench/console/run.sh "$build"
+fi
+
 if [ -x bench/runner/run.sh ]; then
     bash bench/runner/run.sh "$build"
 fi

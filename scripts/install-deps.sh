@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
   # our own tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # whole-process peak memory in the benchmarks (/usr/bin/time)
+  time
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
 )

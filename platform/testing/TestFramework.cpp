@@ -173,13 +173,47 @@ void TTestResult::RemoveListener(ITestListener* listener) {
     std::erase(listeners_, listener);
 }
 
+std::string TTestRecord::ClassPath() const {
+    std::string path;
+    if (Suites != nullptr) {
+        for (std::size_t i = 1; i < Suites->Names.size(); ++i) {
+            if (!path.empty()) {
+                path += '.';
+            }
+            path += Suites->Names[i];
+        }
+    }
+    return path;
+}
+
+std::string TTestRecord::Path() const {
+    std::string path = ClassPath();
+    if (Test) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += Test->Name();
+    }
+    return path;
+}
+
 void TTestResult::StartSuite(const ITest& suite) {
+    if (openSuites_.empty()) {
+        // The run's outermost suite: one walk now spares copying the records as they grow.
+        records_.reserve(records_.size() + static_cast<std::size_t>(suite.CountEnabledTestCases()));
+    }
+    openSuites_.push_back(suite.Name());
+    chainCurrent_ = false;
     for (ITestListener* listener : listeners_) {
         listener->StartSuite(suite);
     }
 }
 
 void TTestResult::EndSuite(const ITest& suite) {
+    if (!openSuites_.empty()) {
+        openSuites_.pop_back();
+    }
+    chainCurrent_ = false;
     for (ITestListener* listener : listeners_) {
         listener->EndSuite(suite);
     }
@@ -190,6 +224,10 @@ void TTestResult::StartTest(const ITest& test) {
     for (ITestListener* listener : listeners_) {
         listener->StartTest(test);
     }
+    failuresAtStart_ = failures_.size();
+    errorsAtStart_ = errors_.size();
+    // Last, so that the listeners' own work is not counted as the test's.
+    testStart_ = std::chrono::steady_clock::now();
 }
 
 void TTestResult::AddSuccess(const ITest& test) {
@@ -238,6 +276,10 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
     TTestFailure record = RecordFor(TFailureKind::Error, test);
     record.ExceptionClass = std::move(info.ClassName);
     record.Message = std::move(info.Message);
+    // The exception says nothing of where it came from: point at the test itself.
+    const TSourcePlace place = test.Place();
+    record.File = place.File;
+    record.Line = place.Line;
     errors_.push_back(std::move(record));
     for (ITestListener* listener : listeners_) {
         listener->AddError(errors_.back());
@@ -245,6 +287,22 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
 }
 
 void TTestResult::EndTest(const ITest& test) {
+    const TDuration duration = std::chrono::steady_clock::now() - testStart_;
+    totalDuration_ += duration;
+    if (!chainCurrent_ && !openSuites_.empty()) {
+        chains_.push_back(TSuiteChain{openSuites_});
+        chainCurrent_ = true;
+    }
+    TTestRecord& record = records_.emplace_back();
+    // A test is held through a shared pointer except in some tests of the framework.
+    record.Test = std::const_pointer_cast<ITest>(test.weak_from_this().lock());
+    record.Suites = openSuites_.empty() ? nullptr : &chains_.back();
+    record.Duration = duration;
+    record.FailureCount = static_cast<std::uint32_t>(failures_.size() - failuresAtStart_);
+    record.ErrorCount = static_cast<std::uint32_t>(errors_.size() - errorsAtStart_);
+    for (ITestListener* listener : listeners_) {
+        listener->TestFinished(record);
+    }
     for (ITestListener* listener : listeners_) {
         listener->EndTest(test);
     }

@@ -11,7 +11,9 @@
 #include "platform/system/SourceLocation.h"
 #include "platform/system/SysUtils.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <span>
@@ -26,6 +28,13 @@ namespace TestFramework {
 
 class ITest;
 class ITestSuite;
+
+// A place in the source: the file relative to the source tree, and the line; an empty File
+// when unknown. Plain values, so that constant tables in headers can hold them.
+struct TSourcePlace {
+    std::string_view File;
+    std::uint_least32_t Line = 0;
+};
 class TTestResult;
 using ITestPtr = std::shared_ptr<ITest>;
 using ITestSuitePtr = std::shared_ptr<ITestSuite>;
@@ -82,6 +91,10 @@ public:
     // Runs this test, or every enabled test below this suite in order, into `result`.
     virtual void Run(TTestResult& result) = 0;
 
+    // Where the test was registered in the source, for errors whose exception carries no
+    // place; empty file name and line 0 when unknown (suites).
+    virtual TSourcePlace Place() const { return {}; }
+
 protected:
     ITest() = default;
     ITest(const ITest&) = delete;
@@ -120,10 +133,12 @@ private:
 
 class TTestCase;
 
-// One published test method: its name and a thunk that calls it on an instance.
+// One published test method: its name, a thunk that calls it on an instance, and the place
+// of the list that published it.
 struct TPublishedMethod {
     std::string_view Name;
     void (*Invoke)(TTestCase& test) = nullptr;
+    TSourcePlace Where = {};
 };
 
 // The methods one class publishes itself, in declaration order, and the way to the table
@@ -143,6 +158,7 @@ public:
     const std::vector<ITestPtr>& Tests() const override;
     int CountTestCases() const override { return 1; }
     int CountEnabledTestCases() const override { return enabled_ ? 1 : 0; }
+    TSourcePlace Place() const override { return place_; }
 
     // Set-up, the method, tear-down. Tear-down runs even when set-up or the method raised.
     // Each exception is recorded: ETestFailure as a failure, anything else as an error.
@@ -177,6 +193,7 @@ private:
 
     std::string name_;
     void (*invoke_)(TTestCase&) = nullptr;
+    TSourcePlace place_;
     bool enabled_ = true;
 };
 
@@ -232,7 +249,8 @@ public:                                                                         
 
 #define TF_PUBLISHED_ENTRY_(ClassName, Method)                                                     \
     ::TestFramework::TPublishedMethod{                                                             \
-        #Method, &::TestFramework::Detail::InvokePublished<ClassName, &ClassName::Method>},
+        #Method, &::TestFramework::Detail::InvokePublished<ClassName, &ClassName::Method>,         \
+        ::TestFramework::TSourcePlace{__FILE__, __LINE__}},
 
 // Applies macro(arg, x) to each x of the list (up to 256 names).
 #define TF_PARENS_ ()
@@ -260,6 +278,7 @@ template <class T> std::shared_ptr<T> CreateTest(const TPublishedMethod& method)
     TTestCase& base = *test;
     base.name_ = sys::TruncateUtf8(method.Name, sys::MaxTestNameLength);
     base.invoke_ = method.Invoke;
+    base.place_ = method.Where;
     return test;
 }
 
@@ -297,7 +316,8 @@ struct TTestFailure {
     std::string TestName;
     std::string ExceptionClass; // demangled, e.g. "TestFramework::ETestFailure"
     std::string Message;
-    // The place of a failing check; empty File and Line 0 when unknown (every error).
+    // The place of a failing check, or for an error the test's registered place; empty
+    // File and Line 0 when unknown.
     std::string File;
     std::uint_least32_t Line = 0;
     std::string Function;
@@ -305,6 +325,36 @@ struct TTestFailure {
     bool HasLocation() const { return !File.empty(); }
     // "file:line" followed by " in function" when known; empty when the place is unknown.
     std::string LocationText() const;
+};
+
+using TDuration = std::chrono::steady_clock::duration;
+
+// The suites a run was inside when it ran a test, outermost first (the suite the run
+// started with, usually the root, comes first).
+struct TSuiteChain {
+    std::vector<std::string> Names;
+};
+
+enum class TTestOutcome { Passed, Failed, Error };
+
+// One test as a run ran it. A test's failures and errors are recorded in the same order as
+// the tests, so the n-th record's come after those of the records before it.
+struct TTestRecord {
+    ITestPtr Test;                       // null only for a test not held by a shared pointer
+    const TSuiteChain* Suites = nullptr; // null when the run started at the test itself
+    TDuration Duration{};                // from StartTest to EndTest, set-up and tear-down included
+    std::uint32_t FailureCount = 0;
+    std::uint32_t ErrorCount = 0;
+
+    TTestOutcome Outcome() const {
+        return ErrorCount > 0     ? TTestOutcome::Error
+               : FailureCount > 0 ? TTestOutcome::Failed
+                                  : TTestOutcome::Passed;
+    }
+    // The names of the suites below the run's outermost one, joined with '.'.
+    std::string ClassPath() const;
+    // ClassPath and the test's name joined with '.': "TTestUnitAppl.TestScaleValue".
+    std::string Path() const;
 };
 
 // Told of a run's progress, on the run's thread. EndTest is called between tests and is
@@ -318,6 +368,8 @@ public:
     virtual void AddSuccess(const ITest& /*test*/) {}
     virtual void AddFailure(const TTestFailure& /*failure*/) {}
     virtual void AddError(const TTestFailure& /*error*/) {}
+    // Just before EndTest: the test's record, its duration and outcome complete.
+    virtual void TestFinished(const TTestRecord& /*record*/) {}
     virtual void EndTest(const ITest& /*test*/) {}
 };
 
@@ -338,6 +390,10 @@ public:
     bool WasSuccessful() const { return failures_.empty() && errors_.empty(); }
     std::span<const TTestFailure> Failures() const { return failures_; }
     std::span<const TTestFailure> Errors() const { return errors_; }
+    // Every test that ended, in the order they ran.
+    std::span<const TTestRecord> Records() const { return records_; }
+    // The sum of the tests' durations.
+    TDuration TotalDuration() const { return totalDuration_; }
 
     // Asks the run to end before its next test; the test running now finishes.
     void Stop() { stopRequested_ = true; }
@@ -362,6 +418,17 @@ private:
     std::vector<ITestListener*> listeners_;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;
+    std::vector<TTestRecord> records_;
+    // The suites entered and not yet ended, and one chain per stretch of tests run inside
+    // the same suites (a deque: records point into it).
+    std::vector<std::string> openSuites_;
+    std::deque<TSuiteChain> chains_;
+    bool chainCurrent_ = false;
+    // The test running now.
+    std::chrono::steady_clock::time_point testStart_;
+    std::size_t failuresAtStart_ = 0;
+    std::size_t errorsAtStart_ = 0;
+    TDuration totalDuration_{};
     int runCount_ = 0;
     bool stopRequested_ = false;
     bool stopped_ = false;

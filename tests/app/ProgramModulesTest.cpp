@@ -1,4 +1,5 @@
 #include "app/ProgramModules.h"
+#include "platform/runner/GUITestRunner.h"
 #include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+constexpr auto ProgramModules = ProgramModulesWith(GUITestRunner::Module, "TestProgram");
 
 TEST(ProgramModules, StartUpRegistersTheSuiteOnceAndShutDownReleasesEverything) {
     // Tests never need a display (ctest sets this too, but test discovery does not).

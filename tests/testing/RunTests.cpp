@@ -27,8 +27,11 @@ public:
     void TestPlatformError() { throw sys::ERangeError("out of range"); }
     void TestNonStandard() { throw 42; }
     void TestAfterAll() { calls.push_back("TestAfterAll"); }
+    // An error's place is where its test was published, between these two lines.
+    static constexpr std::uint_least32_t publishedAfter = __LINE__;
     PUBLISHED_TESTS(TOutcomeCase, TTestCase, TestPasses, TestFails, TestStandardError,
                     TestPlatformError, TestNonStandard, TestAfterAll)
+    static constexpr std::uint_least32_t publishedBefore = __LINE__;
 };
 
 class TLongMessageCase : public TTestCase {
@@ -162,8 +165,10 @@ TEST_F(Running, FailureErrorAndNonStandardExceptionAreToldApartAndTheRunGoesOn) 
         EXPECT_EQ(error.TestName, suite->Tests()[expected[i].testIndex]->Name());
         EXPECT_EQ(error.ExceptionClass, expected[i].exceptionClass);
         EXPECT_EQ(error.Message, expected[i].message);
-        EXPECT_FALSE(error.HasLocation());
-        EXPECT_EQ(error.LocationText(), "");
+        // The exception carries no place; the test's publication does.
+        EXPECT_EQ(error.File, __FILE__);
+        EXPECT_GT(error.Line, TOutcomeCase::publishedAfter);
+        EXPECT_LT(error.Line, TOutcomeCase::publishedBefore);
     }
 }
 
@@ -181,6 +186,62 @@ TEST_F(Running, FailureRecordsThePlaceOfTheFailingCheck) {
     EXPECT_EQ(failure.LocationText(), std::string(__FILE__) + ":" +
                                           std::to_string(failingCheckLine) + " in " +
                                           failure.Function);
+}
+
+TEST_F(Running, FailurePlacesAreRelativeToTheSourceTree) {
+    TTestResult result;
+    TestSuiteOf<TOutcomeCase>()->Run(result);
+    ASSERT_EQ(result.FailureCount(), 1);
+    EXPECT_EQ(result.Failures()[0].File, "tests/testing/RunTests.cpp");
+    EXPECT_EQ(result.Errors()[0].File, "tests/testing/RunTests.cpp");
+}
+
+// Told to listeners as each test ends and kept in the result: the test's path below the
+// run's outermost suite, its failures and errors, and its duration.
+class TRecordListener : public ITestListener {
+public:
+    explicit TRecordListener(const TTestResult& result)
+        : result_(result) {}
+    std::vector<std::string> seen;
+    void TestFinished(const TTestRecord& record) override {
+        seen.push_back(record.Path() + " " + std::to_string(record.FailureCount) + "/" +
+                       std::to_string(record.ErrorCount) +
+                       " kept=" + std::to_string(result_.Records().size()));
+    }
+
+private:
+    const TTestResult& result_;
+};
+
+TEST_F(Running, EachTestEndsWithARecordOfItsPathOutcomeAndDuration) {
+    bodyFault = TStepFault::Failure; // and an error in tear-down: both count for the test
+    tearDownFault = TStepFault::Error;
+    auto root = std::make_shared<TTestSuite>("root");
+    auto outer = std::make_shared<TTestSuite>("Outer");
+    outer->AddTest(TestSuiteOf<TStepsCase>());
+    root->AddTest(outer);
+    root->AddTest(TestSuiteOf<TLoggingCase>());
+    root->Tests()[1]->Tests()[1]->SetEnabled(false);
+
+    TTestResult result;
+    TRecordListener listener(result);
+    result.AddListener(&listener);
+    root->Run(result);
+
+    EXPECT_EQ(listener.seen, (std::vector<std::string>{"Outer.TStepsCase.TestBody 1/1 kept=1",
+                                                       "TLoggingCase.TestA 0/0 kept=2",
+                                                       "TLoggingCase.TestC 0/0 kept=3"}));
+    ASSERT_EQ(result.Records().size(), 3u);
+    EXPECT_EQ(result.Records()[0].Outcome(), TTestOutcome::Error);
+    EXPECT_EQ(result.Records()[0].ClassPath(), "Outer.TStepsCase");
+    EXPECT_EQ(result.Records()[0].Test, root->Tests()[0]->Tests()[0]->Tests()[0]);
+    EXPECT_EQ(result.Records()[1].Outcome(), TTestOutcome::Passed);
+    TDuration sum{};
+    for (const TTestRecord& record : result.Records()) {
+        EXPECT_GE(record.Duration.count(), 0);
+        sum += record.Duration;
+    }
+    EXPECT_EQ(sum, result.TotalDuration());
 }
 
 TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {

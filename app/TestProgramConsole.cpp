@@ -1,0 +1,82 @@
+// The program module TestProgramConsole: the same modules and tests as TestProgram, with
+// the text runner in place of the window, for CI. It reads its options before anything
+// starts, so that the density is set before the application object reads it.
+
+#include "app/ProgramModules.h"
+#include "platform/console/ModalCloser.h"
+#include "platform/console/TextTestRunner.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr auto ProgramModules = ProgramModulesWith(TextTestRunner::Module, "TestProgramConsole");
+
+// A box would wait for a user who is not there; the console gets the text instead.
+void ReportOnConsole() {
+    ui::Application->SetErrorBoxHandler([](const std::string& caption, const std::string& text) {
+        std::cerr << caption << ": " << text << '\n';
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Only the streams write to standard output: they need not keep step with C's stdio.
+    std::ios::sync_with_stdio(false);
+    TextTestRunner::TOptions options;
+    try {
+        options = TextTestRunner::ParseCommandLine(
+            arguments, [](const char* name) -> const char* { return std::getenv(name); });
+    } catch (const TextTestRunner::EUsageError& problem) {
+        std::cerr << problem.what() << '\n';
+        return TextTestRunner::ExitUsage;
+    }
+    if (options.Help) {
+        std::cout << TextTestRunner::UsageText(program.substr(program.rfind('/') + 1));
+        return TextTestRunner::ExitPassed;
+    }
+
+    // A report or status file that cannot be written is bad usage too: found before Qt starts.
+    std::optional<TextTestRunner::TRunFiles> files;
+    if (!options.List) {
+        try {
+            files.emplace(options);
+        } catch (const sys::Exception& problem) {
+            std::cerr << problem.what() << '\n';
+            return TextTestRunner::ExitUsage;
+        }
+    }
+
+    // Both must be in place before the controls module creates the Qt application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (options.Density) {
+        qputenv("QT_FONT_DPI", QByteArray::number(*options.Density));
+    }
+
+    bool started = false;
+    int exitCode = TextTestRunner::ExitUsage;
+    const int programCode = sys::RunProgram(ProgramModules, [&] {
+        started = true;
+        ReportOnConsole();
+        ui::Application->Initialize();
+        TextTestRunner::TModalCloser closer(std::cout);
+        exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
+                                                      files ? &*files : nullptr);
+    });
+    if (!started) {
+        return TextTestRunner::ExitUsage; // a module could not start (reported already)
+    }
+    return programCode != 0 ? TextTestRunner::ExitFailed : exitCode;
+}

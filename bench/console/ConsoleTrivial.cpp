@@ -1,0 +1,61 @@
+// bench_console_trivial N [options]: the text runner running N trivial passing tests, as a
+// whole program (module table, registration, run, shut-down), to compare with GoogleTest
+// running as many (bench_gtest_trivial). The options are the console runner's.
+
+#include "platform/console/TextTestRunner.h"
+#include "platform/testing/TestFramework.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class TTrivial : public TestFramework::TTestCase {
+public:
+    void TestTrivial() {}
+    PUBLISHED_TESTS(TTrivial, TTestCase, TestTrivial)
+};
+
+int count = 100000;
+
+// Registers `count` instances, named Test0, Test1, … like GoogleTest's side.
+void RegisterTrivialTests() {
+    const TestFramework::TPublishedMethod method = TestFramework::PublishedMethodsOf<TTrivial>()[0];
+    auto suite = std::make_shared<TestFramework::TTestSuite>("Trivial");
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Test" + std::to_string(i);
+        suite->AddTest(TestFramework::CreateTest<TTrivial>({name, method.Invoke, method.Where}));
+    }
+    TestFramework::RegisterTest(suite);
+}
+
+constexpr sys::TModule Modules[] = {
+    TestFramework::Module,
+    TextTestRunner::Module,
+    sys::TModule{"trivialTests", &RegisterTrivialTests, nullptr},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    count = argc > 1 ? std::atoi(argv[1]) : count;
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 2), argv + argc);
+    // Only the streams write to standard output: they need not keep step with C's stdio.
+    std::ios::sync_with_stdio(false);
+    TextTestRunner::TOptions options;
+    try {
+        options = TextTestRunner::ParseCommandLine(
+            arguments, [](const char* name) -> const char* { return std::getenv(name); });
+    } catch (const TextTestRunner::EUsageError& problem) {
+        std::cerr << problem.what() << '\n';
+        return TextTestRunner::ExitUsage;
+    }
+    int exitCode = TextTestRunner::ExitUsage;
+    const int programCode = sys::RunProgram(Modules, [&] {
+        exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr);
+    });
+    return programCode != 0 ? programCode : exitCode;
+}

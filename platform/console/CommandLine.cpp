@@ -1,0 +1,97 @@
+#include "platform/console/CommandLine.h"
+
+#include <charconv>
+
+namespace TextTestRunner {
+
+namespace {
+
+int ReadDensity(std::string_view text) {
+    int density = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || density <= 0) {
+        throw EUsageError("--density needs a whole number of pixels per inch above 0, not \"" +
+                          std::string(text) + "\".");
+    }
+    return density;
+}
+
+// The value of "--name=value", or nothing when `argument` is another option. A value
+// option given without '=' is refused, so that "--xml out.xml" does not run silently
+// without a report.
+std::optional<std::string_view> ValueOf(std::string_view argument, std::string_view name) {
+    if (!argument.starts_with(name)) {
+        return std::nullopt;
+    }
+    const std::string_view rest = argument.substr(name.size());
+    if (rest.empty()) {
+        throw EUsageError(std::string(name) + " needs a value: write " + std::string(name) +
+                          "=VALUE.");
+    }
+    if (rest.front() != '=') {
+        return std::nullopt;
+    }
+    return rest.substr(1);
+}
+
+} // namespace
+
+TOptions ParseCommandLine(std::span<const std::string_view> arguments,
+                          const TEnvironment& environment) {
+    TOptions options;
+    std::optional<std::string> xml;
+    for (const std::string_view argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            options.Help = true;
+        } else if (argument == "--list") {
+            options.List = true;
+        } else if (argument == "--brief") {
+            options.Brief = true;
+        } else if (const auto filter = ValueOf(argument, "--filter")) {
+            options.Filter = TTestFilter::Parse(*filter);
+        } else if (const auto path = ValueOf(argument, "--xml")) {
+            if (path->empty()) {
+                throw EUsageError("--xml needs the path of the report to write.");
+            }
+            xml = std::string(*path);
+        } else if (const auto density = ValueOf(argument, "--density")) {
+            options.Density = ReadDensity(*density);
+        } else {
+            throw EUsageError("Unknown option \"" + std::string(argument) +
+                              "\"; --help lists the options.");
+        }
+    }
+    if (xml) {
+        options.XmlPath = *xml;
+    } else if (const char* output = environment("XML_OUTPUT_FILE"); output && *output) {
+        options.XmlPath = output;
+    }
+    options.Shard = ShardFromEnvironment(environment);
+    return options;
+}
+
+std::string UsageText(std::string_view program) {
+    const std::string name(program);
+    return "Usage: " + name +
+           " [options]\n"
+           "Runs the program's tests without a window and reports each on standard output.\n"
+           "\n"
+           "  --list            print the path of each test that would run, one per line\n"
+           "  --filter=FILTER   run only the tests whose paths match FILTER, GoogleTest's\n"
+           "                    syntax: patterns with * and ?, separated by ':', and after a\n"
+           "                    '-' the patterns to leave out (\"TTestUnitAppl.*-*Scale*\")\n"
+           "  --brief           print only failures, errors and the summary\n"
+           "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
+           "  --density=N       run at N pixels per inch instead of the display's density\n"
+           "  --help            print this text\n"
+           "\n"
+           "Sharding: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (or GTEST_TOTAL_SHARDS and\n"
+           "GTEST_SHARD_INDEX) run every TOTAL-th test from INDEX on, in declaration order;\n"
+           "TEST_SHARD_STATUS_FILE is touched when set.\n"
+           "Qt's offscreen platform is used unless QT_QPA_PLATFORM says otherwise.\n"
+           "\n"
+           "Exit code: 0 all tests passed, 1 a test failed or raised an error, 2 bad usage or\n"
+           "the program could not start.\n";
+}
+
+} // namespace TextTestRunner

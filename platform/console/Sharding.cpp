@@ -1,0 +1,92 @@
+#include "platform/console/Sharding.h"
+
+#include "platform/console/TestFilter.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TextTestRunner {
+
+namespace {
+
+std::optional<int> ReadInteger(const TEnvironment& environment, const char* name) {
+    const char* value = environment(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view text = value;
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw EUsageError(std::string(name) + "=\"" + std::string(text) +
+                          "\" is not a whole number.");
+    }
+    return number;
+}
+
+// One pair of variables; nothing when neither is set.
+std::optional<TShard> ReadPair(const TEnvironment& environment, const char* totalName,
+                               const char* indexName) {
+    const std::optional<int> total = ReadInteger(environment, totalName);
+    const std::optional<int> index = ReadInteger(environment, indexName);
+    if (!total && !index) {
+        return std::nullopt;
+    }
+    if (!total || !index) {
+        throw EUsageError(std::string(total ? indexName : totalName) + " is not set, but " +
+                          (total ? totalName : indexName) + " is; set both or neither.");
+    }
+    if (*total < 1 || *index < 0 || *index >= *total) {
+        throw EUsageError(std::string(indexName) + "=" + std::to_string(*index) + " and " +
+                          totalName + "=" + std::to_string(*total) +
+                          " are inconsistent: the index must be at least 0 and below the total.");
+    }
+    TShard shard;
+    shard.Index = *index;
+    shard.Total = *total;
+    return shard;
+}
+
+} // namespace
+
+TShard ShardFromEnvironment(const TEnvironment& environment) {
+    const std::optional<TShard> bazel =
+        ReadPair(environment, "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX");
+    const std::optional<TShard> gtest =
+        ReadPair(environment, "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX");
+    if (bazel && gtest && (bazel->Index != gtest->Index || bazel->Total != gtest->Total)) {
+        throw EUsageError("TEST_SHARD_INDEX/TEST_TOTAL_SHARDS and "
+                          "GTEST_SHARD_INDEX/GTEST_TOTAL_SHARDS choose different shards.");
+    }
+    TShard shard = bazel ? *bazel : gtest ? *gtest : TShard{};
+    for (const char* name : {"TEST_SHARD_STATUS_FILE", "GTEST_SHARD_STATUS_FILE"}) {
+        const char* file = environment(name);
+        if (file != nullptr && *file != '\0') {
+            shard.StatusFiles.emplace_back(file);
+        }
+    }
+    return shard;
+}
+
+void TouchStatusFiles(const TShard& shard) {
+    for (const std::string& file : shard.StatusFiles) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 || ::futimens(fd, nullptr) != 0) {
+            const int error = errno;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            throw EUsageError("Cannot touch the shard status file " + file + ": " +
+                              std::strerror(error) + ".");
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace TextTestRunner

@@ -1,0 +1,74 @@
+#pragma once
+
+// The text test runner (module TextTestRunner): runs the registered tests with no window,
+// for CI. It chooses the tests (filter, shard), lists or runs them, prints each outcome
+// and writes the JUnit report, and turns the outcome into the exit code.
+
+#include "platform/console/CommandLine.h"
+#include "platform/system/AtomicFile.h"
+#include "platform/system/Runtime.h"
+#include "platform/testing/TestFramework.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TextTestRunner {
+
+inline constexpr int ExitPassed = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// A test's path is the names below the root joined with '.': "TTestUnitAppl.TestScaleValue".
+// The path passed to a visitor is valid only during the call.
+using TVisit = std::function<void(const TestFramework::ITestPtr& test, std::string_view path)>;
+using TChosenVisit =
+    std::function<void(const TestFramework::ITestPtr& test, std::string_view path, bool chosen)>;
+
+// Visits every test a run of `root` would execute, in declaration order (enabled, and
+// under enabled suites only).
+void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
+// The same, saying whether the options choose each: test i of those matching the filter
+// goes to shard i mod Total.
+void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
+                   const TChosenVisit& visit);
+
+// The same as lists, for callers that keep them.
+struct TChosenTest {
+    TestFramework::ITestPtr Test;
+    std::string Path;
+};
+std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
+std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
+
+// The files a run writes, made ready before any test runs (a program does it before it
+// even starts its modules): the report's temporary file is created and the shard status
+// files are touched. A path that cannot be written raises sys::Exception, one sentence.
+class TRunFiles {
+public:
+    explicit TRunFiles(const TOptions& options);
+    ~TRunFiles();
+    TRunFiles(const TRunFiles&) = delete;
+    TRunFiles& operator=(const TRunFiles&) = delete;
+    // Null when no report was asked for.
+    sys::TAtomicFile* Report() const { return report_.get(); }
+
+private:
+    std::unique_ptr<sys::TAtomicFile> report_;
+};
+
+// Lists or runs the tests of `root` as the options say; returns the exit code. Without
+// `files` the run makes its own; a path that cannot be written is then one sentence on
+// `err` and ExitUsage, before any test runs.
+int RunTests(const TestFramework::ITestPtr& root, const TOptions& options, std::ostream& out,
+             std::ostream& err, TRunFiles* files = nullptr);
+// RunTests with every registered test.
+int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
+                       TRunFiles* files = nullptr);
+
+inline constexpr sys::TModule Module{"TextTestRunner", nullptr, nullptr};
+
+} // namespace TextTestRunner

@@ -1,0 +1,181 @@
+#include "platform/testing/JUnitReport.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace TestFramework {
+
+namespace {
+
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not characters; nor
+    // are U+FFFE and U+FFFF in XML.
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool invalid =
+        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF;
+    return overlong || invalid ? 0 : length;
+}
+
+std::string Seconds(TDuration duration) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(duration).count());
+    return text;
+}
+
+struct TCounts {
+    std::size_t Tests = 0;
+    std::size_t Failures = 0;
+    std::size_t Errors = 0;
+    TDuration Time{};
+
+    void Add(const TTestRecord& record) {
+        ++Tests;
+        Failures += record.FailureCount;
+        Errors += record.ErrorCount;
+        Time += record.Duration;
+    }
+    std::string Attributes() const {
+        return "tests=\"" + std::to_string(Tests) + "\" failures=\"" + std::to_string(Failures) +
+               "\" errors=\"" + std::to_string(Errors) + "\" time=\"" + Seconds(Time) + '"';
+    }
+};
+
+void WriteProblem(std::ostream& out, const TTestFailure& problem) {
+    const char* element = problem.Kind == TFailureKind::Failure ? "failure" : "error";
+    out << "      <" << element << " message=\"" << EscapeXml(problem.Message) << "\" type=\""
+        << EscapeXml(problem.ExceptionClass) << "\">";
+    if (problem.HasLocation()) {
+        out << EscapeXml(problem.File + ':' + std::to_string(problem.Line)) << '\n';
+    }
+    out << EscapeXml(problem.Message) << "</" << element << ">\n";
+}
+
+} // namespace
+
+std::string EscapeXml(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    while (!text.empty()) {
+        const char c = text.front();
+        std::size_t taken = 1;
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                escaped += ReplacementCharacter;
+            } else if (static_cast<unsigned char>(c) < 0x80) {
+                escaped += c;
+            } else if ((taken = Utf8SequenceLength(text)) > 0) {
+                escaped += text.substr(0, taken);
+            } else {
+                taken = 1;
+                escaped += ReplacementCharacter;
+            }
+        }
+        text.remove_prefix(taken);
+    }
+    return escaped;
+}
+
+void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName) {
+    const std::span<const TTestRecord> records = result.Records();
+    TCounts total;
+    for (const TTestRecord& record : records) {
+        total.Add(record);
+    }
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<testsuites name=\"" << EscapeXml(runName) << "\" " << total.Attributes() << ">\n";
+
+    // The failures and errors come in the order of the records they belong to.
+    std::size_t nextFailure = 0;
+    std::size_t nextError = 0;
+    // Consecutive tests of the same class path form one testsuite.
+    for (std::size_t first = 0; first < records.size();) {
+        const std::string classPath = records[first].ClassPath();
+        std::size_t end = first;
+        TCounts counts;
+        while (end < records.size() && records[end].ClassPath() == classPath) {
+            counts.Add(records[end++]);
+        }
+        out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" " << counts.Attributes()
+            << " skipped=\"0\">\n";
+        for (; first < end; ++first) {
+            const TTestRecord& record = records[first];
+            out << "    <testcase name=\"" << EscapeXml(record.Test ? record.Test->Name() : "")
+                << "\" classname=\"" << EscapeXml(classPath) << "\" time=\""
+                << Seconds(record.Duration) << '"';
+            if (record.FailureCount + record.ErrorCount == 0) {
+                out << "/>\n";
+                continue;
+            }
+            out << ">\n";
+            for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
+                WriteProblem(out, result.Failures()[nextFailure++]);
+            }
+            for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
+                WriteProblem(out, result.Errors()[nextError++]);
+            }
+            out << "    </testcase>\n";
+        }
+        out << "  </testsuite>\n";
+    }
+    out << "</testsuites>\n";
+}
+
+std::string JUnitReport(const TTestResult& result, std::string_view runName) {
+    std::ostringstream out;
+    WriteJUnitReport(out, result, runName);
+    return std::move(out).str();
+}
+
+} // namespace TestFramework

@@ -1,0 +1,133 @@
+// The console runner's options and sharding variables: what they choose, precedence, and
+// the inputs refused with one sentence.
+
+#include "platform/console/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TextTestRunner;
+
+using TVariables = std::map<std::string, std::string>;
+
+TEnvironment EnvironmentOf(const TVariables& variables) {
+    return [&variables](const char* name) -> const char* {
+        const auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+}
+
+TOptions Parse(std::vector<std::string_view> arguments, const TVariables& variables = {}) {
+    return ParseCommandLine(arguments, EnvironmentOf(variables));
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+    const TOptions options =
+        Parse({"--list", "--brief", "--filter=A.*-A.B", "--xml=out.xml", "--density=144"});
+    EXPECT_TRUE(options.List);
+    EXPECT_TRUE(options.Brief);
+    EXPECT_FALSE(options.Help);
+    EXPECT_TRUE(options.Filter.Matches("A.C"));
+    EXPECT_FALSE(options.Filter.Matches("A.B"));
+    EXPECT_EQ(options.XmlPath, "out.xml");
+    EXPECT_EQ(options.Density, 144);
+    EXPECT_EQ(options.Shard.Total, 1);
+
+    const TOptions none = Parse({});
+    EXPECT_FALSE(none.List || none.Brief || none.Help);
+    EXPECT_FALSE(none.Density.has_value());
+    EXPECT_EQ(none.XmlPath, "");
+    EXPECT_TRUE(none.Filter.Matches("Any.Test"));
+}
+
+TEST(CommandLine, TheReportPathComesFromXmlOutputFileWhenNotGiven) {
+    const TVariables bazel = {{"XML_OUTPUT_FILE", "/tmp/test.xml"}};
+    EXPECT_EQ(Parse({}, bazel).XmlPath, "/tmp/test.xml");
+    EXPECT_EQ(Parse({"--xml=mine.xml"}, bazel).XmlPath, "mine.xml");
+    EXPECT_EQ(Parse({}, {{"XML_OUTPUT_FILE", ""}}).XmlPath, "");
+}
+
+TEST(CommandLine, BadUsageIsOneSentence) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--frobnicate"},  {"extra"},
+        {"--list=yes"},    {"--filter"},
+        {"--filter="},     {"--filter=A::B"},
+        {"--xml"},         {"--xml="},
+        {"--density=0"},   {"--density=-96"},
+        {"--density=abc"}, {"--density=96dpi"},
+        {"--density="},    {"--density=99999999999"},
+    };
+    for (const auto& arguments : bad) {
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "accepted " << arguments.front();
+        } catch (const EUsageError& problem) {
+            const std::string message = problem.what();
+            EXPECT_EQ(message.back(), '.') << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(Sharding, ReadsBazelsAndGoogleTestsVariables) {
+    struct Case {
+        TVariables variables;
+        int index;
+        int total;
+    };
+    const Case cases[] = {
+        {{}, 0, 1},
+        {{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}}, 2, 3},
+        {{{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "0"}}, 0, 4},
+        // Bazel sets both pairs alike.
+        {{{"TEST_TOTAL_SHARDS", "5"},
+          {"TEST_SHARD_INDEX", "1"},
+          {"GTEST_TOTAL_SHARDS", "5"},
+          {"GTEST_SHARD_INDEX", "1"}},
+         1,
+         5},
+    };
+    for (const Case& c : cases) {
+        const TShard shard = ShardFromEnvironment(EnvironmentOf(c.variables));
+        EXPECT_EQ(shard.Index, c.index);
+        EXPECT_EQ(shard.Total, c.total);
+    }
+    const TVariables status = {{"TEST_SHARD_STATUS_FILE", "/tmp/status"}};
+    EXPECT_EQ(ShardFromEnvironment(EnvironmentOf(status)).StatusFiles,
+              std::vector<std::string>{"/tmp/status"});
+}
+
+TEST(Sharding, InconsistentVariablesAreRefused) {
+    const TVariables inconsistent[] = {
+        {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}},  // index = total
+        {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "7"}},  // index > total
+        {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "-1"}}, // negative
+        {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},  // no shards
+        {{"TEST_TOTAL_SHARDS", "3"}},                             // half a pair
+        {{"GTEST_SHARD_INDEX", "0"}},                             //
+        {{"TEST_TOTAL_SHARDS", "three"}, {"TEST_SHARD_INDEX", "0"}},
+        {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", ""}},
+        {{"TEST_TOTAL_SHARDS", "3"},
+         {"TEST_SHARD_INDEX", "1"}, // the pairs disagree
+         {"GTEST_TOTAL_SHARDS", "3"},
+         {"GTEST_SHARD_INDEX", "2"}},
+    };
+    for (const TVariables& variables : inconsistent) {
+        EXPECT_THROW(Parse({}, variables), EUsageError) << variables.begin()->first;
+    }
+}
+
+TEST(Usage, NamesEveryOption) {
+    const std::string usage = UsageText("TestProgramConsole");
+    for (const char* option : {"--list", "--filter=", "--brief", "--xml=", "--density=", "--help",
+                               "TEST_TOTAL_SHARDS", "XML_OUTPUT_FILE"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// TestProgramConsole as CI starts it: the program's suite at 96 and 120 with the modal form
+// closed unattended, the exit codes, the report (also through XML_OUTPUT_FILE), sharding
+// under both sets of variables, and bad input refused before anything is written.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
+                             "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
+        environment.remove(name); // ctest or Bazel may have set them for this test program
+    }
+    environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
+    static const QTemporaryDir runtimeDir; // private, as Qt wants it, so it says nothing
+    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(CONSOLE_PROGRAM, arguments);
+    process.closeWriteChannel();
+    TResult result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ConsoleProgram, At96OnlyTheDensityCheckFailsAndTheShownFormIsClosed) {
+    const TResult run = Start({"--density=96"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "FAIL  TTestUnitAppl.TestDsgnVsRtmPPI (")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "      TestFramework::ETestFailure: Design time PixelsPerInch "
+                                  "not 96 DPI\n      at suite/scalingTests.cpp:"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "NOTE  closed the modal form TtestForm once it had been shown "
+                                  "and painted\nPASS  TTestUnitAppl.TestFuncScale ("))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "\nFAILED: 8 tests, 7 passed, 1 failure, 0 errors (")) << run.out;
+}
+
+TEST(ConsoleProgram, At120EveryTestPassesWithNoFormShown) {
+    const TResult run = Start({"--density=120"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(Contains(run.out, "NOTE")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\nOK: 8 tests, 8 passed, 0 failures, 0 errors (")) << run.out;
+    EXPECT_EQ(Lines(run.out).size(), 9u) << run.out;
+}
+
+TEST(ConsoleProgram, BriefAndFilterTogether) {
+    const TResult run = Start({"--density=96", "--brief", "--filter=*Dsgn*:*ScaleValue"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.out).size(), 4u) << run.out; // FAIL, its class and message, place, summary
+    EXPECT_TRUE(Contains(run.out, "FAILED: 2 tests, 1 passed, 1 failure, 0 errors (")) << run.out;
+}
+
+TEST(ConsoleProgram, HelpAndList) {
+    const TResult help = Start({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Contains(help.out, "Usage: TestProgramConsole [options]")) << help.out;
+
+    const TResult list = Start({"--list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(Lines(list.out).size(), 8u);
+    EXPECT_EQ(Lines(list.out).front(), "TTestUnitAppl.TestScaleValue");
+}
+
+// The union of N shards is --list, each test exactly once, under both sets of variables.
+TEST(ConsoleProgram, ShardsTogetherRunEveryListedTestOnce) {
+    const std::vector<std::string> listed = Lines(Start({"--list"}).out);
+    QTemporaryDir folder;
+    for (const char* prefix : {"TEST_", "GTEST_"}) {
+        for (int total : {1, 3, 11}) { // 11: more shards than tests
+            std::map<std::string, int> runs;
+            for (int index = 0; index < total; ++index) {
+                const QString status = folder.filePath(QString("status-%1").arg(index));
+                const TResult run = Start(
+                    {"--density=120"}, {{QString(prefix) + "TOTAL_SHARDS", QString::number(total)},
+                                        {QString(prefix) + "SHARD_INDEX", QString::number(index)},
+                                        {"TEST_SHARD_STATUS_FILE", status}});
+                EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+                EXPECT_TRUE(QFile::exists(status)) << "status file of shard " << index;
+                QFile::remove(status);
+                for (const std::string& line : Lines(run.out)) {
+                    if (line.starts_with("PASS  ")) {
+                        ++runs[line.substr(6, line.find(" (") - 6)];
+                    }
+                }
+            }
+            ASSERT_EQ(runs.size(), listed.size()) << prefix << " over " << total;
+            for (const std::string& test : listed) {
+                EXPECT_EQ(runs[test], 1) << test << ", " << prefix << " over " << total;
+            }
+        }
+    }
+}
+
+int CountElements(const QByteArray& xml, const QString& name, bool* wellFormed) {
+    QXmlStreamReader reader(xml);
+    int count = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name) {
+            ++count;
+        }
+    }
+    *wellFormed = !reader.hasError();
+    return count;
+}
+
+TEST(ConsoleProgram, WritesTheReportGivenOrNamedByXmlOutputFile) {
+    QTemporaryDir folder;
+    const QString given = folder.filePath("given.xml");
+    const QString bazel = folder.filePath("bazel.xml");
+    EXPECT_EQ(Start({"--density=96", "--xml=" + given}).exitCode, 1);
+    EXPECT_EQ(Start({"--density=96"}, {{"XML_OUTPUT_FILE", bazel}}).exitCode, 1);
+    for (const QString& path : {given, bazel}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray xml = file.readAll();
+        bool wellFormed = false;
+        EXPECT_EQ(CountElements(xml, "testcase", &wellFormed), 8);
+        EXPECT_EQ(CountElements(xml, "failure", &wellFormed), 1);
+        EXPECT_TRUE(wellFormed) << xml.toStdString();
+        EXPECT_TRUE(xml.contains("message=\"Design time PixelsPerInch not 96 DPI\"")) << xml.data();
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "no temporary file left";
+}
+
+TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
+    QTemporaryDir folder;
+    const QString report = "--xml=" + folder.filePath("report.xml");
+    struct Case {
+        QStringList arguments;
+        std::map<QString, QString> variables;
+    };
+    const std::vector<Case> cases = {
+        {{"--verbose", report}, {}},
+        {{"--filter=A::B", report}, {}},
+        {{"--filter=", report}, {}},
+        {{"--xml=" + folder.filePath("no/such/folder/report.xml")}, {}},
+        {{"--xml=" + folder.path()}, {}},
+        {{"--density=0", report}, {}},
+        {{"--density=-120", report}, {}},
+        {{"--density=high", report}, {}},
+        {{report}, {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}}},
+        {{report}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}}},
+        {{report}, {{"TEST_TOTAL_SHARDS", "2"}}},
+    };
+    for (const Case& c : cases) {
+        const TResult run = Start(c.arguments, c.variables);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_TRUE(run.err.ends_with(".\n")) << run.err;
+        EXPECT_TRUE(
+            QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The JUnit report read back as a CI server reads it: structure, counts, names, times with
+// three decimals, failures and errors with message, type and place, and text that would
+// break the XML if it were not escaped.
+
+#include "platform/testing/JUnitReport.h"
+#include "tests/console/SampleTests.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace TestFramework;
+
+struct TElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+    std::string path; // names of the enclosing elements, "testsuites/testsuite/..."
+};
+
+// Every element in document order; fails the test when the XML is not well-formed.
+std::vector<TElement> ReadXml(const std::string& xml) {
+    std::vector<TElement> elements;
+    std::vector<std::size_t> open;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            TElement element;
+            element.name = reader.name().toString().toStdString();
+            for (const auto& attribute : reader.attributes()) {
+                element.attributes[attribute.name().toString().toStdString()] =
+                    attribute.value().toString().toStdString();
+            }
+            element.path =
+                open.empty() ? element.name : elements[open.back()].path + '/' + element.name;
+            open.push_back(elements.size());
+            elements.push_back(element);
+        } else if (reader.isCharacters() && !open.empty()) {
+            elements[open.back()].text += reader.text().toString().toStdString();
+        } else if (reader.isEndElement()) {
+            open.pop_back();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << xml;
+    return elements;
+}
+
+const TElement* Find(const std::vector<TElement>& elements, const std::string& name,
+                     const std::string& attribute, const std::string& value) {
+    for (const TElement& element : elements) {
+        const auto found = element.attributes.find(attribute);
+        if (element.name == name && found != element.attributes.end() && found->second == value) {
+            return &element;
+        }
+    }
+    return nullptr;
+}
+
+class JUnitReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree = sampletests::Tree();
+        tree->Run(result);
+        elements = ReadXml(TestFramework::JUnitReport(result, "program"));
+    }
+    ITestPtr tree;
+    TTestResult result;
+    std::vector<TElement> elements;
+};
+
+TEST_F(JUnitReport, SuitesCasesAndCounts) {
+    ASSERT_FALSE(elements.empty());
+    const TElement& root = elements.front();
+    EXPECT_EQ(root.name, "testsuites");
+    EXPECT_EQ(root.attributes.at("name"), "program");
+    EXPECT_EQ(root.attributes.at("tests"), "6");
+    EXPECT_EQ(root.attributes.at("failures"), "1");
+    EXPECT_EQ(root.attributes.at("errors"), "1");
+
+    const TElement* sample = Find(elements, "testsuite", "name", "TSample");
+    const TElement* more = Find(elements, "testsuite", "name", "Nested.TMore");
+    ASSERT_TRUE(sample && more);
+    EXPECT_EQ(sample->attributes.at("tests"), "4");
+    EXPECT_EQ(sample->attributes.at("failures"), "1");
+    EXPECT_EQ(sample->attributes.at("errors"), "1");
+    EXPECT_EQ(more->attributes.at("tests"), "2");
+    EXPECT_EQ(more->attributes.at("failures"), "0");
+
+    int cases = 0;
+    for (const TElement& element : elements) {
+        if (element.name == "testcase") {
+            ++cases;
+            EXPECT_EQ(element.path, "testsuites/testsuite/testcase");
+        }
+    }
+    EXPECT_EQ(cases, 6);
+    const TElement* two = Find(elements, "testcase", "name", "TestTwo");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->attributes.at("classname"), "Nested.TMore");
+}
+
+TEST_F(JUnitReport, TimesAreSecondsWithThreeDecimals) {
+    const QRegularExpression threeDecimals("^[0-9]+\\.[0-9]{3}$");
+    for (const TElement& element : elements) {
+        if (element.attributes.count("time")) {
+            EXPECT_TRUE(threeDecimals.match(QString::fromStdString(element.attributes.at("time")))
+                            .hasMatch())
+                << element.name << " time=" << element.attributes.at("time");
+        }
+    }
+    // The sleeping test's time is its own: at least the 20 ms it slept.
+    const TElement* sleeps = Find(elements, "testcase", "name", "TestSleeps");
+    ASSERT_TRUE(sleeps);
+    EXPECT_GE(std::stod(sleeps->attributes.at("time")), 0.020);
+}
+
+TEST_F(JUnitReport, FailureAndErrorCarryMessageTypeAndPlace) {
+    const TElement* failure = nullptr;
+    const TElement* error = nullptr;
+    for (const TElement& element : elements) {
+        failure = element.name == "failure" ? &element : failure;
+        error = element.name == "error" ? &element : error;
+    }
+    ASSERT_TRUE(failure && error);
+    EXPECT_EQ(failure->attributes.at("type"), "TestFramework::ETestFailure");
+    // Markup and quotes come back as they were; the control character and the broken
+    // UTF-8 sequence as U+FFFD; the line break is kept.
+    EXPECT_EQ(failure->attributes.at("message"),
+              "a<b & \"c\" 'd'\nline\xEF\xBF\xBD \xEF\xBF\xBD end");
+    EXPECT_NE(
+        failure->text.find("tests/console/SampleTests.h:" + std::to_string(sampletests::failLine)),
+        std::string::npos)
+        << failure->text;
+
+    EXPECT_EQ(error->attributes.at("type"), "std::runtime_error");
+    EXPECT_EQ(error->attributes.at("message"), "boom");
+    // The exception knows no place; the test's registration does.
+    EXPECT_NE(error->text.find("tests/console/SampleTests.h:"), std::string::npos) << error->text;
+}
+
+TEST(JUnitReportEmpty, AnEmptyRunIsAValidReport) {
+    TTestResult result;
+    const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, "x"));
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].attributes.at("tests"), "0");
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The text runner on a small tree: choosing by filter and shard, listing, the printed
+// lines, the exit codes and the report, and a report path that cannot be written.
+
+#include "platform/console/TextTestRunner.h"
+#include "tests/console/SampleTests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace TextTestRunner;
+
+std::vector<std::string> Paths(const std::vector<TChosenTest>& tests) {
+    std::vector<std::string> paths;
+    for (const TChosenTest& test : tests) {
+        paths.push_back(test.Path);
+    }
+    return paths;
+}
+
+TOptions WithFilter(const char* filter) {
+    TOptions options;
+    options.Filter = TTestFilter::Parse(filter);
+    return options;
+}
+
+TEST(Choosing, PathsStartBelowTheRootInDeclarationOrder) {
+    EXPECT_EQ(Paths(RunnableTests(sampletests::Tree())),
+              (std::vector<std::string>{"TSample.TestPasses", "TSample.TestFails",
+                                        "TSample.TestRaises", "TSample.TestSleeps",
+                                        "Nested.TMore.TestOne", "Nested.TMore.TestTwo"}));
+}
+
+TEST(Choosing, DisabledTestsAndSuitesAreNotRunnable) {
+    const auto tree = sampletests::Tree();
+    tree->Tests()[0]->Tests()[1]->SetEnabled(false);
+    tree->Tests()[1]->SetEnabled(false);
+    EXPECT_EQ(Paths(RunnableTests(tree)),
+              (std::vector<std::string>{"TSample.TestPasses", "TSample.TestRaises",
+                                        "TSample.TestSleeps"}));
+}
+
+// Every test of the filtered list runs in exactly one shard, test i in shard i mod N.
+TEST(Choosing, ShardsSplitTheFilteredTestsExactlyOnce) {
+    const auto tree = sampletests::Tree();
+    for (const char* filter : {"*", "*-TSample.TestFails", "Nested.*"}) {
+        const std::vector<std::string> all = Paths(ChooseTests(tree, WithFilter(filter)));
+        for (int total = 1; total <= 8; ++total) {
+            std::map<std::string, int> shardOf;
+            for (int index = 0; index < total; ++index) {
+                TOptions options = WithFilter(filter);
+                options.Shard.Index = index;
+                options.Shard.Total = total;
+                for (const std::string& path : Paths(ChooseTests(tree, options))) {
+                    EXPECT_TRUE(shardOf.emplace(path, index).second) << path << " twice";
+                }
+            }
+            ASSERT_EQ(shardOf.size(), all.size()) << filter << " over " << total;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                EXPECT_EQ(shardOf[all[i]], static_cast<int>(i) % total) << all[i];
+            }
+        }
+    }
+}
+
+struct TRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+TRun RunSample(const TOptions& options) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exitCode = RunTests(sampletests::Tree(), options, out, err);
+    return {exitCode, out.str(), err.str()};
+}
+
+TEST(Running, ExitCodeSaysWhetherEveryTestPassed) {
+    struct Case {
+        const char* filter;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"*", ExitFailed},
+        {"*-TSample.TestFails", ExitFailed}, // the error still counts
+        {"*-TSample.TestFails:TSample.TestRaises", ExitPassed},
+        {"Nothing.*", ExitPassed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunSample(WithFilter(c.filter)).exitCode, c.exitCode) << c.filter;
+    }
+}
+
+TEST(Running, OneLinePerTestThenTheSummary) {
+    const TRun run = RunSample(WithFilter("*"));
+    for (const char* line : {"PASS  TSample.TestPasses (", "FAIL  TSample.TestFails (",
+                             "ERROR TSample.TestRaises (", "PASS  Nested.TMore.TestTwo ("}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("      std::runtime_error: boom\n      at tests/console/SampleTests.h:"),
+              std::string::npos)
+        << run.out;
+    // The summary is the last line.
+    const std::size_t summary = run.out.rfind("\nFAILED: 6 tests, 4 passed, 1 failure, 1 error (");
+    ASSERT_NE(summary, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\n', summary + 1), run.out.size() - 1);
+}
+
+TEST(Running, BriefPrintsOnlyFailuresErrorsAndTheSummary) {
+    TOptions options;
+    options.Brief = true;
+    const TRun run = RunSample(options);
+    EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("FAIL  TSample.TestFails"), std::string::npos);
+    EXPECT_NE(run.out.find("ERROR TSample.TestRaises"), std::string::npos);
+    EXPECT_NE(run.out.find("FAILED: 6 tests"), std::string::npos);
+}
+
+TEST(Running, ListPrintsTheChosenPathsAndRunsNothing) {
+    TOptions options = WithFilter("*Two:*Passes");
+    options.List = true;
+    const TRun run = RunSample(options);
+    EXPECT_EQ(run.exitCode, ExitPassed);
+    EXPECT_EQ(run.out, "TSample.TestPasses\nNested.TMore.TestTwo\n");
+}
+
+class Reports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("console-report-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(Reports, TheReportIsWrittenWholeAndNothingElseIsLeft) {
+    TOptions options;
+    options.XmlPath = (folder / "report.xml").string();
+    EXPECT_EQ(RunSample(options).exitCode, ExitFailed);
+    EXPECT_EQ(Files(), std::vector<std::string>{"report.xml"});
+    std::ifstream in(folder / "report.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(xml.ends_with("</testsuites>\n")) << xml;
+}
+
+TEST_F(Reports, APathThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+    const std::string unwritable[] = {
+        (folder / "missing" / "report.xml").string(), // no such folder
+        folder.string(),                              // a folder
+        (folder / "").string(),                       // a folder's name
+    };
+    for (const std::string& path : unwritable) {
+        TOptions options;
+        options.XmlPath = path;
+        const TRun run = RunSample(options);
+        EXPECT_EQ(run.exitCode, ExitUsage) << path;
+        EXPECT_EQ(run.out, "") << "no test ran";
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+        EXPECT_TRUE(Files().empty()) << "nothing written halfway";
+    }
+}
+
+TEST_F(Reports, TheShardStatusFileIsTouched) {
+    TOptions options = WithFilter("Nested.*");
+    options.Shard.StatusFiles = {(folder / "status").string()};
+    EXPECT_EQ(RunSample(options).exitCode, ExitPassed);
+    EXPECT_TRUE(std::filesystem::exists(folder / "status"));
+
+    options.Shard.StatusFiles = {(folder / "missing" / "status").string()};
+    EXPECT_EQ(RunSample(options).exitCode, ExitUsage);
+}
+
+} // namespace
