@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
+#include <stdexcept>
+#include <utility>
 
 namespace GUITestRunner {
 
@@ -37,6 +40,18 @@ int HexDigit(char c) {
     return -1;
 }
 
+// How many lines the text has, and how many of them start with '[' (the headers, mostly).
+std::pair<std::size_t, std::size_t> CountLines(std::string_view text) {
+    std::size_t lines = 1;
+    std::size_t brackets = text.starts_with('[') ? 1 : 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+         at = text.find('\n', at + 1)) {
+        ++lines;
+        brackets += at + 1 < text.size() && text[at + 1] == '[' ? 1 : 0;
+    }
+    return {lines, brackets};
+}
+
 } // namespace
 
 std::string TIniFile::Escape(std::string_view text) {
@@ -63,6 +78,9 @@ std::string TIniFile::Escape(std::string_view text) {
 }
 
 std::string TIniFile::Unescape(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos) {
+        return std::string(text); // the common case, with nothing to decode
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -88,20 +106,20 @@ std::string TIniFile::Unescape(std::string_view text) {
 }
 
 TIniFile TIniFile::Parse(std::string_view source) {
+    if (source.size() >= NoLine) {
+        throw std::length_error("An INI text of 4 GiB or more.");
+    }
     TIniFile ini;
     ini.storage_->Source = source;
     std::string_view text = ini.storage_->Source;
     ini.finalNewline_ = text.empty() || text.back() == '\n';
-    // Every line that starts with '[' is a header: room for all of them at once, so nothing
-    // is moved or rehashed while a long file is read.
-    std::size_t brackets = text.starts_with('[') ? 1 : 0;
-    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
-         at = text.find("\n[", at + 2)) {
-        ++brackets;
-    }
-    ini.sections_.reserve(brackets);
-    ini.blocks_.reserve(brackets + 1);
-    ini.index_.reserve(brackets);
+    // Room for every line and every header at once, so nothing is moved or rehashed while
+    // a long file is read.
+    const auto [lines, headers] = CountLines(text);
+    ini.lines_.reserve(lines + 1);
+    ini.sections_.reserve(headers);
+    ini.Reserve(headers);
+    std::uint32_t section = NoSection; // the preamble before any header has none
     bool first = true;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -121,32 +139,35 @@ TIniFile TIniFile::Parse(std::string_view source) {
             const std::size_t close = line.find(']');
             const std::string_view name =
                 Trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1));
-            const std::size_t section = &ini.SectionFor(name) - ini.sections_.data();
-            ini.sections_[section].Blocks.push_back(ini.AddBlock(section, raw));
+            TSection& found = ini.SectionFor(name);
+            ini.AddHeader(found, raw);
+            section = static_cast<std::uint32_t>(&found - ini.sections_.data());
             continue;
         }
-        TBlock& block = ini.blocks_.back();
-        block.Lines.emplace_back(raw);
+        const TLineId id = ini.InsertAfter(ini.lines_.front().Prev, raw);
         const std::size_t equals = line.find('=');
-        if (block.Section == NoSection || line.empty() || line.front() == ';' ||
-            line.front() == '#' || equals == std::string_view::npos || equals == 0) {
+        if (section == NoSection || line.empty() || line.front() == ';' || line.front() == '#' ||
+            equals == std::string_view::npos || equals == 0) {
             continue;
         }
         // Repeated keys are kept; Read takes the last.
-        ini.sections_[block.Section].Entries.push_back(
-            {Unescape(Trim(line.substr(0, equals))), Unescape(Trim(line.substr(equals + 1))),
-             ini.blocks_.size() - 1, block.Lines.size() - 1});
+        TSection& owner = ini.sections_[section];
+        owner.Entries.push_back({Unescape(Trim(line.substr(0, equals))),
+                                 Unescape(Trim(line.substr(equals + 1))), owner.LastHeader, id});
     }
     return ini;
 }
 
 std::string TIniFile::Text() const {
+    std::size_t size = 0;
+    for (TLineId id = lines_.front().Next; id != 0; id = lines_[id].Next) {
+        size += lines_[id].Text.size() + 1;
+    }
     std::string out;
-    for (const TBlock& block : blocks_) {
-        for (const std::string_view line : block.Lines) {
-            out += line;
-            out += '\n';
-        }
+    out.reserve(size);
+    for (TLineId id = lines_.front().Next; id != 0; id = lines_[id].Next) {
+        out += lines_[id].Text;
+        out += '\n';
     }
     if (!finalNewline_ && !out.empty()) {
         out.pop_back();
@@ -173,8 +194,8 @@ std::string TIniFile::Save(const std::string& path) const {
 }
 
 TIniFile::TSection* TIniFile::Find(std::string_view section) {
-    const auto found = index_.find(section);
-    return found == index_.end() ? nullptr : &sections_[found->second];
+    const std::uint32_t found = Lookup(section, std::hash<std::string_view>()(section));
+    return found == NoSection ? nullptr : &sections_[found];
 }
 
 const TIniFile::TSection* TIniFile::FindSection(std::string_view section) const {
@@ -192,23 +213,87 @@ std::optional<std::string> TIniFile::Read(std::string_view section, std::string_
     return std::nullopt;
 }
 
-// The section of that name, made when new. Only Parse adds the header block of a section
-// it has seen before; a section made by writing gets a header at the end of the file.
-TIniFile::TSection& TIniFile::SectionFor(std::string_view section) {
-    if (TSection* found = Find(section)) {
-        return *found;
+std::uint32_t TIniFile::Lookup(std::string_view section, std::size_t hash) const {
+    if (index_.empty()) {
+        return NoSection;
     }
-    index_.emplace(std::string(section), sections_.size());
-    sections_.push_back({std::string(section), {}, {}});
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TSlot& slot = index_[at];
+        if (slot.Section == NoSection) {
+            return NoSection;
+        }
+        // The hash's bits spare most comparisons with names stored elsewhere in memory.
+        if (slot.Hash == static_cast<std::uint32_t>(hash) &&
+            sections_[slot.Section].Name == section) {
+            return slot.Section;
+        }
+    }
+}
+
+void TIniFile::Index(std::size_t section, std::size_t hash) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = hash & mask;
+    while (index_[at].Section != NoSection) {
+        at = (at + 1) & mask;
+    }
+    index_[at] = {static_cast<std::uint32_t>(section), static_cast<std::uint32_t>(hash)};
+}
+
+// Keeps the index at most half full, so a probe ends soon on an empty slot.
+void TIniFile::Reserve(std::size_t sections) {
+    if (sections * 2 <= index_.size()) {
+        return;
+    }
+    index_.assign(std::max<std::size_t>(16, std::bit_ceil(sections * 2)), TSlot{});
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Index(i, std::hash<std::string_view>()(sections_[i].Name));
+    }
+}
+
+// The section of that name, made when new. Only Parse adds the header of a section it has
+// seen before; a section made by writing gets a header at the end of the file.
+TIniFile::TSection& TIniFile::SectionFor(std::string_view section) {
+    const std::size_t hash = std::hash<std::string_view>()(section);
+    const std::uint32_t found = Lookup(section, hash);
+    if (found != NoSection) {
+        return sections_[found];
+    }
+    Reserve(sections_.size() + 1);
+    sections_.push_back({std::string(section), {}});
+    Index(sections_.size() - 1, hash);
     return sections_.back();
 }
 
-std::size_t TIniFile::AddBlock(std::size_t section, std::string_view header) {
-    TBlock& block = blocks_.emplace_back();
-    block.Section = section;
-    block.Lines.reserve(2); // a header and a key without growing
-    block.Lines.push_back(header);
-    return blocks_.size() - 1;
+TIniFile::TLineId TIniFile::InsertAfter(TLineId before, std::string_view text) {
+    if (lines_.size() >= NoLine) {
+        throw std::length_error("An INI file of 4 Gi lines or more.");
+    }
+    const auto line = static_cast<TLineId>(lines_.size());
+    const TLineId after = lines_[before].Next;
+    lines_.push_back({text, before, after});
+    lines_[before].Next = line;
+    lines_[after].Prev = line;
+    return line;
+}
+
+// The line leaves the file; its id stays unused, so no other line moves.
+void TIniFile::Unlink(TLineId line) {
+    const TLine& gone = lines_[line];
+    lines_[gone.Prev].Next = gone.Next;
+    lines_[gone.Next].Prev = gone.Prev;
+}
+
+TIniFile::TLineId TIniFile::AddHeader(TSection& section, std::string_view header) {
+    const TLineId line = InsertAfter(lines_.front().Prev, header);
+    lines_[line].Header = true;
+    if (section.LastHeader == NoLine) {
+        section.FirstHeader = line;
+    } else {
+        lines_[section.LastHeader].NextHeader = line;
+    }
+    section.LastHeader = line;
+    return line;
 }
 
 std::string_view TIniFile::NewLine(std::string text) {
@@ -219,24 +304,20 @@ std::string_view TIniFile::NewLine(std::string text) {
 }
 
 void TIniFile::AppendEntry(TSection& section, std::string key, std::string value) {
-    if (section.Blocks.empty()) {
+    if (section.LastHeader == NoLine) {
         // A new header at the end, a blank line apart from what comes before.
-        const auto last = std::find_if(blocks_.rbegin(), blocks_.rend(),
-                                       [](const TBlock& b) { return !b.Lines.empty(); });
-        if (last != blocks_.rend() && !Trim(last->Lines.back()).empty()) {
-            blocks_.back().Lines.push_back(NewLine({}));
+        const TLineId last = lines_.front().Prev;
+        if (last != 0 && !Trim(lines_[last].Text).empty()) {
+            InsertAfter(last, NewLine({}));
         }
-        section.Blocks.push_back(
-            AddBlock(&section - sections_.data(), NewLine("[" + section.Name + "]")));
+        AddHeader(section, NewLine("[" + section.Name + "]"));
     }
-    const std::size_t block = section.Blocks.back();
+    const TLineId header = section.LastHeader;
     // Entries are in file order, so the section's last one is the last in its last block.
-    const bool hasKeys = !section.Entries.empty() && section.Entries.back().Block == block;
-    const std::size_t line = hasKeys ? section.Entries.back().Line + 1 : 1;
-    auto& lines = blocks_[block].Lines;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line),
-                 NewLine(Escape(key) + "=" + Escape(value)));
-    section.Entries.push_back({std::move(key), std::move(value), block, line});
+    const bool hasKeys = !section.Entries.empty() && section.Entries.back().Block == header;
+    const TLineId line = InsertAfter(hasKeys ? section.Entries.back().Line : header,
+                                     NewLine(Escape(key) + "=" + Escape(value)));
+    section.Entries.push_back({std::move(key), std::move(value), header, line});
     finalNewline_ = true;
 }
 
@@ -246,8 +327,7 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
         if (entry->Key == key) {
             if (entry->Value != value) {
                 entry->Value = value;
-                blocks_[entry->Block].Lines[entry->Line] =
-                    NewLine(Escape(key) + "=" + Escape(value));
+                lines_[entry->Line].Text = NewLine(Escape(key) + "=" + Escape(value));
                 finalNewline_ = true;
             }
             return;
@@ -263,17 +343,9 @@ void TIniFile::Remove(std::string_view section, std::string_view key) {
     }
     auto& entries = target->Entries;
     for (std::size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].Key != key) {
-            continue;
-        }
-        const TEntry gone = entries[i];
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        auto& lines = blocks_[gone.Block].Lines;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(gone.Line));
-        for (TEntry& entry : entries) {
-            if (entry.Block == gone.Block && entry.Line > gone.Line) {
-                --entry.Line;
-            }
+        if (entries[i].Key == key) {
+            Unlink(entries[i].Line);
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }
@@ -286,25 +358,9 @@ void TIniFile::SetSection(std::string_view section, std::vector<TEntry> entries)
     if (!target) {
         target = &SectionFor(section);
     }
-    // Drop the old entries' lines in one pass per block, keeping every other line.
-    for (const std::size_t block : target->Blocks) {
-        std::vector<bool> isEntry(blocks_[block].Lines.size(), false);
-        for (const TEntry& entry : target->Entries) {
-            if (entry.Block == block) {
-                isEntry[entry.Line] = true;
-            }
-        }
-        auto& lines = blocks_[block].Lines;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!isEntry[i]) {
-                if (kept != i) {
-                    lines[kept] = std::move(lines[i]);
-                }
-                ++kept;
-            }
-        }
-        lines.resize(kept);
+    // Only the old entries' lines go; every other line stays.
+    for (const TEntry& entry : target->Entries) {
+        Unlink(entry.Line);
     }
     target->Entries.clear();
     if (entries.empty()) {
@@ -319,17 +375,25 @@ void TIniFile::SetSection(std::string_view section, std::vector<TEntry> entries)
 
 // Removes the section's blocks when they hold nothing but their header and blank lines.
 void TIniFile::DropEmptyBlocks(TSection& section) {
-    for (const std::size_t block : section.Blocks) {
-        const auto& lines = blocks_[block].Lines;
-        if (std::any_of(lines.begin() + 1, lines.end(),
-                        [](std::string_view line) { return !Trim(line).empty(); })) {
-            return;
+    for (TLineId header = section.FirstHeader; header != NoLine;
+         header = lines_[header].NextHeader) {
+        for (TLineId line = lines_[header].Next; line != 0 && !lines_[line].Header;
+             line = lines_[line].Next) {
+            if (!Trim(lines_[line].Text).empty()) {
+                return;
+            }
         }
     }
-    for (const std::size_t block : section.Blocks) {
-        blocks_[block].Lines.clear();
+    for (TLineId header = section.FirstHeader; header != NoLine;
+         header = lines_[header].NextHeader) {
+        TLineId line = header;
+        do {
+            Unlink(line);
+            line = lines_[line].Next; // an unlinked line still knows what followed it
+        } while (line != 0 && !lines_[line].Header);
     }
-    section.Blocks.clear();
+    section.FirstHeader = NoLine;
+    section.LastHeader = NoLine;
 }
 
 } // namespace GUITestRunner

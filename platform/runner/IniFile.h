@@ -5,33 +5,42 @@
 // save. Sections are found through a hash index, so reading is linear in the file's size.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace GUITestRunner {
 
 class TIniFile {
 public:
+    // Where a line is among the file's lines; texts of 4 GiB or more are refused.
+    using TLineId = std::uint32_t;
+    static constexpr TLineId NoLine = static_cast<TLineId>(-1);
+    static constexpr std::uint32_t NoSection = static_cast<std::uint32_t>(-1);
+
     struct TEntry {
         std::string Key;
         std::string Value;
-        std::size_t Block = 0; // where its line is: a block of the file, a line in it
-        std::size_t Line = 0;
+        TLineId Block = 0; // the header of the block its line is in, and the line itself
+        TLineId Line = 0;
     };
     struct TSection {
         std::string Name;
-        std::vector<TEntry> Entries;     // in file order
-        std::vector<std::size_t> Blocks; // each header of this name starts one
+        std::vector<TEntry> Entries; // in file order
+        // Its first and last headers; each header of this name starts a block, and the
+        // headers of one section are chained in file order.
+        TLineId FirstHeader = NoLine;
+        TLineId LastHeader = NoLine;
     };
 
-    // Parses INI text. Never fails: a line that is neither a section header, a key nor a
-    // comment is kept but means nothing. A header missing its ']' names the rest of its
-    // line. Keys and values are trimmed of blanks, then unescaped (see Escape).
+    // Parses INI text. Never fails on its content: a line that is neither a section
+    // header, a key nor a comment is kept but means nothing. A header missing its ']' names
+    // the rest of its line. Keys and values are trimmed of blanks, then unescaped (see
+    // Escape). Throws std::length_error for a text of 4 GiB or more.
     static TIniFile Parse(std::string_view text);
     // The whole text: the lines as read, with the changes made since.
     std::string Text() const;
@@ -59,35 +68,44 @@ public:
     static std::string Unescape(std::string_view text);
 
 private:
-    static constexpr std::size_t NoSection = static_cast<std::size_t>(-1);
     // The text as read, and every line written since. Lines are views into it; copies of a
     // file share it (lines are only ever added, never changed in place).
     struct TStorage {
         std::string Source;
         std::deque<std::string> Written;
     };
-    struct TBlock {
-        std::vector<std::string_view> Lines; // without their '\n'; a '\r' before it stays
-        std::size_t Section = NoSection;     // the preamble before any header has none
+    // All lines live in one vector, linked in file order (line 0 anchors the ring), so a
+    // line keeps its id while lines are added or removed around it.
+    struct TLine {
+        std::string_view Text; // without its '\n'; a '\r' before it stays
+        TLineId Prev = 0;
+        TLineId Next = 0;
+        TLineId NextHeader = NoLine; // a header's next header of the same section
+        bool Header = false;
     };
-    struct TNameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>()(name);
-        }
+    // Open addressing over section numbers: no allocation per section, and the names are
+    // the sections' own.
+    struct TSlot {
+        std::uint32_t Section = NoSection;
+        std::uint32_t Hash = 0;
     };
 
     TSection* Find(std::string_view section);
     TSection& SectionFor(std::string_view section);
-    std::size_t AddBlock(std::size_t section, std::string_view header);
+    std::uint32_t Lookup(std::string_view section, std::size_t hash) const;
+    void Index(std::size_t section, std::size_t hash);
+    void Reserve(std::size_t sections);
+    TLineId InsertAfter(TLineId before, std::string_view text);
+    void Unlink(TLineId line);
+    TLineId AddHeader(TSection& section, std::string_view header);
     void AppendEntry(TSection& section, std::string key, std::string value);
     void DropEmptyBlocks(TSection& section);
     std::string_view NewLine(std::string text);
 
     std::shared_ptr<TStorage> storage_ = std::make_shared<TStorage>();
-    std::vector<TBlock> blocks_{TBlock{}};
+    std::vector<TLine> lines_{TLine{}};
     std::vector<TSection> sections_;
-    std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> index_;
+    std::vector<TSlot> index_;
     bool finalNewline_ = true; // whether the text ends with '\n'
     bool crlf_ = false;        // whether new lines end in "\r\n", as the file's first does
 };

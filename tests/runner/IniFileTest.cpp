@@ -129,6 +129,21 @@ TEST(IniFile, EditsChangeOnlyTheirOwnLines) {
          [](TIniFile& ini) { ini.SetSection("S", {}); }, "[C]\nx=1\n\n[T]\ny=2\n"},
         {"emptied section with a comment stays", "[S]\n; mine\na=0\n",
          [](TIniFile& ini) { ini.SetSection("S", {}); }, "[S]\n; mine\n"},
+        {"edits after a removal in the same part", "[C]\nLeft=1\nTop=2\nWidth=3\n[D]\n",
+         [](TIniFile& ini) {
+             ini.Remove("C", "Top");
+             ini.Write("C", "Width", "9");
+             ini.Write("C", "Height", "4");
+         },
+         "[C]\nLeft=1\nWidth=9\nHeight=4\n[D]\n"},
+        {"emptied section goes from every part", "[S]\na=0\n[C]\nx=1\n[S]\n\nb=0\n",
+         [](TIniFile& ini) { ini.SetSection("S", {}); }, "[C]\nx=1\n"},
+        {"emptied section written again goes to the end", "[S]\na=0\n[C]\nx=1\n",
+         [](TIniFile& ini) {
+             ini.SetSection("S", {});
+             ini.Write("S", "b", "1");
+         },
+         "[C]\nx=1\n\n[S]\nb=1\n"},
     };
     for (const TCase& c : cases) {
         TIniFile ini = TIniFile::Parse(c.Before);
