@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -33,14 +32,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Only the streams write to standard output: they need not keep step with C's stdio.
     std::ios::sync_with_stdio(false);
-    TextTestRunner::TOptions options;
-    try {
-        options = TextTestRunner::ParseCommandLine(
-            arguments, [](const char* name) -> const char* { return std::getenv(name); });
-    } catch (const TextTestRunner::EUsageError& problem) {
-        std::cerr << problem.what() << '\n';
+    const std::optional<TextTestRunner::TOptions> read =
+        TextTestRunner::ReadCommandLine(arguments, std::cerr);
+    if (!read) {
         return TextTestRunner::ExitUsage;
     }
+    const TextTestRunner::TOptions& options = *read;
     if (options.Help) {
         std::cout << TextTestRunner::UsageText(program.substr(program.rfind('/') + 1));
         return TextTestRunner::ExitPassed;

@@ -45,14 +45,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 2), argv + argc);
     // Only the streams write to standard output: they need not keep step with C's stdio.
     std::ios::sync_with_stdio(false);
-    TextTestRunner::TOptions options;
-    try {
-        options = TextTestRunner::ParseCommandLine(
-            arguments, [](const char* name) -> const char* { return std::getenv(name); });
-    } catch (const TextTestRunner::EUsageError& problem) {
-        std::cerr << problem.what() << '\n';
+    const std::optional<TextTestRunner::TOptions> read =
+        TextTestRunner::ReadCommandLine(arguments, std::cerr);
+    if (!read) {
         return TextTestRunner::ExitUsage;
     }
+    const TextTestRunner::TOptions& options = *read;
     int exitCode = TextTestRunner::ExitUsage;
     const int programCode = sys::RunProgram(Modules, [&] {
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr);

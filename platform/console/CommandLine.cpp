@@ -1,6 +1,8 @@
 #include "platform/console/CommandLine.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <ostream>
 
 namespace TextTestRunner {
 
@@ -92,6 +94,17 @@ std::string UsageText(std::string_view program) {
            "\n"
            "Exit code: 0 all tests passed, 1 a test failed or raised an error, 2 bad usage or\n"
            "the program could not start.\n";
+}
+
+std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> arguments,
+                                        std::ostream& err) {
+    try {
+        return ParseCommandLine(arguments,
+                                [](const char* name) -> const char* { return std::getenv(name); });
+    } catch (const EUsageError& problem) {
+        err << problem.what() << '\n';
+        return std::nullopt;
+    }
 }
 
 } // namespace TextTestRunner

@@ -6,6 +6,7 @@
 #include "platform/console/Sharding.h"
 #include "platform/console/TestFilter.h"
 
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ struct TOptions {
 // Reads the arguments after the program name. Raises EUsageError with one sentence.
 TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                           const TEnvironment& environment);
+
+// ParseCommandLine over the process's own environment, for a program's main: bad usage is
+// said on `err` in its one sentence and gives nothing (the program then exits with 2).
+std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> arguments,
+                                        std::ostream& err);
 
 // The text --help prints; `program` is the executable's name.
 std::string UsageText(std::string_view program);
