@@ -97,7 +97,7 @@ struct TGUITestRunner::TImpl {
     }
 
     void ConnectViews() {
-        const auto guarded = [this](auto slot) {
+        const auto guarded = [](auto slot) {
             return ui::Guarded(std::move(slot));
         };
         QTreeWidget* list = Failures->List();
