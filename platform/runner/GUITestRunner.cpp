@@ -71,6 +71,9 @@ struct TGUITestRunner::TImpl {
     // False while the settings file exists but could not be read: nothing may replace it.
     bool CanOverwrite = true;
     bool CloseAfterRun = false;
+    // The status line says why Run is disabled or what the filter does: it goes when
+    // that changes.
+    bool StatusExplainsSelection = false;
 
     TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model}; }
 
@@ -109,9 +112,58 @@ struct TGUITestRunner::TImpl {
                          Slots.get(), guarded([this] { UpdateActions(); }));
         QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
                          guarded([this] { UpdateActions(); }));
+        // The counts of the next run change with the check boxes and the filter.
+        QObject::connect(
+            Model, &QAbstractItemModel::dataChanged, Slots.get(),
+            guarded([this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole)) {
+                    UpdateActions();
+                }
+            }));
+        QObject::connect(Model, &QAbstractItemModel::layoutChanged, Slots.get(),
+                         guarded([this] { UpdateActions(); }));
     }
 
-    void SetStatus(const QString& text) { Layout.Status->setText(text); }
+    void SetStatus(const QString& text) {
+        Layout.Status->setText(text);
+        StatusExplainsSelection = false;
+    }
+
+    // Why Run is disabled, or what a filter does to it, while that is the news.
+    QString SelectionNote() const {
+        if (Model->NodeCount() == 0) {
+            return {};
+        }
+        const bool filtered = !Model->Filter().isEmpty();
+        if (Model->RunnableTestCount() == 0) {
+            if (Model->SelectedTestCount() == 0) {
+                return "Nothing to run: no test is ticked";
+            }
+            return "Nothing to run: no ticked test matches the filter";
+        }
+        if (filtered) {
+            return QString("Filter on: Run executes the %1 shown")
+                .arg(Counted(Model->RunnableTestCount(), "ticked test", "ticked tests"));
+        }
+        return {};
+    }
+
+    // The selection count, and the status line when the selection is what it explains.
+    void UpdateSelection() {
+        Layout.SelectionCount->setText(QString("%1 of %2 tests selected")
+                                           .arg(Model->RunnableTestCount())
+                                           .arg(Model->TestCount()));
+        if (Controller->Running()) {
+            return;
+        }
+        const QString note = SelectionNote();
+        if (!note.isEmpty()) {
+            SetStatus(note);
+            StatusExplainsSelection = true;
+        } else if (StatusExplainsSelection) {
+            SetStatus("Ready");
+        }
+    }
 
     void UpdateActions() {
         const bool idle = !Controller->Running();
@@ -120,9 +172,9 @@ struct TGUITestRunner::TImpl {
             action->setEnabled(idle);
         }
         Commands.StopAction->setEnabled(!idle);
-        for (QAction* action :
-             {Commands.RunAction, Commands.SelectAllAction, Commands.DeselectAllAction,
-              Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
+        Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
+        for (QAction* action : {Commands.SelectAllAction, Commands.DeselectAllAction,
+                                Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
             action->setEnabled(idle && haveTests);
         }
         const bool haveCurrent = Layout.Tree->currentIndex().isValid();
@@ -130,6 +182,7 @@ struct TGUITestRunner::TImpl {
         Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
         Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
+        UpdateSelection();
     }
 
     // The option actions from Options (each toggle writes back into Options).
@@ -313,7 +366,10 @@ void TGUITestRunner::SelectFailed() {
 }
 
 void TGUITestRunner::CheckCurrent(bool checked) {
-    CheckBranch(*impl_->Model, TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex()), checked);
+    const int node = TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex());
+    if (node >= 0) {
+        impl_->Model->Tick(node, checked);
+    }
 }
 
 void TGUITestRunner::HideTestNodes() {

@@ -113,6 +113,9 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     layout.Status = new QLabel("Ready");
     layout.Status->setObjectName("StatusLine");
     window.statusBar()->addPermanentWidget(layout.Status, 1);
+    layout.SelectionCount = new QLabel;
+    layout.SelectionCount->setObjectName("SelectionCount");
+    window.statusBar()->addPermanentWidget(layout.SelectionCount);
     return layout;
 }
 

@@ -32,6 +32,8 @@ struct TRunnerLayout {
     // The window's state ("Ready", a run's summary, a settings problem): a permanent part
     // of the status bar, so that a menu's hints never wipe it.
     QLabel* Status = nullptr;
+    // "3 of 8 tests selected": how many tests the next run executes.
+    QLabel* SelectionCount = nullptr;
 };
 
 // Builds the widgets into `window` (which owns them) around the model and failure view.
