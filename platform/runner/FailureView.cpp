@@ -24,6 +24,20 @@ TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
 }
 
+// A row that sorts its time by the number, not by the text ("9 ms" before "10 ms").
+class TFailureItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
+        if (column == TFailureView::TimeColumn) {
+            return data(column, Qt::UserRole).toDouble() <
+                   other.data(column, Qt::UserRole).toDouble();
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+};
+
 } // namespace
 
 TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
@@ -33,8 +47,22 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     list_->setObjectName("FailureList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({"Test", "Exception", "Message", "Place"});
+    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Place"});
     list_->header()->setStretchLastSection(true);
+    list_->headerItem()->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // Run order until the user clicks a column's header; then sorted by it (Qt's own
+    // sorting would sort by the first column from the start).
+    QHeaderView* header = list_->header();
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, list_, [this](int column) {
+        const QHeaderView* header = list_->header();
+        Qt::SortOrder order = column == TimeColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) {
+            order = header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder;
+        }
+        SortBy(column, order);
+    });
     list_->setIconSize(IconSizeAt(pixelsPerInch));
     std::vector<int> widths;
     for (int width : DefaultColumnWidths) {
@@ -58,13 +86,17 @@ void TFailureView::Clear() {
 
 void TFailureView::AddPending() {
     QList<QTreeWidgetItem*> items;
-    for (; listed_ < records_.size(); ++listed_) {
-        const TTestFailure& failure = records_[listed_].Failure;
-        auto* item = new QTreeWidgetItem(QStringList{
+    for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
+        const TFailureRecord& record = records_[listed_];
+        const TTestFailure& failure = record.Failure;
+        auto* item = new TFailureItem(QStringList{
             FromStd(failure.TestName), FromStd(sys::PlainClassName(failure.ExceptionClass)),
-            FromStd(failure.Message).simplified(), FromStd(failure.LocationText())});
-        item->setIcon(0, StatusLamp(StatusOf(failure)));
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
+            FromStd(failure.Message).simplified(), TTestTreeModel::DurationText(record.DurationMs),
+            FromStd(failure.LocationText())});
+        item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
+        item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
+        item->setData(TimeColumn, Qt::UserRole, record.DurationMs);
+        item->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
         items.push_back(item);
     }
     if (!items.empty()) {
@@ -72,7 +104,16 @@ void TFailureView::AddPending() {
         for (QTreeWidgetItem* item : items) {
             UpdateToolTips(*item);
         }
+        if (list_->header()->isSortIndicatorShown()) {
+            SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
+        }
     }
+}
+
+void TFailureView::SortBy(int column, Qt::SortOrder order) {
+    list_->header()->setSortIndicatorShown(true);
+    list_->header()->setSortIndicator(column, order);
+    list_->sortItems(column, order);
 }
 
 const TFailureRecord* TFailureView::Selected() const {
@@ -140,7 +181,7 @@ std::vector<int> TFailureView::ColumnWidths() const {
 }
 
 void TFailureView::SetColumnWidths(const std::vector<int>& widths) {
-    if (static_cast<int>(widths.size()) != list_->columnCount() - 1) {
+    if (static_cast<int>(widths.size()) > list_->columnCount() - 1) {
         return;
     }
     for (std::size_t column = 0; column < widths.size(); ++column) {

@@ -250,6 +250,10 @@ struct TGUITestRunner::TImpl {
                       .arg(Counted(result.FailureCount(), "failure", "failures"))
                       .arg(Counted(result.ErrorCount(), "error", "errors"))
                       .arg(ElapsedText(Controller->ElapsedMs())));
+        // Times changed: a tree sorted by them is sorted anew.
+        if (Model->SortColumn() == TTestTreeModel::DurationColumn) {
+            Model->sort(TTestTreeModel::DurationColumn, Model->SortOrder());
+        }
         QTreeWidget* list = Failures->List();
         if (list->topLevelItemCount() > 0 && !list->currentItem()) {
             list->setCurrentItem(list->topLevelItem(0));

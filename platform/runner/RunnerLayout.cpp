@@ -4,6 +4,7 @@
 #include "platform/system/MulDiv.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -36,8 +37,17 @@ QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     auto* tree = new QTreeView;
     tree->setObjectName("TestTree");
     tree->setModel(&model);
-    tree->setHeaderHidden(true);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
+    // The name takes the room; the time keeps a fixed width (sizing it to its contents
+    // would measure every row). Name order is suite order; a click on Time sorts by it.
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TTestTreeModel::DurationColumn, QHeaderView::Interactive);
+    header->resizeSection(TTestTreeModel::DurationColumn,
+                          sys::MulDiv(DurationColumnWidth, pixelsPerInch, 96));
+    header->setSortIndicator(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    tree->setSortingEnabled(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setAnimated(false);
     tree->setIconSize(IconSizeAt(pixelsPerInch));

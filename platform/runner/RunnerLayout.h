@@ -18,6 +18,8 @@ namespace GUITestRunner {
 // The window's default size at 96 pixels per inch.
 inline constexpr int DefaultWidth = 900;
 inline constexpr int DefaultHeight = 680;
+// The tree's Time column at 96 pixels per inch.
+inline constexpr int DurationColumnWidth = 80;
 
 struct TRunnerLayout {
     QTreeView* Tree = nullptr;

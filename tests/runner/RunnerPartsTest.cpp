@@ -209,8 +209,8 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
         int Icon;
         std::vector<int> Columns;
     };
-    for (const TCase& c : {TCase{96, 16, {220, 200, 260}}, TCase{120, 20, {275, 250, 325}},
-                           TCase{144, 24, {330, 300, 390}}}) {
+    for (const TCase& c : {TCase{96, 16, {220, 200, 260, 80}}, TCase{120, 20, {275, 250, 325, 100}},
+                           TCase{144, 24, {330, 300, 390, 120}}}) {
         UseDensity(c.Ppi);
         TGUITestRunner& form = NewRunner();
         EXPECT_EQ(form.PixelsPerInch(), c.Ppi);

@@ -3,11 +3,20 @@
 // to its source, the outcome in the title, saving the results, and stopping a run.
 
 #include "RunnerFixture.h"
+#include "platform/runner/FailureView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
 #include <QTreeView>
+#include <QTreeWidget>
+
+#include <chrono>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -29,7 +38,34 @@ void Click(TGUITestRunner& form, int node, Qt::CheckState state) {
     ASSERT_TRUE(model.setData(model.IndexOf(node), state, Qt::CheckStateRole)) << node;
 }
 
-class RunnerWorkflow : public RunnerFixture {};
+// A suite "Timed" of tests that each take `ms[i]` milliseconds, and fail when `fails`.
+ITestPtr TimedSuite(const std::vector<int>& ms, bool fails = false) {
+    auto suite = std::make_shared<TTestSuite>("Timed");
+    for (const int each : ms) {
+        auto test = StepTest([each, fails] {
+            QThread::msleep(static_cast<unsigned long>(each));
+            if (fails) {
+                throw std::runtime_error("took " + std::to_string(each) + " ms");
+            }
+        });
+        suite->AddTest(test);
+    }
+    return suite;
+}
+
+void ClickHeader(QHeaderView& header, int section) {
+    const QPoint middle(header.sectionViewportPosition(section) + header.sectionSize(section) / 2,
+                        header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
+}
+
+class RunnerWorkflow : public RunnerFixture {
+protected:
+    void Show(TGUITestRunner& form) {
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    }
+};
 
 } // namespace
 
@@ -71,4 +107,65 @@ TEST_F(RunnerWorkflow, UntickingTheLastTickedTestDisablesRun) {
     form.Action("SelectAllAction")->trigger();
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
     EXPECT_EQ(form.StatusMessage(), "Ready");
+}
+
+// Times reach the tree from the run (a suite shows the sum of its tests), and a click on
+// the Time header puts the slowest test first.
+TEST_F(RunnerWorkflow, TheTreeShowsTimesAndSortsSlowestFirst) {
+    TGUITestRunner& form = NewRunner(TimedSuite({2, 40, 15}));
+    Show(form);
+    form.RunSelected();
+    TTestTreeModel& model = form.Model();
+    const double times[] = {model.DurationMs(1), model.DurationMs(2), model.DurationMs(3)};
+    EXPECT_GE(times[1], 40);
+    EXPECT_GE(times[2], 15);
+    EXPECT_DOUBLE_EQ(model.DurationMs(0), times[0] + times[1] + times[2]);
+    EXPECT_EQ(model.IndexOf(2, TTestTreeModel::DurationColumn).data().toString(),
+              TTestTreeModel::DurationText(times[1]));
+    // The result keeps them too.
+    ASSERT_EQ(form.LastResult()->Records().size(), 3u);
+    EXPECT_GE(form.LastResult()->Records()[1].Duration, std::chrono::milliseconds(40));
+
+    ClickHeader(*form.TestTree()->header(), TTestTreeModel::DurationColumn);
+    const QModelIndex suite = model.IndexOf(0);
+    std::vector<int> shown;
+    for (int row = 0; row < model.rowCount(suite); ++row) {
+        shown.push_back(TTestTreeModel::NodeOf(model.index(row, 0, suite)));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 1}));
+}
+
+// The failure list has a Time column, and sorts it by the number ("9 ms" after "10 ms"
+// as text), slowest first on the first click.
+TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {
+    using GUITestRunner::TFailureView;
+    TGUITestRunner& form = NewRunner(TimedSuite({9, 30, 2}, true));
+    Show(form);
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "took 9 ms");
+    EXPECT_TRUE(list->topLevelItem(0)->text(TFailureView::TimeColumn).endsWith(" ms"));
+
+    ClickHeader(*list->header(), TFailureView::TimeColumn);
+    QStringList messages;
+    for (int row = 0; row < 3; ++row) {
+        messages << list->topLevelItem(row)->text(TFailureView::MessageColumn);
+    }
+    EXPECT_EQ(messages, (QStringList{"took 30 ms", "took 9 ms", "took 2 ms"}));
+    // The selected row still leads to its own record.
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().contains("took 30 ms"));
+}
+
+// A file saved before the Time column existed keeps its three widths.
+TEST_F(RunnerWorkflow, FailureColumnsSavedWithoutTheTimeColumnStillApply) {
+    GUITestRunner::TRunnerSettings settings;
+    settings.FailureColumns = {101, 102, 103};
+    ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, settings), "");
+    TGUITestRunner& form = NewRunner();
+    const std::vector<int> widths = form.CurrentSettings().FailureColumns;
+    ASSERT_EQ(widths.size(), 4u);
+    EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
+              (std::vector<int>{101, 102, 103}));
 }
