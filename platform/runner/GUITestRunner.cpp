@@ -71,6 +71,8 @@ struct TGUITestRunner::TImpl {
     // False while the settings file exists but could not be read: nothing may replace it.
     bool CanOverwrite = true;
     bool CloseAfterRun = false;
+    // The run in progress re-runs some tests: the others keep their statuses and times.
+    bool KeepOtherStatuses = false;
     // The status line says why Run is disabled or what the filter does: it goes when
     // that changes.
     bool StatusExplainsSelection = false;
@@ -181,6 +183,7 @@ struct TGUITestRunner::TImpl {
         Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
+        Commands.RunFailedAction->setEnabled(idle && haveTests && !Model->FailedTests().empty());
         Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
         UpdateSelection();
     }
@@ -211,8 +214,15 @@ struct TGUITestRunner::TImpl {
 
     // A run ---------------------------------------------------------------------------
 
+    // Runs `plan`, or without one what the tree would run next.
+    void Run(std::optional<std::vector<int>> plan) {
+        KeepOtherStatuses = plan.has_value();
+        TestFramework::ITestListener* const listeners[] = {Listener.get()};
+        Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
+    }
+
     void RunStarting() {
-        Listener->Start(Controller->Plan());
+        Listener->Start(Controller->Plan(), KeepOtherStatuses);
         Failures->Clear();
         Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
         CloseAfterRun = false;
@@ -336,11 +346,21 @@ const ITestPtr& TGUITestRunner::Suite() const {
 }
 
 void TGUITestRunner::RunSelected() {
-    TImpl& d = *impl_;
-    TestFramework::ITestListener* const listeners[] = {d.Listener.get()};
-    d.Controller->Run(listeners, d.Display, d.Options.BreakOnFailures);
-    if (d.CloseAfterRun) {
-        d.CloseAfterRun = false;
+    impl_->Run(std::nullopt);
+    if (impl_->CloseAfterRun) {
+        impl_->CloseAfterRun = false;
+        Close();
+    }
+}
+
+void TGUITestRunner::RunFailed() {
+    std::vector<int> failed = impl_->Model->FailedTests();
+    if (failed.empty() || Running()) {
+        return;
+    }
+    impl_->Run(std::move(failed));
+    if (impl_->CloseAfterRun) {
+        impl_->CloseAfterRun = false;
         Close();
     }
 }

@@ -44,6 +44,9 @@ public:
     // The commands (see RunnerCommands.cpp for their keys and menus).
     // Run: runs the checked tests in suite order, inside this call.
     void RunSelected();
+    // Run failed tests: runs only the tests that failed or raised an error in the last
+    // run, whatever is ticked; the other tests keep their statuses and times.
+    void RunFailed();
     // Stop: the run ends before its next test.
     void StopRun();
     void SetAllChecked(bool checked);

@@ -55,8 +55,10 @@ const TCommand Commands[] = {
     // Run
     {&C::RunAction, "RunAction", "&Run",
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, false, [](R& r) { r.RunSelected(); }, nullptr},
+    {&C::RunFailedAction, "RunFailedAction", "Run &failed tests",
+     Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, false, [](R& r) { r.RunFailed(); }, nullptr},
     {&C::StopAction, "StopAction", "&Stop",
-     Ctrl | Qt::Key_F2, TMenu::Run, false, 12, false, [](R& r) { r.StopRun(); }, nullptr},
+     Ctrl | Qt::Key_F2, TMenu::Run, false, 13, false, [](R& r) { r.StopRun(); }, nullptr},
     // Options
     {&C::AutoSaveAction, "AutoSaveAction", "&Auto-save configuration",
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::AutoSave},
@@ -186,6 +188,7 @@ void BuildCommands(TRunnerCommands& commands, QMainWindow& window, QWidget& tree
         }
     }
     commands.RunAction->setIcon(RunIcon());
+    commands.RunFailedAction->setIcon(RunFailedIcon());
     commands.StopAction->setIcon(StopIcon());
     BuildMenus(commands, window);
     BuildToolBar(commands, window);

@@ -25,6 +25,7 @@ class TGUITestRunner;
 // One member per command: code that enables, checks or triggers a command names it here.
 struct TRunnerCommands {
     QAction* RunAction = nullptr;
+    QAction* RunFailedAction = nullptr;
     QAction* StopAction = nullptr;
     QAction* ExitAction = nullptr;
     QAction* SelectAllAction = nullptr;

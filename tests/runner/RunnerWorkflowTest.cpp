@@ -169,3 +169,50 @@ TEST_F(RunnerWorkflow, FailureColumnsSavedWithoutTheTimeColumnStillApply) {
     EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
               (std::vector<int>{101, 102, 103}));
 }
+
+// Run failed tests re-runs exactly the tests that failed or raised; the others keep their
+// statuses and times, and the command is disabled once nothing failed.
+TEST_F(RunnerWorkflow, RunFailedRerunsOnlyTheFailedTests) {
+    bool fixed = false;
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(TestFramework::TestSuiteOf<TFakeTests>());
+    root->AddTest(StepTest([&fixed] {
+        if (!fixed) {
+            throw std::runtime_error("not yet");
+        }
+    }));
+    TGUITestRunner& form = NewRunner(root);
+    QAction* runFailed = form.Action("RunFailedAction");
+    EXPECT_FALSE(runFailed->isEnabled()); // no run yet
+    EXPECT_EQ(runFailed->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+
+    form.RunSelected();
+    TTestTreeModel& model = form.Model();
+    // Nodes: 0 Root, 1 TFakeTests, 2 TestStep, 3..6 the fake tests.
+    const double passTime = model.DurationMs(3);
+    ASSERT_EQ(model.Status(3), TTestStatus::Passed);
+    ASSERT_TRUE(runFailed->isEnabled());
+
+    form.Action("DeselectAllAction")->trigger(); // ticks do not matter to it
+    fixed = true;
+    runFailed->trigger();
+    std::vector<const TestFramework::ITest*> ran;
+    for (const auto& record : form.LastResult()->Records()) {
+        ran.push_back(record.Test.get());
+    }
+    EXPECT_EQ(ran, (std::vector<const TestFramework::ITest*>{&model.Test(4), &model.Test(5),
+                                                             &model.Test(6), &model.Test(2)}));
+    EXPECT_EQ(model.Status(2), TTestStatus::Passed);
+    EXPECT_EQ(model.Status(3), TTestStatus::Passed);
+    EXPECT_EQ(model.DurationMs(3), passTime);
+    EXPECT_EQ(model.Status(4), TTestStatus::Failed); // still failing
+    EXPECT_EQ(model.Status(1), TTestStatus::Error);
+    EXPECT_TRUE(runFailed->isEnabled());
+
+    // After a run where all passed, there is nothing to re-run.
+    auto onlyPassing = std::make_shared<TTestSuite>("Root");
+    onlyPassing->AddTest(TestFramework::TestSuiteOf<TPassingTests>());
+    TGUITestRunner& passing = NewRunner(onlyPassing);
+    passing.RunSelected();
+    EXPECT_FALSE(passing.Action("RunFailedAction")->isEnabled());
+}
