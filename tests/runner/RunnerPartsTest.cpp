@@ -89,7 +89,7 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         }
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
-    EXPECT_EQ(names.size(), 19u);
+    EXPECT_EQ(names.size(), 20u);
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 
@@ -100,9 +100,9 @@ TEST_F(RunnerParts, TheToolBarStartsWithRunAndStopAndSeparatesItsGroups) {
         items << (action->isSeparator() ? "|" : action->objectName());
     }
     EXPECT_EQ(items,
-              QStringList({"RunAction", "StopAction", "|", "SelectAllAction", "DeselectAllAction",
-                           "SelectFailedAction", "|", "ExpandAllNodesAction", "HideTestNodesAction",
-                           "|", "CopyMessageToClipboardAction"}));
+              QStringList({"RunAction", "RunFailedAction", "StopAction", "|", "SelectAllAction",
+                           "DeselectAllAction", "SelectFailedAction", "|", "ExpandAllNodesAction",
+                           "HideTestNodesAction", "|", "CopyMessageToClipboardAction"}));
 }
 
 TEST_F(RunnerParts, TooltipsShowTheTextWithoutMnemonicMarks) {
