@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -110,6 +111,15 @@ struct TGUITestRunner::TImpl {
                          guarded([this] { ShowSelectedFailure(); }));
         QObject::connect(list->header(), &QHeaderView::sectionResized, Slots.get(),
                          guarded([this] { Failures->UpdateToolTips(); }));
+        QObject::connect(Layout.Filter, &QLineEdit::textChanged, Slots.get(),
+                         guarded([this](const QString& text) { Form.SetFilter(text); }));
+        // Esc in the field clears it (the field keeps the focus).
+        auto* clear = new QAction(Layout.Filter);
+        clear->setShortcut(Qt::Key_Escape);
+        clear->setShortcutContext(Qt::WidgetShortcut);
+        Layout.Filter->addAction(clear);
+        QObject::connect(clear, &QAction::triggered, Slots.get(),
+                         guarded([this] { Layout.Filter->clear(); }));
         QObject::connect(Layout.Tree->selectionModel(), &QItemSelectionModel::currentChanged,
                          Slots.get(), guarded([this] { UpdateActions(); }));
         QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
@@ -175,6 +185,7 @@ struct TGUITestRunner::TImpl {
         }
         Commands.StopAction->setEnabled(!idle);
         Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
+        Layout.Filter->setEnabled(idle);
         for (QAction* action : {Commands.SelectAllAction, Commands.DeselectAllAction,
                                 Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
             action->setEnabled(idle && haveTests);
@@ -402,6 +413,27 @@ void TGUITestRunner::HideTestNodes() {
 
 void TGUITestRunner::ExpandAllNodes() {
     impl_->Layout.Tree->expandAll();
+}
+
+void TGUITestRunner::SetFilter(const QString& text) {
+    TImpl& d = *impl_;
+    if (d.Layout.Filter->text() != text) {
+        d.Layout.Filter->setText(text); // comes back here through textChanged
+        return;
+    }
+    d.Model->SetFilter(text);
+    if (!text.isEmpty()) {
+        d.Layout.Tree->expandAll(); // the matches are what the user is looking for
+    }
+}
+
+void TGUITestRunner::FocusFilter() {
+    impl_->Layout.Filter->setFocus(Qt::ShortcutFocusReason);
+    impl_->Layout.Filter->selectAll();
+}
+
+QLineEdit* TGUITestRunner::FilterField() const {
+    return impl_->Layout.Filter;
 }
 
 void TGUITestRunner::CopyMessage() {

@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
 class QTreeView;
@@ -58,6 +59,12 @@ public:
     // Shows the suites and hides the tests: a suite is expanded only when it holds suites.
     void HideTestNodes();
     void ExpandAllNodes();
+    // The filter: shows only the tests whose name or path contains `text` (any case) and
+    // their suites, expanded; Run then executes the ticked tests shown. Empty: all.
+    void SetFilter(const QString& text);
+    // Ctrl+F: the cursor goes to the filter field, its text selected.
+    void FocusFilter();
+    QLineEdit* FilterField() const;
     void CopyMessage();
     // An option toggled: kept, and acted on (the message pane shows or hides; the
     // Auto-save choice is written at once).

@@ -50,6 +50,8 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_Plus, TMenu::View, false, 31, false, [](R& r) { r.ExpandAllNodes(); }, nullptr},
     {&C::HideTestNodesAction, "HideTestNodesAction", "&Hide test nodes",
      Ctrl | Qt::Key_Minus, TMenu::View, false, 32, false, [](R& r) { r.HideTestNodes(); }, nullptr},
+    {&C::FilterAction, "FilterAction", "&Filter tests",
+     Ctrl | Qt::Key_F, TMenu::View, false, 0, false, [](R& r) { r.FocusFilter(); }, nullptr},
     {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
      Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::ErrorBoxVisible},
     // Run

@@ -35,6 +35,7 @@ struct TRunnerCommands {
     QAction* DeselectCurrentAction = nullptr;
     QAction* HideTestNodesAction = nullptr;
     QAction* ExpandAllNodesAction = nullptr;
+    QAction* FilterAction = nullptr;
     QAction* CopyMessageToClipboardAction = nullptr;
     QAction* ErrorBoxVisibleAction = nullptr;
     QAction* SaveConfigurationAction = nullptr;

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -54,6 +55,21 @@ QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     return tree;
 }
 
+QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPerInch) {
+    layout.Filter = new QLineEdit;
+    layout.Filter->setObjectName("FilterField");
+    layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
+    layout.Filter->setClearButtonEnabled(true);
+    layout.Tree = MakeTree(model, pixelsPerInch);
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(sys::MulDiv(2, pixelsPerInch, 96));
+    paneLayout->addWidget(layout.Filter);
+    paneLayout->addWidget(layout.Tree, 1);
+    return pane;
+}
+
 QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
     const auto scaled = [pixelsPerInch](int pixels) {
         return sys::MulDiv(pixels, pixelsPerInch, 96);
@@ -96,7 +112,6 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     window.setObjectName("GUITestRunner");
     window.resize(sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
                   sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
-    layout.Tree = MakeTree(model, pixelsPerInch);
 
     layout.ResultSplitter = new QSplitter(Qt::Vertical);
     layout.ResultSplitter->setObjectName("ResultSplitter");
@@ -113,7 +128,7 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
 
     layout.TreeSplitter = new QSplitter(Qt::Vertical);
     layout.TreeSplitter->setObjectName("TreeSplitter");
-    layout.TreeSplitter->addWidget(layout.Tree);
+    layout.TreeSplitter->addWidget(MakeTreePane(layout, model, pixelsPerInch));
     layout.TreeSplitter->addWidget(results);
     layout.TreeSplitter->setChildrenCollapsible(false);
     layout.TreeSplitter->setStretchFactor(0, 3);

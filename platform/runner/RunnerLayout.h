@@ -1,6 +1,7 @@
 #pragma once
 
-// The runner window's widgets and how they are laid out: the test tree above the
+// The runner window's widgets and how they are laid out: the filter field and test tree
+// above the
 // counters, progress bar, failure list and message pane, with a status line below. Sizes
 // that are not derived from the font follow the screen's density.
 
@@ -9,6 +10,7 @@
 #include "platform/runner/TestTreeModel.h"
 
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QSplitter;
 class QTreeView;
@@ -22,6 +24,8 @@ inline constexpr int DefaultHeight = 680;
 inline constexpr int DurationColumnWidth = 80;
 
 struct TRunnerLayout {
+    // The search field above the tree: it filters the tree as the user types.
+    QLineEdit* Filter = nullptr;
     QTreeView* Tree = nullptr;
     QSplitter* TreeSplitter = nullptr;   // the tree above the results
     QSplitter* ResultSplitter = nullptr; // the failure list above the message pane

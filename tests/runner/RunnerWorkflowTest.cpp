@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -215,4 +216,45 @@ TEST_F(RunnerWorkflow, RunFailedRerunsOnlyTheFailedTests) {
     TGUITestRunner& passing = NewRunner(onlyPassing);
     passing.RunSelected();
     EXPECT_FALSE(passing.Action("RunFailedAction")->isEnabled());
+}
+
+// Typing in the filter field hides what does not match as the user types, expands the
+// suites, changes what Run executes and says so; Esc clears it and all comes back.
+TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    QLineEdit* field = form.FilterField();
+
+    QTest::keyClick(form.Window(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "testo"); // TestOther and TestOne, any case
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.Filter(), "testo");
+    EXPECT_TRUE(model.IsShown(TestOther));
+    EXPECT_FALSE(model.IsShown(TestPass));
+    EXPECT_TRUE(form.TestTree()->isExpanded(model.IndexOf(Passing)));
+    EXPECT_EQ(SelectionCount(form), "2 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Filter on: Run executes the 2 ticked tests shown");
+
+    form.Action("RunAction")->trigger();
+    std::vector<const TestFramework::ITest*> ran;
+    for (const auto& record : form.LastResult()->Records()) {
+        ran.push_back(record.Test.get());
+    }
+    EXPECT_EQ(ran, (std::vector<const TestFramework::ITest*>{&model.Test(TestOther),
+                                                             &model.Test(TestOne)}));
+
+    // A filter that matches nothing ticked leaves nothing to run.
+    form.SetFilter("no such test");
+    EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    EXPECT_EQ(form.StatusMessage(), "Nothing to run: no ticked test matches the filter");
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(model.IsShown(TestPass));
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Ready");
 }
