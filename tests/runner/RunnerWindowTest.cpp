@@ -196,7 +196,10 @@ TEST_F(RunnerWindow, DuringARunOnlyStopIsEnabledAndTheTreeIsReadOnly) {
     bool checkable = true;
     suite->AddTest(StepTest([&] {
         for (QAction* action : runner->Window()->findChildren<QAction*>()) {
-            if (action->isEnabled() && !action->objectName().isEmpty()) {
+            // An action of a disabled widget (the filter field's clear button) cannot fire.
+            const auto* owner = qobject_cast<const QWidget*>(action->parent());
+            if (action->isEnabled() && !action->objectName().isEmpty() &&
+                (!owner || owner->isEnabled())) {
                 enabledDuringRun.push_back(action->objectName().toStdString());
             }
         }
