@@ -4,7 +4,10 @@
 #include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -70,6 +73,21 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     }
     SetColumnWidths(widths);
 
+    // Right-click: copy the row or every row as text, for a bug report or a chat.
+    auto* copyRow = new QAction("&Copy row", list_);
+    copyRow->setObjectName("CopyFailureAction");
+    QObject::connect(copyRow, &QAction::triggered, list_, [this] {
+        if (QTreeWidgetItem* item = list_->currentItem()) {
+            QGuiApplication::clipboard()->setText(RowText(list_->indexOfTopLevelItem(item)));
+        }
+    });
+    auto* copyAll = new QAction("Copy &all results", list_);
+    copyAll->setObjectName("CopyAllFailuresAction");
+    QObject::connect(copyAll, &QAction::triggered, list_,
+                     [this] { QGuiApplication::clipboard()->setText(AllText()); });
+    list_->addActions({copyRow, copyAll});
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     pane_->setObjectName("MessagePane");
     pane_->setReadOnly(true);
     // The fixed-pitch font is looked up when the first message shows, not at start-up:
@@ -134,6 +152,31 @@ QString TFailureView::PaneText(const TFailureRecord& record, const std::string& 
         text += "At: " + FromStd(failure.LocationText()) + '\n';
     }
     return text + '\n' + FromStd(failure.Message);
+}
+
+QString TFailureView::RowText(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) {
+        return {};
+    }
+    QStringList cells;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        cells << item->text(column);
+    }
+    return cells.join('\t');
+}
+
+QString TFailureView::AllText() const {
+    QStringList lines;
+    QStringList names;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        names << list_->headerItem()->text(column);
+    }
+    lines << names.join('\t');
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        lines << RowText(row);
+    }
+    return lines.join('\n') + '\n';
 }
 
 void TFailureView::ShowSelected() {

@@ -3,7 +3,7 @@
 // The list of a run's failures and errors, with the pane that shows the full message of
 // the one selected. The list names each exception's class plainly ("ETestFailure");
 // the pane gives the full name, the place and the whole message. A cell too narrow for
-// its text gets the text as its tooltip.
+// its text gets the text as its tooltip; the list's context menu copies a row or all.
 
 #include "platform/runner/TestTreeModel.h"
 #include "platform/testing/TestFramework.h"
@@ -57,6 +57,9 @@ public:
     void SetColumnWidths(const std::vector<int>& widths);
 
     static QString PaneText(const TFailureRecord& record, const std::string& path);
+    // A row's cells joined by tabs; every row as shown, under a line of the column names.
+    QString RowText(int row) const;
+    QString AllText() const;
 
 private:
     void UpdateToolTips(QTreeWidgetItem& item);

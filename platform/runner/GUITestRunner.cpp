@@ -3,6 +3,7 @@
 #include "platform/runner/FailureView.h"
 #include "platform/runner/RunnerLayout.h"
 #include "platform/runner/SettingsAdapter.h"
+#include "platform/runner/SourceOpener.h"
 #include "platform/runner/StatusLamps.h"
 #include "platform/runner/TreeCommands.h"
 #include "platform/runner/TreeListener.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -65,7 +67,8 @@ struct TGUITestRunner::TImpl {
     std::unique_ptr<QObject> Slots = std::make_unique<QObject>();
 
     TRunnerOptions Options;
-    TRunnerSettings Loaded; // the selection in it applies to the tree built later
+    TRunnerSettings Loaded;                   // the selection in it applies to the tree built later
+    std::optional<std::string> EditorCommand; // none: the default
     // The failure list's and message pane's sizes when the pane was last shown.
     std::vector<int> ShownPaneSizes;
     std::string SettingsPath;
@@ -109,6 +112,8 @@ struct TGUITestRunner::TImpl {
         QTreeWidget* list = Failures->List();
         QObject::connect(list, &QTreeWidget::currentItemChanged, Slots.get(),
                          guarded([this] { ShowSelectedFailure(); }));
+        QObject::connect(list, &QTreeWidget::itemActivated, Slots.get(),
+                         guarded([this] { Form.OpenSelectedSource(); }));
         QObject::connect(list->header(), &QHeaderView::sectionResized, Slots.get(),
                          guarded([this] { Failures->UpdateToolTips(); }));
         QObject::connect(Layout.Filter, &QLineEdit::textChanged, Slots.get(),
@@ -436,6 +441,44 @@ QLineEdit* TGUITestRunner::FilterField() const {
     return impl_->Layout.Filter;
 }
 
+void TGUITestRunner::OpenSelectedSource() {
+    TImpl& d = *impl_;
+    const TFailureRecord* record = d.Failures->Selected();
+    if (!record) {
+        return;
+    }
+    const TestFramework::TTestFailure& failure = record->Failure;
+    if (!failure.HasLocation()) {
+        d.SetStatus("No place in the source is known for this failure.");
+        return;
+    }
+    const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line)};
+    const QString why = OpenSource(place, EditorCommand());
+    d.SetStatus(why.isEmpty() ? QString("Opened %1:%2").arg(place.File).arg(place.Line) : why);
+}
+
+QString TGUITestRunner::EditorCommand() const {
+    return impl_->EditorCommand ? FromStd(*impl_->EditorCommand) : DefaultEditorCommand();
+}
+
+void TGUITestRunner::SetEditorCommand(const QString& command) {
+    const QString trimmed = command.trimmed();
+    impl_->EditorCommand =
+        trimmed.isEmpty() ? std::nullopt : std::optional<std::string>(trimmed.toStdString());
+}
+
+void TGUITestRunner::AskEditorCommand() {
+    bool ok = false;
+    const QString command = QInputDialog::getText(
+        impl_->Window, "Editor command",
+        "The command that opens a failure's place; {file} and {line} stand for them.\n"
+        "Empty: $VISUAL or $EDITOR, else the desktop's default program.",
+        QLineEdit::Normal, EditorCommand(), &ok);
+    if (ok) {
+        SetEditorCommand(command);
+    }
+}
+
 void TGUITestRunner::CopyMessage() {
     QGuiApplication::clipboard()->setText(impl_->Failures->Pane()->toPlainText());
 }
@@ -469,13 +512,16 @@ const TTestResult* TGUITestRunner::LastResult() const {
 
 TRunnerSettings TGUITestRunner::CurrentSettings() const {
     const TImpl& d = *impl_;
-    return CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
+    TRunnerSettings settings = CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
+    settings.EditorCommand = d.EditorCommand;
+    return settings;
 }
 
 void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     TImpl& d = *impl_;
     d.Loaded = settings;
     d.Options = settings.Options;
+    d.EditorCommand = settings.EditorCommand;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
     // What the hidden pane will get back when shown, and saves meanwhile.

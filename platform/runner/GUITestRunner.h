@@ -66,6 +66,15 @@ public:
     void FocusFilter();
     QLineEdit* FilterField() const;
     void CopyMessage();
+    // Opens the selected failure's place in the editor (a double-click or Enter on it);
+    // the status line says why when it cannot.
+    void OpenSelectedSource();
+    // The command that opens a place: the one set, or the default from the environment.
+    QString EditorCommand() const;
+    // Sets it; an empty text goes back to the default.
+    void SetEditorCommand(const QString& command);
+    // Options > Editor command...: asks for it.
+    void AskEditorCommand();
     // An option toggled: kept, and acted on (the message pane shows or hides; the
     // Auto-save choice is written at once).
     void SetOption(bool TRunnerOptions::*option, bool on);

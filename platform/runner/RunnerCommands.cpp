@@ -72,6 +72,8 @@ const TCommand Commands[] = {
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::ShowTestedNode},
     {&C::BreakOnFailuresAction, "BreakOnFailuresAction", "&Break on failures",
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::BreakOnFailures},
+    {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
+     NoKey, TMenu::Options, true, 0, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
 };
 // clang-format on
 

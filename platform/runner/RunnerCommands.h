@@ -45,6 +45,7 @@ struct TRunnerCommands {
     QAction* HideTestNodesOnOpenAction = nullptr;
     QAction* ShowTestedNodeAction = nullptr;
     QAction* BreakOnFailuresAction = nullptr;
+    QAction* EditorCommandAction = nullptr;
 
     // The action of that object name, or null: for tests and tools.
     QAction* Find(std::string_view objectName) const;

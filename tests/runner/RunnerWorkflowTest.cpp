@@ -4,9 +4,12 @@
 
 #include "RunnerFixture.h"
 #include "platform/runner/FailureView.h"
+#include "platform/runner/SourceOpener.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,8 +63,39 @@ void ClickHeader(QHeaderView& header, int section) {
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
 }
 
+// An error in a test published from a file that is not in the source tree (moved since
+// the build, say): the error gets that place.
+ITestPtr MovedTest() {
+    const TestFramework::TPublishedMethod moved{
+        "TestMoved", [](TTestCase&) { throw std::runtime_error("moved"); }, {"suite/gone.cpp", 12}};
+    return TestFramework::CreateTest<TStepTest>(moved);
+}
+
 class RunnerWorkflow : public RunnerFixture {
 protected:
+    // A stand-in editor that writes its arguments, one a line, to a file beside itself.
+    QString StandInEditor() {
+        const QString editor = QString::fromStdString(Dir("stand-in editor"));
+        QFile script(editor);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return editor;
+    }
+    // What the editor was given (and forgets it); empty when it did not run in time.
+    QStringList EditorArguments(const QString& editor) {
+        QFile record(editor + ".args");
+        if (!WaitFor([&] { return record.exists(); }) || !record.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QStringList arguments =
+            QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+        record.remove();
+        return arguments;
+    }
+
     void Show(TGUITestRunner& form) {
         form.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
@@ -257,4 +291,94 @@ TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
     EXPECT_TRUE(model.IsShown(TestPass));
     EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
     EXPECT_EQ(form.StatusMessage(), "Ready");
+}
+
+// Enter or a double-click on a failure hands its place to the editor command set in the
+// window, as single arguments; the command is saved with the other settings.
+TEST_F(RunnerWorkflow, AFailureOpensInTheEditorCommandAndTheCommandIsSaved) {
+    using GUITestRunner::TFailureView;
+    const QString editor = StandInEditor();
+    TGUITestRunner& form = NewRunner();
+    EXPECT_EQ(form.EditorCommand(), GUITestRunner::DefaultEditorCommand());
+    form.SetEditorCommand('"' + editor + "\" --line={line} {file}");
+    Show(form);
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const QString fixture = GUITestRunner::SourceRoot() + "/tests/runner/RunnerFixture.h";
+    const auto lineOf = [&](int row) {
+        return list->topLevelItem(row)
+            ->text(TFailureView::PlaceColumn)
+            .section(':', 1, 1)
+            .section(' ', 0, 0);
+    };
+
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(0), fixture}));
+    EXPECT_TRUE(form.StatusMessage().startsWith("Opened tests/runner/RunnerFixture.h:"));
+
+    // An error gets its test's registered place.
+    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(1), fixture}));
+
+    ASSERT_TRUE(form.SaveConfiguration());
+    FreeRunner(form);
+    TGUITestRunner& again = NewRunner();
+    EXPECT_EQ(again.EditorCommand(), '"' + editor + "\" --line={line} {file}");
+    // An empty command goes back to the default, and the saved one is dropped.
+    again.SetEditorCommand("  ");
+    EXPECT_EQ(again.EditorCommand(), GUITestRunner::DefaultEditorCommand());
+    ASSERT_TRUE(again.SaveConfiguration());
+    EXPECT_FALSE(GUITestRunner::LoadSettings(SettingsPath).Settings.EditorCommand.has_value());
+}
+
+TEST_F(RunnerWorkflow, APlaceNotInTheSourceTreeIsReportedAndNothingStarts) {
+    const QString editor = StandInEditor();
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(MovedTest());
+    TGUITestRunner& form = NewRunner(root);
+    form.SetEditorCommand('"' + editor + "\" {file}");
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    form.OpenSelectedSource();
+    EXPECT_EQ(form.StatusMessage(),
+              "The file suite/gone.cpp was not found under " + GUITestRunner::SourceRoot() + ".");
+    EXPECT_FALSE(QFile::exists(editor + ".args"));
+}
+
+// The failure list's context menu copies the current row, or every row under the names
+// of the columns, as tab-separated text.
+TEST_F(RunnerWorkflow, TheFailureListCopiesARowOrAllResults) {
+    using GUITestRunner::TFailureView;
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const auto action = [&](const char* name) {
+        QAction* found = list->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        EXPECT_TRUE(list->actions().contains(found)) << name;
+        return found;
+    };
+
+    list->setCurrentItem(list->topLevelItem(1));
+    action("CopyFailureAction")->trigger();
+    const QStringList row = QGuiApplication::clipboard()->text().split('\t');
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_EQ(row[TFailureView::TestColumn], "TestError");
+    EXPECT_EQ(row[TFailureView::MessageColumn], "disk on fire");
+
+    action("CopyAllFailuresAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Test\tException\tMessage\tTime\tPlace");
+    EXPECT_TRUE(lines[1].startsWith("TestFail\tETestFailure\texpected 3 but was 4"));
+    EXPECT_TRUE(lines[3].startsWith("TestOther\t"));
 }
