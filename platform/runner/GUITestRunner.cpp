@@ -191,6 +191,9 @@ struct TGUITestRunner::TImpl {
         Commands.StopAction->setEnabled(!idle);
         Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
         Layout.Filter->setEnabled(idle);
+        for (QAction* action : Failures->List()->actions()) {
+            action->setEnabled(idle); // the copy commands: the list is still filling
+        }
         for (QAction* action : {Commands.SelectAllAction, Commands.DeselectAllAction,
                                 Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
             action->setEnabled(idle && haveTests);
