@@ -7,11 +7,14 @@
 #include "platform/runner/StatusLamps.h"
 #include "platform/runner/TreeCommands.h"
 #include "platform/runner/TreeListener.h"
+#include "platform/system/AtomicFile.h"
+#include "platform/testing/JUnitReport.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -202,6 +205,7 @@ struct TGUITestRunner::TImpl {
         Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
+        Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
         Commands.RunFailedAction->setEnabled(idle && haveTests && !Model->FailedTests().empty());
         Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
         UpdateSelection();
@@ -267,12 +271,31 @@ struct TGUITestRunner::TImpl {
         }
     }
 
+    // "DUnit — 2 failures, 1 error", "DUnit — all passed": the outcome at a glance, also
+    // in the task bar.
+    static std::string OutcomeTitle(const TTestResult& result) {
+        QStringList parts;
+        if (result.FailureCount() > 0) {
+            parts << Counted(result.FailureCount(), "failure", "failures");
+        }
+        if (result.ErrorCount() > 0) {
+            parts << Counted(result.ErrorCount(), "error", "errors");
+        }
+        QString outcome = parts.isEmpty() ? QString("all passed") : parts.join(", ");
+        if (result.WasStopped()) {
+            outcome += " (stopped)";
+        }
+        const std::string title = ui::Application ? ui::Application->Title() : std::string();
+        return (title.empty() ? std::string("DUnit") : title) + " — " + outcome.toStdString();
+    }
+
     void RunEnded() {
         Model->SetReadOnly(false);
         Listener->Finish();
         Refresh();
         UpdateActions();
         const TTestResult& result = *Controller->Result();
+        Form.SetCaption(OutcomeTitle(result));
         SetStatus(QString("%1: %2 run, %3, %4 in %5")
                       .arg(result.WasStopped() ? "Stopped" : "Finished")
                       .arg(result.RunCount())
@@ -479,6 +502,32 @@ void TGUITestRunner::AskEditorCommand() {
         QLineEdit::Normal, EditorCommand(), &ok);
     if (ok) {
         SetEditorCommand(command);
+    }
+}
+
+bool TGUITestRunner::SaveResults(const QString& path) {
+    TImpl& d = *impl_;
+    const TTestResult* result = d.Controller->Result();
+    if (!result) {
+        return false;
+    }
+    try {
+        const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+        sys::TAtomicFile file(path.toStdString());
+        file.Commit(TestFramework::JUnitReport(*result, runName));
+    } catch (const sys::EInOutError& error) {
+        d.SetStatus(QString("The results were not saved: %1").arg(error.what()));
+        return false;
+    }
+    d.SetStatus("Results saved to " + path);
+    return true;
+}
+
+void TGUITestRunner::AskSaveResults() {
+    const QString path = QFileDialog::getSaveFileName(impl_->Window, "Save results as",
+                                                      "results.xml", "JUnit XML (*.xml)");
+    if (!path.isEmpty()) {
+        SaveResults(path);
     }
 }
 

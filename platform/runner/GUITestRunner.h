@@ -66,6 +66,10 @@ public:
     void FocusFilter();
     QLineEdit* FilterField() const;
     void CopyMessage();
+    // File > Save results as...: the last run's result as JUnit XML, written whole or not
+    // at all. False, with the reason in the status line, when it cannot be written.
+    bool SaveResults(const QString& path);
+    void AskSaveResults();
     // Opens the selected failure's place in the editor (a double-click or Enter on it);
     // the status line says why when it cannot.
     void OpenSelectedSource();

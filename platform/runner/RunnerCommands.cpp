@@ -29,6 +29,8 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_S, TMenu::File, false, 0, false, [](R& r) { r.SaveConfiguration(); }, nullptr},
     {&C::RestoreSavedAction, "RestoreSavedAction", "&Restore saved configuration",
      Ctrl | Qt::Key_R, TMenu::File, false, 0, false, [](R& r) { r.RestoreSaved(); }, nullptr},
+    {&C::SaveResultsAction, "SaveResultsAction", "Save results &as…",
+     Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, false, [](R& r) { r.AskSaveResults(); }, nullptr},
     {&C::ExitAction, "ExitAction", "E&xit",
      Ctrl | Qt::Key_Q, TMenu::File, true, 0, false, [](R& r) { r.Close(); }, nullptr},
     // Edit

@@ -39,6 +39,7 @@ struct TRunnerCommands {
     QAction* CopyMessageToClipboardAction = nullptr;
     QAction* ErrorBoxVisibleAction = nullptr;
     QAction* SaveConfigurationAction = nullptr;
+    QAction* SaveResultsAction = nullptr;
     QAction* RestoreSavedAction = nullptr;
     QAction* AutoSaveAction = nullptr;
     QAction* UseRegistryAction = nullptr;

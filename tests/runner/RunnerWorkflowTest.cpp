@@ -382,3 +382,72 @@ TEST_F(RunnerWorkflow, TheFailureListCopiesARowOrAllResults) {
     EXPECT_TRUE(lines[1].startsWith("TestFail\tETestFailure\texpected 3 but was 4"));
     EXPECT_TRUE(lines[3].startsWith("TestOther\t"));
 }
+
+TEST_F(RunnerWorkflow, TheTitleCarriesTheOutcome) {
+    TGUITestRunner& form = NewRunner();
+    const std::string title = form.Caption();
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 1 failure, 2 errors");
+    form.Action("DeselectAllAction")->trigger();
+    form.Model().Tick(Passing, true);
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
+    form.Model().Tick(Fake, true);
+    form.Model().SetChecked(TestError, false);
+    form.Model().SetChecked(TestOther, false);
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 1 failure");
+}
+
+// The result as JUnit XML, written whole; a path that cannot be written says so and
+// leaves nothing behind.
+TEST_F(RunnerWorkflow, SaveResultsWritesJUnitXmlOrSaysWhyNot) {
+    TGUITestRunner& form = NewRunner();
+    EXPECT_FALSE(form.Action("SaveResultsAction")->isEnabled()); // nothing run yet
+    form.RunSelected();
+    EXPECT_TRUE(form.Action("SaveResultsAction")->isEnabled());
+    const QString path = QString::fromStdString(Dir("results.xml"));
+    ASSERT_TRUE(form.SaveResults(path));
+    EXPECT_EQ(form.StatusMessage(), "Results saved to " + path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(xml.contains("<testsuites")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("tests=\"6\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("disk on fire"));
+
+    const QString nowhere = QString::fromStdString(Dir("no such folder/results.xml"));
+    EXPECT_FALSE(form.SaveResults(nowhere));
+    EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
+        << form.StatusMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// Stop pressed during a test ends the run before the next one: with tests that each take
+// 20 ms, exactly the tests up to the one that pressed Stop have run, each to its end.
+TEST_F(RunnerWorkflow, StopEndsTheRunBeforeTheNextTest) {
+    constexpr int count = 6;
+    constexpr int pressedIn = 2;
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    for (int i = 0; i < count; ++i) {
+        suite->AddTest(StepTest([&runner, i] {
+            if (i == pressedIn) {
+                runner->Action("StopAction")->trigger();
+            }
+            QThread::msleep(20);
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.RunSelected();
+    const auto records = form.LastResult()->Records();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(pressedIn + 1));
+    for (int i = 0; i <= pressedIn; ++i) {
+        EXPECT_EQ(records[i].Test.get(), &form.Model().Test(1 + i));
+        EXPECT_GE(records[i].Duration, std::chrono::milliseconds(20)) << i;
+    }
+    EXPECT_TRUE(form.LastResult()->WasStopped());
+    EXPECT_EQ(form.Model().Status(1 + pressedIn), TTestStatus::Passed);
+    EXPECT_EQ(form.Model().Status(2 + pressedIn), TTestStatus::NotRun);
+}
