@@ -40,4 +40,18 @@ for dpi in 96 144; do
     wait_exit
     stop_x
 done
+# The everyday workflow at 96: after a run, a filter typed, times in the tree and the
+# density check's failure, with its place in the source tree, selected below.
+start_runner 96
+press "$RUNNER" F9
+form=$(wait_window '^Scaling test form$') || exit 1
+close_window "$form"
+wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the workflow run did not complete"
+press "$RUNNER" ctrl+f
+xdotool type --delay 40 "scale"
+sleep 0.5
+shoot "$RUNNER" runner-workflow-96.png
+close_window "$RUNNER"
+wait_exit
+stop_x
 echo "screenshots written to docs/"

@@ -1,4 +1,5 @@
-// bench_gtest_trivial N: runs N trivial passing GoogleTest tests registered in a loop.
+// bench_gtest_trivial N: runs N trivial passing GoogleTest tests registered in a loop, in
+// brief mode (--gtest_brief=1).
 // GoogleTest's own output goes to standard output (send it to /dev/null); the seconds the
 // run took go to standard error.
 
@@ -20,8 +21,12 @@ public:
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    int gtestArgc = 1;
-    ::testing::InitGoogleTest(&gtestArgc, argv);
+    // Brief mode, as a developer runs a large suite: only failures are printed, so the
+    // figure is GoogleTest's own work, not the terminal's.
+    char brief[] = "--gtest_brief=1";
+    char* gtestArgv[] = {argv[0], brief, nullptr};
+    int gtestArgc = 2;
+    ::testing::InitGoogleTest(&gtestArgc, gtestArgv);
     for (int i = 0; i < count; ++i) {
         const std::string name = "Test" + std::to_string(i);
         ::testing::RegisterTest("Trivial", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,

@@ -23,7 +23,7 @@ reps=9
 tests=100000
 
 if [ "$part" = all ] || [ "$part" = run ]; then
-echo "== Runner: run overhead per test ($tests trivial passing tests, median of $reps)"
+echo "== Runner: run overhead per test, durations recorded ($tests trivial passing tests; GoogleTest with --gtest_brief=1; median of $reps)"
 runner=$(for _ in $(seq $reps); do "$build/bench/runner/bench_runner" run $tests 2>/dev/null; done | median)
 gtest=$(for _ in $(seq $reps); do
     "$build/bench/runner/bench_gtest_trivial" $tests 2>&1 >/dev/null | tail -n 1
@@ -32,7 +32,7 @@ runner_us=$(awk -v s="$runner" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }
 gtest_us=$(awk -v s="$gtest" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }')
 echo "runner window:   ${runner_us} us/test  (${runner} s)"
 echo "GoogleTest:      ${gtest_us} us/test  (${gtest} s)"
-echo "ratio:           $(ratio "$runner" "$gtest")  (target <= 1.5)"
+echo "ratio:           $(ratio "$runner" "$gtest")  (target <= 0.5)"
 
 fi
 

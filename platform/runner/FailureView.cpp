@@ -4,7 +4,10 @@
 #include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -24,6 +27,20 @@ TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
 }
 
+// A row that sorts its time by the number, not by the text ("9 ms" before "10 ms").
+class TFailureItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
+        if (column == TFailureView::TimeColumn) {
+            return data(column, Qt::UserRole).toDouble() <
+                   other.data(column, Qt::UserRole).toDouble();
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+};
+
 } // namespace
 
 TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
@@ -33,14 +50,43 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     list_->setObjectName("FailureList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({"Test", "Exception", "Message", "Place"});
+    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Place"});
     list_->header()->setStretchLastSection(true);
+    list_->headerItem()->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // Run order until the user clicks a column's header; then sorted by it (Qt's own
+    // sorting would sort by the first column from the start).
+    QHeaderView* header = list_->header();
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, list_, [this](int column) {
+        const QHeaderView* header = list_->header();
+        Qt::SortOrder order = column == TimeColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) {
+            order = header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder;
+        }
+        SortBy(column, order);
+    });
     list_->setIconSize(IconSizeAt(pixelsPerInch));
     std::vector<int> widths;
     for (int width : DefaultColumnWidths) {
         widths.push_back(sys::MulDiv(width, pixelsPerInch > 0 ? pixelsPerInch : 96, 96));
     }
     SetColumnWidths(widths);
+
+    // Right-click: copy the row or every row as text, for a bug report or a chat.
+    auto* copyRow = new QAction("&Copy row", list_);
+    copyRow->setObjectName("CopyFailureAction");
+    QObject::connect(copyRow, &QAction::triggered, list_, [this] {
+        if (QTreeWidgetItem* item = list_->currentItem()) {
+            QGuiApplication::clipboard()->setText(RowText(list_->indexOfTopLevelItem(item)));
+        }
+    });
+    auto* copyAll = new QAction("Copy &all results", list_);
+    copyAll->setObjectName("CopyAllFailuresAction");
+    QObject::connect(copyAll, &QAction::triggered, list_,
+                     [this] { QGuiApplication::clipboard()->setText(AllText()); });
+    list_->addActions({copyRow, copyAll});
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     pane_->setObjectName("MessagePane");
     pane_->setReadOnly(true);
@@ -58,13 +104,17 @@ void TFailureView::Clear() {
 
 void TFailureView::AddPending() {
     QList<QTreeWidgetItem*> items;
-    for (; listed_ < records_.size(); ++listed_) {
-        const TTestFailure& failure = records_[listed_].Failure;
-        auto* item = new QTreeWidgetItem(QStringList{
+    for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
+        const TFailureRecord& record = records_[listed_];
+        const TTestFailure& failure = record.Failure;
+        auto* item = new TFailureItem(QStringList{
             FromStd(failure.TestName), FromStd(sys::PlainClassName(failure.ExceptionClass)),
-            FromStd(failure.Message).simplified(), FromStd(failure.LocationText())});
-        item->setIcon(0, StatusLamp(StatusOf(failure)));
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
+            FromStd(failure.Message).simplified(), TTestTreeModel::DurationText(record.DurationMs),
+            FromStd(failure.LocationText())});
+        item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
+        item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
+        item->setData(TimeColumn, Qt::UserRole, record.DurationMs);
+        item->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
         items.push_back(item);
     }
     if (!items.empty()) {
@@ -72,7 +122,16 @@ void TFailureView::AddPending() {
         for (QTreeWidgetItem* item : items) {
             UpdateToolTips(*item);
         }
+        if (list_->header()->isSortIndicatorShown()) {
+            SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
+        }
     }
+}
+
+void TFailureView::SortBy(int column, Qt::SortOrder order) {
+    list_->header()->setSortIndicatorShown(true);
+    list_->header()->setSortIndicator(column, order);
+    list_->sortItems(column, order);
 }
 
 const TFailureRecord* TFailureView::Selected() const {
@@ -93,6 +152,31 @@ QString TFailureView::PaneText(const TFailureRecord& record, const std::string& 
         text += "At: " + FromStd(failure.LocationText()) + '\n';
     }
     return text + '\n' + FromStd(failure.Message);
+}
+
+QString TFailureView::RowText(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) {
+        return {};
+    }
+    QStringList cells;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        cells << item->text(column);
+    }
+    return cells.join('\t');
+}
+
+QString TFailureView::AllText() const {
+    QStringList lines;
+    QStringList names;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        names << list_->headerItem()->text(column);
+    }
+    lines << names.join('\t');
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        lines << RowText(row);
+    }
+    return lines.join('\n') + '\n';
 }
 
 void TFailureView::ShowSelected() {
@@ -140,7 +224,7 @@ std::vector<int> TFailureView::ColumnWidths() const {
 }
 
 void TFailureView::SetColumnWidths(const std::vector<int>& widths) {
-    if (static_cast<int>(widths.size()) != list_->columnCount() - 1) {
+    if (static_cast<int>(widths.size()) > list_->columnCount() - 1) {
         return;
     }
     for (std::size_t column = 0; column < widths.size(); ++column) {

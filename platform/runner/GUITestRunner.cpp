@@ -1,208 +1,6 @@
-#include "platform/runner/GUITestRunner.h"
-
-#include "platform/runner/FailureView.h"
-#include "platform/runner/RunnerLayout.h"
-#include "platform/runner/SettingsAdapter.h"
-#include "platform/runner/StatusLamps.h"
-#include "platform/runner/TreeCommands.h"
-#include "platform/runner/TreeListener.h"
-#include "platform/ui/Screen.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QToolBar>
-#include <QTreeView>
-#include <QTreeWidget>
+#include "platform/runner/RunnerWindowParts.h"
 
 namespace GUITestRunner {
-
-using TestFramework::ITestPtr;
-using TestFramework::TTestResult;
-
-namespace {
-
-QString FromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-int ScreenDensity() {
-    return ui::Screen && ui::Screen->PixelsPerInch() > 0 ? ui::Screen->PixelsPerInch() : 96;
-}
-
-QString Counted(int count, const char* one, const char* many) {
-    return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
-}
-
-} // namespace
-
-// --- the window's private parts ---------------------------------------------------------
-
-struct TGUITestRunner::TImpl {
-    explicit TImpl(TGUITestRunner& form)
-        : Form(form) {}
-
-    TGUITestRunner& Form;
-    const int Ppi = ScreenDensity();
-    // Widgets: children of Window, which the form owns as its view.
-    QMainWindow* Window = nullptr;
-    TTestTreeModel* Model = nullptr;
-    std::unique_ptr<TFailureView> Failures;
-    TRunnerLayout Layout;
-    TRunnerCommands Commands;
-    std::unique_ptr<TRunController> Controller;
-    std::unique_ptr<TTreeListener> Listener;
-    TRunDisplay Display;
-    // The context of every connection whose slot reaches into this object: deleting it
-    // cuts them all at once.
-    std::unique_ptr<QObject> Slots = std::make_unique<QObject>();
-
-    TRunnerOptions Options;
-    TRunnerSettings Loaded; // the selection in it applies to the tree built later
-    // The failure list's and message pane's sizes when the pane was last shown.
-    std::vector<int> ShownPaneSizes;
-    std::string SettingsPath;
-    // False while the settings file exists but could not be read: nothing may replace it.
-    bool CanOverwrite = true;
-    bool CloseAfterRun = false;
-
-    TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model}; }
-
-    void Build() {
-        Window = new QMainWindow(nullptr, Qt::Window);
-        Model = new TTestTreeModel(Window);
-        Failures = std::make_unique<TFailureView>(*Model, Ppi);
-        Layout = BuildRunnerLayout(*Window, *Model, *Failures, Ppi);
-        BuildCommands(Commands, *Window, *Layout.Tree, Form, *Slots);
-        if (auto* toolBar = Window->findChild<QToolBar*>("MainToolBar")) {
-            toolBar->setIconSize(IconSizeAt(Ppi));
-        }
-        Controller = std::make_unique<TRunController>(*Model);
-        Listener = std::make_unique<TTreeListener>(*Model, Failures->Records());
-        Display = {[this] { RunStarting(); }, [this] { Refresh(); }, [this] { RunEnded(); },
-                   [this] {
-                       return Form.ModalResult() != ui::mrNone ||
-                              (ui::Application && ui::Application->Terminated());
-                   }};
-        ConnectViews();
-        // The tree is where the user starts: selecting and running tests.
-        Window->setFocusProxy(Layout.Tree);
-        Layout.Tree->setFocus();
-    }
-
-    void ConnectViews() {
-        const auto guarded = [](auto slot) {
-            return ui::Guarded(std::move(slot));
-        };
-        QTreeWidget* list = Failures->List();
-        QObject::connect(list, &QTreeWidget::currentItemChanged, Slots.get(),
-                         guarded([this] { ShowSelectedFailure(); }));
-        QObject::connect(list->header(), &QHeaderView::sectionResized, Slots.get(),
-                         guarded([this] { Failures->UpdateToolTips(); }));
-        QObject::connect(Layout.Tree->selectionModel(), &QItemSelectionModel::currentChanged,
-                         Slots.get(), guarded([this] { UpdateActions(); }));
-        QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
-                         guarded([this] { UpdateActions(); }));
-    }
-
-    void SetStatus(const QString& text) { Layout.Status->setText(text); }
-
-    void UpdateActions() {
-        const bool idle = !Controller->Running();
-        const bool haveTests = Model->NodeCount() > 0;
-        for (QAction* action : Commands.All()) {
-            action->setEnabled(idle);
-        }
-        Commands.StopAction->setEnabled(!idle);
-        for (QAction* action :
-             {Commands.RunAction, Commands.SelectAllAction, Commands.DeselectAllAction,
-              Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
-            action->setEnabled(idle && haveTests);
-        }
-        const bool haveCurrent = Layout.Tree->currentIndex().isValid();
-        Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
-        Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
-        Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
-        Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
-    }
-
-    // The option actions from Options (each toggle writes back into Options).
-    void SetOptionActions() {
-        const TRunnerOptions options = Options;
-        for (const TCommand& command : CommandTable()) {
-            if (command.Option) {
-                const QSignalBlocker quiet(Commands.*command.Action);
-                (Commands.*command.Action)->setChecked(options.*command.Option);
-            }
-        }
-        Options = options;
-        Failures->Pane()->setVisible(options.ErrorBoxVisible);
-    }
-
-    void ShowSelectedFailure() {
-        UpdateActions();
-        Failures->ShowSelected();
-        const TFailureRecord* record = Failures->Selected();
-        if (record && record->Node >= 0) {
-            const QModelIndex node = Model->IndexOf(record->Node);
-            Layout.Tree->scrollTo(node);
-            Layout.Tree->setCurrentIndex(node);
-        }
-    }
-
-    // A run ---------------------------------------------------------------------------
-
-    void RunStarting() {
-        Listener->Start(Controller->Plan());
-        Failures->Clear();
-        Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
-        CloseAfterRun = false;
-        Model->SetReadOnly(true);
-        UpdateActions();
-        SetStatus("Running...");
-    }
-
-    // Brings counters, progress, tree and failure list up to date with the run.
-    void Refresh() {
-        Model->FlushChanges();
-        if (const TTestResult* result = Controller->Result()) {
-            Layout.RunCounter->setText(QString::number(result->RunCount()));
-            Layout.FailuresCounter->setText(QString::number(result->FailureCount()));
-            Layout.ErrorsCounter->setText(QString::number(result->ErrorCount()));
-            Layout.Progress->SetValue(Controller->Done());
-            Layout.Progress->SetFailed(!result->WasSuccessful());
-        }
-        Layout.ElapsedTime->setText(ElapsedText(Controller->ElapsedMs()));
-        Failures->AddPending();
-        if (Options.ShowTestedNode && Listener->Current() >= 0) {
-            Layout.Tree->scrollTo(Model->IndexOf(Listener->Current()));
-        }
-    }
-
-    void RunEnded() {
-        Model->SetReadOnly(false);
-        Listener->Finish();
-        Refresh();
-        UpdateActions();
-        const TTestResult& result = *Controller->Result();
-        SetStatus(QString("%1: %2 run, %3, %4 in %5")
-                      .arg(result.WasStopped() ? "Stopped" : "Finished")
-                      .arg(result.RunCount())
-                      .arg(Counted(result.FailureCount(), "failure", "failures"))
-                      .arg(Counted(result.ErrorCount(), "error", "errors"))
-                      .arg(ElapsedText(Controller->ElapsedMs())));
-        QTreeWidget* list = Failures->List();
-        if (list->topLevelItemCount() > 0 && !list->currentItem()) {
-            list->setCurrentItem(list->topLevelItem(0));
-        }
-    }
-};
 
 // --- TGUITestRunner ---------------------------------------------------------------------
 
@@ -279,11 +77,9 @@ const ITestPtr& TGUITestRunner::Suite() const {
 }
 
 void TGUITestRunner::RunSelected() {
-    TImpl& d = *impl_;
-    TestFramework::ITestListener* const listeners[] = {d.Listener.get()};
-    d.Controller->Run(listeners, d.Display, d.Options.BreakOnFailures);
-    if (d.CloseAfterRun) {
-        d.CloseAfterRun = false;
+    impl_->Run(std::nullopt);
+    if (impl_->CloseAfterRun) {
+        impl_->CloseAfterRun = false;
         Close();
     }
 }
@@ -313,7 +109,10 @@ void TGUITestRunner::SelectFailed() {
 }
 
 void TGUITestRunner::CheckCurrent(bool checked) {
-    CheckBranch(*impl_->Model, TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex()), checked);
+    const int node = TTestTreeModel::NodeOf(impl_->Layout.Tree->currentIndex());
+    if (node >= 0) {
+        impl_->Model->Tick(node, checked);
+    }
 }
 
 void TGUITestRunner::HideTestNodes() {
@@ -357,13 +156,16 @@ const TTestResult* TGUITestRunner::LastResult() const {
 
 TRunnerSettings TGUITestRunner::CurrentSettings() const {
     const TImpl& d = *impl_;
-    return CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
+    TRunnerSettings settings = CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
+    settings.EditorCommand = d.EditorCommand;
+    return settings;
 }
 
 void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     TImpl& d = *impl_;
     d.Loaded = settings;
     d.Options = settings.Options;
+    d.EditorCommand = settings.EditorCommand;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
     // What the hidden pane will get back when shown, and saves meanwhile.

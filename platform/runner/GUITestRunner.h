@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
 class QTreeView;
@@ -44,6 +45,9 @@ public:
     // The commands (see RunnerCommands.cpp for their keys and menus).
     // Run: runs the checked tests in suite order, inside this call.
     void RunSelected();
+    // Run failed tests: runs only the tests that failed or raised an error in the last
+    // run, whatever is ticked; the other tests keep their statuses and times.
+    void RunFailed();
     // Stop: the run ends before its next test.
     void StopRun();
     void SetAllChecked(bool checked);
@@ -55,7 +59,26 @@ public:
     // Shows the suites and hides the tests: a suite is expanded only when it holds suites.
     void HideTestNodes();
     void ExpandAllNodes();
+    // The filter: shows only the tests whose name or path contains `text` (any case) and
+    // their suites, expanded; Run then executes the ticked tests shown. Empty: all.
+    void SetFilter(const QString& text);
+    // Ctrl+F: the cursor goes to the filter field, its text selected.
+    void FocusFilter();
+    QLineEdit* FilterField() const;
     void CopyMessage();
+    // File > Save results as...: the last run's result as JUnit XML, written whole or not
+    // at all. False, with the reason in the status line, when it cannot be written.
+    bool SaveResults(const QString& path);
+    void AskSaveResults();
+    // Opens the selected failure's place in the editor (a double-click or Enter on it);
+    // the status line says why when it cannot.
+    void OpenSelectedSource();
+    // The command that opens a place: the one set, or the default from the environment.
+    QString EditorCommand() const;
+    // Sets it; an empty text goes back to the default.
+    void SetEditorCommand(const QString& command);
+    // Options > Editor command...: asks for it.
+    void AskEditorCommand();
     // An option toggled: kept, and acted on (the message pane shows or hides; the
     // Auto-save choice is written at once).
     void SetOption(bool TRunnerOptions::*option, bool on);

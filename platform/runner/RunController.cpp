@@ -24,36 +24,20 @@ TRunController::TRunController(TTestTreeModel& model)
 
 TRunController::~TRunController() = default;
 
-void TRunController::BuildPlan() {
-    // The check boxes decide what runs: the framework skips disabled tests and everything
-    // under a disabled suite.
-    for (int node = 0; node < model_.NodeCount(); ++node) {
-        model_.Test(node).SetEnabled(model_.Checked(node));
-    }
-    plan_.clear();
-    std::vector<int> pending{0};
-    while (!pending.empty()) {
-        const int node = pending.back();
-        pending.pop_back();
-        if (!model_.Test(node).Enabled()) {
-            continue;
-        }
-        if (model_.IsLeaf(node)) {
-            plan_.push_back(node);
-        }
-        for (int i = model_.ChildCount(node) - 1; i >= 0; --i) {
-            pending.push_back(model_.FirstChild(node) + i);
-        }
-    }
+void TRunController::BuildPlan(std::optional<std::vector<int>> plan) {
+    // The framework skips disabled tests and everything under a disabled suite: enabling
+    // exactly the plan's tests and their suites makes running the root run the plan.
+    plan_ = plan ? std::move(*plan) : model_.RunPlan();
+    model_.EnablePlan(plan_);
 }
 
 void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDisplay& display,
-                         bool breakOnFailures) {
+                         bool breakOnFailures, std::optional<std::vector<int>> plan) {
     const ITestPtr root = model_.Root();
     if (running_ || !root) {
         return;
     }
-    BuildPlan();
+    BuildPlan(std::move(plan));
     result_ = std::make_unique<TTestResult>();
     for (ITestListener* listener : listeners) {
         result_->AddListener(listener);

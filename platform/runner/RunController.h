@@ -1,6 +1,6 @@
 #pragma once
 
-// A run of the checked tests in the tree: the controller builds the plan, reports the run
+// A run of the tests chosen in the tree: the controller builds the plan, reports the run
 // to its listeners (the window is one of them), stops on request and lets the display
 // repaint between tests, at most every RepaintIntervalMs so that a run of many short tests
 // spends its time in the tests. It knows nothing of widgets.
@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,10 +33,11 @@ public:
     explicit TRunController(TTestTreeModel& model);
     ~TRunController() override;
 
-    // Runs the tests whose check boxes (and their suites') are set, in suite order,
-    // inside this call. `listeners` hear every event of the run before the controller.
+    // Runs `plan` (leaf nodes), or without one the tests the tree would run next (ticked,
+    // under ticked suites, shown by the filter), in suite order, inside this call.
+    // `listeners` hear every event of the run before the controller.
     void Run(std::span<TestFramework::ITestListener* const> listeners, const TRunDisplay& display,
-             bool breakOnFailures);
+             bool breakOnFailures, std::optional<std::vector<int>> plan = std::nullopt);
     // The run ends before its next test.
     void Stop();
 
@@ -49,7 +51,7 @@ public:
     qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
 
 private:
-    void BuildPlan();
+    void BuildPlan(std::optional<std::vector<int>> plan);
     // Refreshes the display; between tests also lets Qt handle its events (paint, the
     // Stop command, a close request), but never the application object's posted requests.
     void Repaint(bool handleEvents);

@@ -29,6 +29,8 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_S, TMenu::File, false, 0, false, [](R& r) { r.SaveConfiguration(); }, nullptr},
     {&C::RestoreSavedAction, "RestoreSavedAction", "&Restore saved configuration",
      Ctrl | Qt::Key_R, TMenu::File, false, 0, false, [](R& r) { r.RestoreSaved(); }, nullptr},
+    {&C::SaveResultsAction, "SaveResultsAction", "Save results &as…",
+     Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, false, [](R& r) { r.AskSaveResults(); }, nullptr},
     {&C::ExitAction, "ExitAction", "E&xit",
      Ctrl | Qt::Key_Q, TMenu::File, true, 0, false, [](R& r) { r.Close(); }, nullptr},
     // Edit
@@ -50,13 +52,17 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_Plus, TMenu::View, false, 31, false, [](R& r) { r.ExpandAllNodes(); }, nullptr},
     {&C::HideTestNodesAction, "HideTestNodesAction", "&Hide test nodes",
      Ctrl | Qt::Key_Minus, TMenu::View, false, 32, false, [](R& r) { r.HideTestNodes(); }, nullptr},
+    {&C::FilterAction, "FilterAction", "&Filter tests",
+     Ctrl | Qt::Key_F, TMenu::View, false, 0, false, [](R& r) { r.FocusFilter(); }, nullptr},
     {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
      Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::ErrorBoxVisible},
     // Run
     {&C::RunAction, "RunAction", "&Run",
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, false, [](R& r) { r.RunSelected(); }, nullptr},
+    {&C::RunFailedAction, "RunFailedAction", "Run &failed tests",
+     Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, false, [](R& r) { r.RunFailed(); }, nullptr},
     {&C::StopAction, "StopAction", "&Stop",
-     Ctrl | Qt::Key_F2, TMenu::Run, false, 12, false, [](R& r) { r.StopRun(); }, nullptr},
+     Ctrl | Qt::Key_F2, TMenu::Run, false, 13, false, [](R& r) { r.StopRun(); }, nullptr},
     // Options
     {&C::AutoSaveAction, "AutoSaveAction", "&Auto-save configuration",
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::AutoSave},
@@ -68,6 +74,8 @@ const TCommand Commands[] = {
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::ShowTestedNode},
     {&C::BreakOnFailuresAction, "BreakOnFailuresAction", "&Break on failures",
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::BreakOnFailures},
+    {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
+     NoKey, TMenu::Options, true, 0, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
 };
 // clang-format on
 
@@ -186,6 +194,7 @@ void BuildCommands(TRunnerCommands& commands, QMainWindow& window, QWidget& tree
         }
     }
     commands.RunAction->setIcon(RunIcon());
+    commands.RunFailedAction->setIcon(RunFailedIcon());
     commands.StopAction->setIcon(StopIcon());
     BuildMenus(commands, window);
     BuildToolBar(commands, window);

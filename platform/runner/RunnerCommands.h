@@ -25,6 +25,7 @@ class TGUITestRunner;
 // One member per command: code that enables, checks or triggers a command names it here.
 struct TRunnerCommands {
     QAction* RunAction = nullptr;
+    QAction* RunFailedAction = nullptr;
     QAction* StopAction = nullptr;
     QAction* ExitAction = nullptr;
     QAction* SelectAllAction = nullptr;
@@ -34,15 +35,18 @@ struct TRunnerCommands {
     QAction* DeselectCurrentAction = nullptr;
     QAction* HideTestNodesAction = nullptr;
     QAction* ExpandAllNodesAction = nullptr;
+    QAction* FilterAction = nullptr;
     QAction* CopyMessageToClipboardAction = nullptr;
     QAction* ErrorBoxVisibleAction = nullptr;
     QAction* SaveConfigurationAction = nullptr;
+    QAction* SaveResultsAction = nullptr;
     QAction* RestoreSavedAction = nullptr;
     QAction* AutoSaveAction = nullptr;
     QAction* UseRegistryAction = nullptr;
     QAction* HideTestNodesOnOpenAction = nullptr;
     QAction* ShowTestedNodeAction = nullptr;
     QAction* BreakOnFailuresAction = nullptr;
+    QAction* EditorCommandAction = nullptr;
 
     // The action of that object name, or null: for tests and tools.
     QAction* Find(std::string_view objectName) const;

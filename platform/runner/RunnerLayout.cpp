@@ -4,7 +4,9 @@
 #include "platform/system/MulDiv.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -36,12 +38,36 @@ QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     auto* tree = new QTreeView;
     tree->setObjectName("TestTree");
     tree->setModel(&model);
-    tree->setHeaderHidden(true);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
+    // The name takes the room; the time keeps a fixed width (sizing it to its contents
+    // would measure every row). Name order is suite order; a click on Time sorts by it.
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TTestTreeModel::DurationColumn, QHeaderView::Interactive);
+    header->resizeSection(TTestTreeModel::DurationColumn,
+                          sys::MulDiv(DurationColumnWidth, pixelsPerInch, 96));
+    header->setSortIndicator(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    tree->setSortingEnabled(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setAnimated(false);
     tree->setIconSize(IconSizeAt(pixelsPerInch));
     return tree;
+}
+
+QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPerInch) {
+    layout.Filter = new QLineEdit;
+    layout.Filter->setObjectName("FilterField");
+    layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
+    layout.Filter->setClearButtonEnabled(true);
+    layout.Tree = MakeTree(model, pixelsPerInch);
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(sys::MulDiv(2, pixelsPerInch, 96));
+    paneLayout->addWidget(layout.Filter);
+    paneLayout->addWidget(layout.Tree, 1);
+    return pane;
 }
 
 QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
@@ -86,7 +112,6 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     window.setObjectName("GUITestRunner");
     window.resize(sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
                   sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
-    layout.Tree = MakeTree(model, pixelsPerInch);
 
     layout.ResultSplitter = new QSplitter(Qt::Vertical);
     layout.ResultSplitter->setObjectName("ResultSplitter");
@@ -103,7 +128,7 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
 
     layout.TreeSplitter = new QSplitter(Qt::Vertical);
     layout.TreeSplitter->setObjectName("TreeSplitter");
-    layout.TreeSplitter->addWidget(layout.Tree);
+    layout.TreeSplitter->addWidget(MakeTreePane(layout, model, pixelsPerInch));
     layout.TreeSplitter->addWidget(results);
     layout.TreeSplitter->setChildrenCollapsible(false);
     layout.TreeSplitter->setStretchFactor(0, 3);
@@ -113,6 +138,9 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     layout.Status = new QLabel("Ready");
     layout.Status->setObjectName("StatusLine");
     window.statusBar()->addPermanentWidget(layout.Status, 1);
+    layout.SelectionCount = new QLabel;
+    layout.SelectionCount->setObjectName("SelectionCount");
+    window.statusBar()->addPermanentWidget(layout.SelectionCount);
     return layout;
 }
 

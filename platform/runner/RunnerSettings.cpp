@@ -196,6 +196,9 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
             }
         }
     }
+    if (auto text = ini.Read(ConfigSection, "EditorCommand"); text && !text->empty()) {
+        settings.EditorCommand = std::string(*text);
+    }
     DecodeSelection(ini, settings);
     return settings;
 }
@@ -226,6 +229,12 @@ void EncodeSettings(const TRunnerSettings& settings, TIniFile& ini) {
     }
     for (const TOptionField& field : OptionFields) {
         write(field.Key, settings.Options.*field.Member ? "1" : "0");
+    }
+    // Only a command the user chose is saved: the default follows the environment.
+    if (settings.EditorCommand) {
+        write("EditorCommand", *settings.EditorCommand);
+    } else {
+        ini.Remove(ConfigSection, "EditorCommand");
     }
     ini.SetSection(SelectionSection, SelectionEntries(settings));
 }
@@ -385,6 +394,7 @@ std::string SaveSettings(const std::string& iniPath, const TRunnerSettings& sett
     for (const TOptionField& field : OptionFields) {
         image.Ini.Remove(ConfigSection, field.Key);
     }
+    image.Ini.Remove(ConfigSection, "EditorCommand");
     image.Ini.SetSection(SelectionSection, {});
     image.Ini.Write(ConfigSection, "UseRegistry", "1");
     return SaveImage(iniPath, image);

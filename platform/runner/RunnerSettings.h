@@ -69,6 +69,9 @@ struct TRunnerSettings {
     int PixelsPerInch = 0;
     std::vector<int> FailureColumns; // widths of the failure list's columns
     TRunnerOptions Options;
+    // The command that opens a failure's place, with {file} and {line}; none: the default
+    // from $VISUAL or $EDITOR, or the desktop's opener.
+    std::optional<std::string> EditorCommand;
     // Path of a node in the tree -> its check box. Nodes not listed keep their default.
     std::unordered_map<std::string, bool> Selection;
 };

@@ -14,7 +14,7 @@ namespace GUITestRunner {
 
 namespace {
 
-enum class TPicture { NotRun, Running, Passed, Failed, Error, Run, Stop };
+enum class TPicture { NotRun, Running, Passed, Failed, Error, Run, RunFailed, Stop };
 
 // Draws one picture into any square: the shapes are laid out on a 16 x 16 grid and
 // scaled, so one definition serves every density.
@@ -91,6 +91,14 @@ private:
             p.setBrush(green);
             p.drawPolygon(QPolygonF({{4, 2.5}, {13.5, 8}, {4, 13.5}}));
             break;
+        case TPicture::RunFailed:
+            p.setPen(Outline(red));
+            p.setBrush(red);
+            p.drawPolygon(QPolygonF({{3, 1.5}, {14.5, 8}, {3, 14.5}}));
+            p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(5, 6), QPointF(8, 10));
+            p.drawLine(QPointF(8, 6), QPointF(5, 10));
+            break;
         case TPicture::Stop:
             p.setPen(Outline(red));
             p.setBrush(red);
@@ -119,6 +127,10 @@ QIcon StatusLamp(TTestStatus status) {
 
 QIcon RunIcon() {
     return Picture(TPicture::Run);
+}
+
+QIcon RunFailedIcon() {
+    return Picture(TPicture::RunFailed);
 }
 
 QIcon StopIcon() {

@@ -229,7 +229,15 @@ Qt::ItemFlags TTestTreeModel::flags(const QModelIndex& index) const {
 }
 
 QVariant TTestTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    if (orientation != Qt::Horizontal) {
+        return {};
+    }
+    // A first click on Time sorts slowest first: the tests worth a look.
+    if (role == Qt::InitialSortOrderRole) {
+        return section == DurationColumn ? QVariant(Qt::DescendingOrder)
+                                         : QVariant(Qt::AscendingOrder);
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     switch (section) {

@@ -13,26 +13,6 @@ void CheckFailed(TTestTreeModel& model, const std::vector<TFailureRecord>& recor
     }
 }
 
-void CheckBranch(TTestTreeModel& model, int node, bool checked) {
-    if (node < 0) {
-        return;
-    }
-    std::vector<int> pending{node};
-    while (!pending.empty()) {
-        const int next = pending.back();
-        pending.pop_back();
-        model.SetChecked(next, checked);
-        for (int i = 0; i < model.ChildCount(next); ++i) {
-            pending.push_back(model.FirstChild(next) + i);
-        }
-    }
-    if (checked) {
-        for (int above = model.ParentOf(node); above >= 0; above = model.ParentOf(above)) {
-            model.SetChecked(above, true);
-        }
-    }
-}
-
 void ShowSuitesOnly(QTreeView& tree, const TTestTreeModel& model) {
     tree.collapseAll();
     for (int node = 0; node < model.NodeCount(); ++node) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the selection and view commands do to the test tree: check the failed tests, check
-// or clear a whole branch, and fold the tree down to its suites. Kept apart from the window
-// so that each reads as the rule it is.
+// What the selection and view commands do to the test tree: check the failed tests alone,
+// and fold the tree down to its suites. Kept apart from the window so that each reads as
+// the rule it is.
 
 #include "platform/runner/FailureView.h"
 #include "platform/runner/TestTreeModel.h"
@@ -15,9 +15,6 @@ namespace GUITestRunner {
 
 // Checks exactly the nodes of the recorded failures and the suites above them.
 void CheckFailed(TTestTreeModel& model, const std::vector<TFailureRecord>& records);
-// Checks or clears `node` and everything below it; checking also checks the suites above,
-// so that the node will run.
-void CheckBranch(TTestTreeModel& model, int node, bool checked);
 // Shows the suites and hides the tests: a suite is expanded only when it holds suites.
 void ShowSuitesOnly(QTreeView& tree, const TTestTreeModel& model);
 

@@ -1,6 +1,7 @@
 #include "platform/runner/TreeListener.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace GUITestRunner {
 
@@ -11,11 +12,16 @@ TTreeListener::TTreeListener(TTestTreeModel& model, std::vector<TFailureRecord>&
     : model_(model)
     , records_(records) {}
 
-void TTreeListener::Start(const std::vector<int>& plan) {
+void TTreeListener::Start(const std::vector<int>& plan, bool keepOthers) {
     plan_ = &plan;
     cursor_ = 0;
     current_ = -1;
-    model_.ResetStatuses();
+    firstRecord_ = records_.size();
+    if (keepOthers) {
+        model_.ResetStatuses(plan);
+    } else {
+        model_.ResetStatuses();
+    }
 }
 
 void TTreeListener::Finish() {
@@ -67,6 +73,7 @@ void TTreeListener::StartTest(const ITest& test) {
         ++at;
     }
     current_ = at < plan.size() ? plan[at] : -1;
+    firstRecord_ = records_.size();
     if (current_ >= 0) {
         cursor_ = at + 1;
         Escalate(current_, TTestStatus::Running);
@@ -83,6 +90,18 @@ void TTreeListener::AddFailure(const TTestFailure& failure) {
 
 void TTreeListener::AddError(const TTestFailure& error) {
     Record(error, TTestStatus::Error);
+}
+
+void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
+    const double ms = std::chrono::duration<double, std::milli>(record.Duration).count();
+    for (std::size_t i = firstRecord_; i < records_.size(); ++i) {
+        records_[i].DurationMs = ms;
+    }
+    firstRecord_ = records_.size();
+    if (current_ >= 0) {
+        PassIfRunning();
+        model_.SetStatusQuietly(current_, model_.Status(current_), ms);
+    }
 }
 
 void TTreeListener::EndTest(const ITest&) {

@@ -89,7 +89,7 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         }
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
-    EXPECT_EQ(names.size(), 19u);
+    EXPECT_EQ(names.size(), 23u);
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 
@@ -100,9 +100,9 @@ TEST_F(RunnerParts, TheToolBarStartsWithRunAndStopAndSeparatesItsGroups) {
         items << (action->isSeparator() ? "|" : action->objectName());
     }
     EXPECT_EQ(items,
-              QStringList({"RunAction", "StopAction", "|", "SelectAllAction", "DeselectAllAction",
-                           "SelectFailedAction", "|", "ExpandAllNodesAction", "HideTestNodesAction",
-                           "|", "CopyMessageToClipboardAction"}));
+              QStringList({"RunAction", "RunFailedAction", "StopAction", "|", "SelectAllAction",
+                           "DeselectAllAction", "SelectFailedAction", "|", "ExpandAllNodesAction",
+                           "HideTestNodesAction", "|", "CopyMessageToClipboardAction"}));
 }
 
 TEST_F(RunnerParts, TooltipsShowTheTextWithoutMnemonicMarks) {
@@ -209,8 +209,8 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
         int Icon;
         std::vector<int> Columns;
     };
-    for (const TCase& c : {TCase{96, 16, {220, 200, 260}}, TCase{120, 20, {275, 250, 325}},
-                           TCase{144, 24, {330, 300, 390}}}) {
+    for (const TCase& c : {TCase{96, 16, {220, 200, 260, 80}}, TCase{120, 20, {275, 250, 325, 100}},
+                           TCase{144, 24, {330, 300, 390, 120}}}) {
         UseDensity(c.Ppi);
         TGUITestRunner& form = NewRunner();
         EXPECT_EQ(form.PixelsPerInch(), c.Ppi);

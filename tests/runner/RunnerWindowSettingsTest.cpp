@@ -125,16 +125,16 @@ TEST_F(RunnerWindowSettings, GeometryIsCarriedToTheDensityItOpensAt) {
         TPlacement Expected;
         std::vector<int> Columns;
     } cases[] = {
-        {96, {15, 30, 600, 450, false}, {150, 180, 210}},
-        {144, {10, 20, 400, 300, false}, {100, 120, 140}},
-        {0, {10, 20, 400, 300, false}, {100, 120, 140}},
+        {96, {15, 30, 600, 450, false}, {150, 180, 210, 90}},
+        {144, {10, 20, 400, 300, false}, {100, 120, 140, 60}},
+        {0, {10, 20, 400, 300, false}, {100, 120, 140, 60}},
     };
     UseDensity(144);
     for (const auto& c : cases) {
         TRunnerSettings settings;
         settings.PixelsPerInch = c.SavedAt;
         settings.Placement = TPlacement{10, 20, 400, 300, false};
-        settings.FailureColumns = {100, 120, 140};
+        settings.FailureColumns = {100, 120, 140, 60};
         ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, settings), "");
 
         TGUITestRunner& form = NewRunner();

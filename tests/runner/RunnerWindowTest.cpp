@@ -2,6 +2,7 @@
 // closing during a run, and the commands.
 
 #include "RunnerFixture.h"
+#include "platform/runner/FailureView.h"
 #include "tests/common/ParamNames.h"
 
 #include <QAction>
@@ -116,7 +117,10 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_EQ(failure->text(0), "TestFail");
     EXPECT_EQ(failure->text(1), "ETestFailure"); // the full name is in the message pane
     EXPECT_EQ(failure->text(2), "expected 3 but was 4 second line of the message");
-    EXPECT_TRUE(failure->text(3).contains("RunnerFixture.h:")) << failure->text(3).toStdString();
+    using GUITestRunner::TFailureView;
+    EXPECT_TRUE(failure->text(TFailureView::PlaceColumn).contains("RunnerFixture.h:"))
+        << failure->text(TFailureView::PlaceColumn).toStdString();
+    EXPECT_TRUE(failure->text(TFailureView::TimeColumn).endsWith(" ms"));
     EXPECT_EQ(list->topLevelItem(1)->text(1), "runtime_error");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "disk on fire");
     EXPECT_FALSE(list->topLevelItem(2)->text(1).isEmpty());
@@ -192,7 +196,10 @@ TEST_F(RunnerWindow, DuringARunOnlyStopIsEnabledAndTheTreeIsReadOnly) {
     bool checkable = true;
     suite->AddTest(StepTest([&] {
         for (QAction* action : runner->Window()->findChildren<QAction*>()) {
-            if (action->isEnabled() && !action->objectName().isEmpty()) {
+            // An action of a disabled widget (the filter field's clear button) cannot fire.
+            const auto* owner = qobject_cast<const QWidget*>(action->parent());
+            if (action->isEnabled() && !action->objectName().isEmpty() &&
+                (!owner || owner->isEnabled())) {
                 enabledDuringRun.push_back(action->objectName().toStdString());
             }
         }

@@ -1,0 +1,453 @@
+// The runner window's everyday workflows: choosing tests by ticking and filtering, times
+// in the tree and the failure list, running the failed tests again, following a failure
+// to its source, the outcome in the title, saving the results, and stopping a run.
+
+#include "RunnerFixture.h"
+#include "platform/runner/FailureView.h"
+#include "platform/runner/SourceOpener.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <chrono>
+
+using namespace RunnerTests;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TTestStatus;
+using GUITestRunner::TTestTreeModel;
+
+namespace {
+
+// Node numbers of ThreeLevelTree: breadth first.
+enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
+
+QString SelectionCount(const TGUITestRunner& form) {
+    return form.Counter("SelectionCount")->text();
+}
+
+// A click on a node's check box, as the view sends it.
+void Click(TGUITestRunner& form, int node, Qt::CheckState state) {
+    TTestTreeModel& model = form.Model();
+    ASSERT_TRUE(model.setData(model.IndexOf(node), state, Qt::CheckStateRole)) << node;
+}
+
+// A suite "Timed" of tests that each take `ms[i]` milliseconds, and fail when `fails`.
+ITestPtr TimedSuite(const std::vector<int>& ms, bool fails = false) {
+    auto suite = std::make_shared<TTestSuite>("Timed");
+    for (const int each : ms) {
+        auto test = StepTest([each, fails] {
+            QThread::msleep(static_cast<unsigned long>(each));
+            if (fails) {
+                throw std::runtime_error("took " + std::to_string(each) + " ms");
+            }
+        });
+        suite->AddTest(test);
+    }
+    return suite;
+}
+
+void ClickHeader(QHeaderView& header, int section) {
+    const QPoint middle(header.sectionViewportPosition(section) + header.sectionSize(section) / 2,
+                        header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
+}
+
+// An error in a test published from a file that is not in the source tree (moved since
+// the build, say): the error gets that place.
+ITestPtr MovedTest() {
+    const TestFramework::TPublishedMethod moved{
+        "TestMoved", [](TTestCase&) { throw std::runtime_error("moved"); }, {"suite/gone.cpp", 12}};
+    return TestFramework::CreateTest<TStepTest>(moved);
+}
+
+class RunnerWorkflow : public RunnerFixture {
+protected:
+    // A stand-in editor that writes its arguments, one a line, to a file beside itself.
+    QString StandInEditor() {
+        const QString editor = QString::fromStdString(Dir("stand-in editor"));
+        QFile script(editor);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return editor;
+    }
+    // What the editor was given (and forgets it); empty when it did not run in time.
+    QStringList EditorArguments(const QString& editor) {
+        QFile record(editor + ".args");
+        if (!WaitFor([&] { return record.exists(); }) || !record.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QStringList arguments =
+            QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+        record.remove();
+        return arguments;
+    }
+
+    void Show(TGUITestRunner& form) {
+        form.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    }
+};
+
+} // namespace
+
+// After Deselect all, ticking one test must make it run: its suites get ticked too, and
+// Run, the count and the status line follow every change.
+TEST_F(RunnerWorkflow, TickingATestAfterDeselectAllRunsExactlyThatTest) {
+    TGUITestRunner& form = NewRunner();
+    QAction* run = form.Action("RunAction");
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
+
+    form.Action("DeselectAllAction")->trigger();
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_EQ(SelectionCount(form), "0 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Nothing to run: no test is ticked");
+
+    Click(form, TestOne, Qt::Checked);
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_EQ(SelectionCount(form), "1 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Ready");
+    EXPECT_EQ(form.Model().data(form.Model().IndexOf(Passing), Qt::CheckStateRole).toInt(),
+              Qt::PartiallyChecked);
+
+    run->trigger();
+    ASSERT_NE(form.LastResult(), nullptr);
+    ASSERT_EQ(form.LastResult()->Records().size(), 1u);
+    EXPECT_EQ(form.LastResult()->Records()[0].Test.get(), &form.Model().Test(TestOne));
+    EXPECT_EQ(form.Model().Status(TestOne), TTestStatus::Passed);
+    EXPECT_EQ(form.Model().Status(TestTwo), TTestStatus::NotRun);
+}
+
+TEST_F(RunnerWorkflow, UntickingTheLastTickedTestDisablesRun) {
+    TGUITestRunner& form = NewRunner();
+    form.Action("DeselectAllAction")->trigger();
+    Click(form, TestPass, Qt::Checked);
+    ASSERT_TRUE(form.Action("RunAction")->isEnabled());
+    Click(form, TestPass, Qt::Unchecked);
+    EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    EXPECT_EQ(SelectionCount(form), "0 of 6 tests selected");
+    form.Action("SelectAllAction")->trigger();
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+    EXPECT_EQ(form.StatusMessage(), "Ready");
+}
+
+// Times reach the tree from the run (a suite shows the sum of its tests), and a click on
+// the Time header puts the slowest test first.
+TEST_F(RunnerWorkflow, TheTreeShowsTimesAndSortsSlowestFirst) {
+    TGUITestRunner& form = NewRunner(TimedSuite({2, 40, 15}));
+    Show(form);
+    form.RunSelected();
+    TTestTreeModel& model = form.Model();
+    const double times[] = {model.DurationMs(1), model.DurationMs(2), model.DurationMs(3)};
+    EXPECT_GE(times[1], 40);
+    EXPECT_GE(times[2], 15);
+    EXPECT_DOUBLE_EQ(model.DurationMs(0), times[0] + times[1] + times[2]);
+    EXPECT_EQ(model.IndexOf(2, TTestTreeModel::DurationColumn).data().toString(),
+              TTestTreeModel::DurationText(times[1]));
+    // The result keeps them too.
+    ASSERT_EQ(form.LastResult()->Records().size(), 3u);
+    EXPECT_GE(form.LastResult()->Records()[1].Duration, std::chrono::milliseconds(40));
+
+    ClickHeader(*form.TestTree()->header(), TTestTreeModel::DurationColumn);
+    const QModelIndex suite = model.IndexOf(0);
+    std::vector<int> shown;
+    for (int row = 0; row < model.rowCount(suite); ++row) {
+        shown.push_back(TTestTreeModel::NodeOf(model.index(row, 0, suite)));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 1}));
+}
+
+// The failure list has a Time column, and sorts it by the number ("9 ms" after "10 ms"
+// as text), slowest first on the first click.
+TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {
+    using GUITestRunner::TFailureView;
+    TGUITestRunner& form = NewRunner(TimedSuite({9, 30, 2}, true));
+    Show(form);
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "took 9 ms");
+    EXPECT_TRUE(list->topLevelItem(0)->text(TFailureView::TimeColumn).endsWith(" ms"));
+
+    ClickHeader(*list->header(), TFailureView::TimeColumn);
+    QStringList messages;
+    for (int row = 0; row < 3; ++row) {
+        messages << list->topLevelItem(row)->text(TFailureView::MessageColumn);
+    }
+    EXPECT_EQ(messages, (QStringList{"took 30 ms", "took 9 ms", "took 2 ms"}));
+    // The selected row still leads to its own record.
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().contains("took 30 ms"));
+}
+
+// A file saved before the Time column existed keeps its three widths.
+TEST_F(RunnerWorkflow, FailureColumnsSavedWithoutTheTimeColumnStillApply) {
+    GUITestRunner::TRunnerSettings settings;
+    settings.FailureColumns = {101, 102, 103};
+    ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, settings), "");
+    TGUITestRunner& form = NewRunner();
+    const std::vector<int> widths = form.CurrentSettings().FailureColumns;
+    ASSERT_EQ(widths.size(), 4u);
+    EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
+              (std::vector<int>{101, 102, 103}));
+}
+
+// Run failed tests re-runs exactly the tests that failed or raised; the others keep their
+// statuses and times, and the command is disabled once nothing failed.
+TEST_F(RunnerWorkflow, RunFailedRerunsOnlyTheFailedTests) {
+    bool fixed = false;
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(TestFramework::TestSuiteOf<TFakeTests>());
+    root->AddTest(StepTest([&fixed] {
+        if (!fixed) {
+            throw std::runtime_error("not yet");
+        }
+    }));
+    TGUITestRunner& form = NewRunner(root);
+    QAction* runFailed = form.Action("RunFailedAction");
+    EXPECT_FALSE(runFailed->isEnabled()); // no run yet
+    EXPECT_EQ(runFailed->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+
+    form.RunSelected();
+    TTestTreeModel& model = form.Model();
+    // Nodes: 0 Root, 1 TFakeTests, 2 TestStep, 3..6 the fake tests.
+    const double passTime = model.DurationMs(3);
+    ASSERT_EQ(model.Status(3), TTestStatus::Passed);
+    ASSERT_TRUE(runFailed->isEnabled());
+
+    form.Action("DeselectAllAction")->trigger(); // ticks do not matter to it
+    fixed = true;
+    runFailed->trigger();
+    std::vector<const TestFramework::ITest*> ran;
+    for (const auto& record : form.LastResult()->Records()) {
+        ran.push_back(record.Test.get());
+    }
+    EXPECT_EQ(ran, (std::vector<const TestFramework::ITest*>{&model.Test(4), &model.Test(5),
+                                                             &model.Test(6), &model.Test(2)}));
+    EXPECT_EQ(model.Status(2), TTestStatus::Passed);
+    EXPECT_EQ(model.Status(3), TTestStatus::Passed);
+    EXPECT_EQ(model.DurationMs(3), passTime);
+    EXPECT_EQ(model.Status(4), TTestStatus::Failed); // still failing
+    EXPECT_EQ(model.Status(1), TTestStatus::Error);
+    EXPECT_TRUE(runFailed->isEnabled());
+
+    // After a run where all passed, there is nothing to re-run.
+    auto onlyPassing = std::make_shared<TTestSuite>("Root");
+    onlyPassing->AddTest(TestFramework::TestSuiteOf<TPassingTests>());
+    TGUITestRunner& passing = NewRunner(onlyPassing);
+    passing.RunSelected();
+    EXPECT_FALSE(passing.Action("RunFailedAction")->isEnabled());
+}
+
+// Typing in the filter field hides what does not match as the user types, expands the
+// suites, changes what Run executes and says so; Esc clears it and all comes back.
+TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    QLineEdit* field = form.FilterField();
+
+    QTest::keyClick(form.Window(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "testo"); // TestOther and TestOne, any case
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.Filter(), "testo");
+    EXPECT_TRUE(model.IsShown(TestOther));
+    EXPECT_FALSE(model.IsShown(TestPass));
+    EXPECT_TRUE(form.TestTree()->isExpanded(model.IndexOf(Passing)));
+    EXPECT_EQ(SelectionCount(form), "2 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Filter on: Run executes the 2 ticked tests shown");
+
+    form.Action("RunAction")->trigger();
+    std::vector<const TestFramework::ITest*> ran;
+    for (const auto& record : form.LastResult()->Records()) {
+        ran.push_back(record.Test.get());
+    }
+    EXPECT_EQ(ran, (std::vector<const TestFramework::ITest*>{&model.Test(TestOther),
+                                                             &model.Test(TestOne)}));
+
+    // A filter that matches nothing ticked leaves nothing to run.
+    form.SetFilter("no such test");
+    EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    EXPECT_EQ(form.StatusMessage(), "Nothing to run: no ticked test matches the filter");
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(model.IsShown(TestPass));
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
+    EXPECT_EQ(form.StatusMessage(), "Ready");
+}
+
+// Enter or a double-click on a failure hands its place to the editor command set in the
+// window, as single arguments; the command is saved with the other settings.
+TEST_F(RunnerWorkflow, AFailureOpensInTheEditorCommandAndTheCommandIsSaved) {
+    using GUITestRunner::TFailureView;
+    const QString editor = StandInEditor();
+    TGUITestRunner& form = NewRunner();
+    EXPECT_EQ(form.EditorCommand(), GUITestRunner::DefaultEditorCommand());
+    form.SetEditorCommand('"' + editor + "\" --line={line} {file}");
+    Show(form);
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const QString fixture = GUITestRunner::SourceRoot() + "/tests/runner/RunnerFixture.h";
+    const auto lineOf = [&](int row) {
+        return list->topLevelItem(row)
+            ->text(TFailureView::PlaceColumn)
+            .section(':', 1, 1)
+            .section(' ', 0, 0);
+    };
+
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(0), fixture}));
+    EXPECT_TRUE(form.StatusMessage().startsWith("Opened tests/runner/RunnerFixture.h:"));
+
+    // An error gets its test's registered place.
+    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(1), fixture}));
+
+    ASSERT_TRUE(form.SaveConfiguration());
+    FreeRunner(form);
+    TGUITestRunner& again = NewRunner();
+    EXPECT_EQ(again.EditorCommand(), '"' + editor + "\" --line={line} {file}");
+    // An empty command goes back to the default, and the saved one is dropped.
+    again.SetEditorCommand("  ");
+    EXPECT_EQ(again.EditorCommand(), GUITestRunner::DefaultEditorCommand());
+    ASSERT_TRUE(again.SaveConfiguration());
+    EXPECT_FALSE(GUITestRunner::LoadSettings(SettingsPath).Settings.EditorCommand.has_value());
+}
+
+TEST_F(RunnerWorkflow, APlaceNotInTheSourceTreeIsReportedAndNothingStarts) {
+    const QString editor = StandInEditor();
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(MovedTest());
+    TGUITestRunner& form = NewRunner(root);
+    form.SetEditorCommand('"' + editor + "\" {file}");
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    form.OpenSelectedSource();
+    EXPECT_EQ(form.StatusMessage(),
+              "The file suite/gone.cpp was not found under " + GUITestRunner::SourceRoot() + ".");
+    EXPECT_FALSE(QFile::exists(editor + ".args"));
+}
+
+// The failure list's context menu copies the current row, or every row under the names
+// of the columns, as tab-separated text.
+TEST_F(RunnerWorkflow, TheFailureListCopiesARowOrAllResults) {
+    using GUITestRunner::TFailureView;
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const auto action = [&](const char* name) {
+        QAction* found = list->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        EXPECT_TRUE(list->actions().contains(found)) << name;
+        return found;
+    };
+
+    list->setCurrentItem(list->topLevelItem(1));
+    action("CopyFailureAction")->trigger();
+    const QStringList row = QGuiApplication::clipboard()->text().split('\t');
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_EQ(row[TFailureView::TestColumn], "TestError");
+    EXPECT_EQ(row[TFailureView::MessageColumn], "disk on fire");
+
+    action("CopyAllFailuresAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Test\tException\tMessage\tTime\tPlace");
+    EXPECT_TRUE(lines[1].startsWith("TestFail\tETestFailure\texpected 3 but was 4"));
+    EXPECT_TRUE(lines[3].startsWith("TestOther\t"));
+}
+
+TEST_F(RunnerWorkflow, TheTitleCarriesTheOutcome) {
+    TGUITestRunner& form = NewRunner();
+    const std::string title = form.Caption();
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 1 failure, 2 errors");
+    form.Action("DeselectAllAction")->trigger();
+    form.Model().Tick(Passing, true);
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
+    form.Model().Tick(Fake, true);
+    form.Model().SetChecked(TestError, false);
+    form.Model().SetChecked(TestOther, false);
+    form.RunSelected();
+    EXPECT_EQ(form.Caption(), title + " \u2014 1 failure");
+}
+
+// The result as JUnit XML, written whole; a path that cannot be written says so and
+// leaves nothing behind.
+TEST_F(RunnerWorkflow, SaveResultsWritesJUnitXmlOrSaysWhyNot) {
+    TGUITestRunner& form = NewRunner();
+    EXPECT_FALSE(form.Action("SaveResultsAction")->isEnabled()); // nothing run yet
+    form.RunSelected();
+    EXPECT_TRUE(form.Action("SaveResultsAction")->isEnabled());
+    const QString path = QString::fromStdString(Dir("results.xml"));
+    ASSERT_TRUE(form.SaveResults(path));
+    EXPECT_EQ(form.StatusMessage(), "Results saved to " + path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(xml.contains("<testsuites")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("tests=\"6\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("disk on fire"));
+
+    const QString nowhere = QString::fromStdString(Dir("no such folder/results.xml"));
+    EXPECT_FALSE(form.SaveResults(nowhere));
+    EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
+        << form.StatusMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// Stop pressed during a test ends the run before the next one: with tests that each take
+// 20 ms, exactly the tests up to the one that pressed Stop have run, each to its end.
+TEST_F(RunnerWorkflow, StopEndsTheRunBeforeTheNextTest) {
+    constexpr int count = 6;
+    constexpr int pressedIn = 2;
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    for (int i = 0; i < count; ++i) {
+        suite->AddTest(StepTest([&runner, i] {
+            if (i == pressedIn) {
+                runner->Action("StopAction")->trigger();
+            }
+            QThread::msleep(20);
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.RunSelected();
+    const auto records = form.LastResult()->Records();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(pressedIn + 1));
+    for (int i = 0; i <= pressedIn; ++i) {
+        EXPECT_EQ(records[i].Test.get(), &form.Model().Test(1 + i));
+        EXPECT_GE(records[i].Duration, std::chrono::milliseconds(20)) << i;
+    }
+    EXPECT_TRUE(form.LastResult()->WasStopped());
+    EXPECT_EQ(form.Model().Status(1 + pressedIn), TTestStatus::Passed);
+    EXPECT_EQ(form.Model().Status(2 + pressedIn), TTestStatus::NotRun);
+}
