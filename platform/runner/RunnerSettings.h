@@ -37,19 +37,19 @@ struct TRunnerOptions {
     bool operator==(const TRunnerOptions&) const = default;
 };
 
-// Each option once: its key in the settings and the command that toggles it.
+// Each option once: its key in the settings and its member (the command table says which
+// command toggles it).
 struct TOptionField {
     const char* Key;
-    const char* Action;
     bool TRunnerOptions::*Member;
 };
 inline constexpr TOptionField OptionFields[] = {
-    {"AutoSave", "AutoSaveAction", &TRunnerOptions::AutoSave},
-    {"UseRegistry", "UseRegistryAction", &TRunnerOptions::UseRegistry},
-    {"HideTestNodesOnOpen", "HideTestNodesOnOpenAction", &TRunnerOptions::HideTestNodesOnOpen},
-    {"ShowTestedNode", "ShowTestedNodeAction", &TRunnerOptions::ShowTestedNode},
-    {"BreakOnFailures", "BreakOnFailuresAction", &TRunnerOptions::BreakOnFailures},
-    {"ErrorBoxVisible", "ErrorBoxVisibleAction", &TRunnerOptions::ErrorBoxVisible},
+    {"AutoSave", &TRunnerOptions::AutoSave},
+    {"UseRegistry", &TRunnerOptions::UseRegistry},
+    {"HideTestNodesOnOpen", &TRunnerOptions::HideTestNodesOnOpen},
+    {"ShowTestedNode", &TRunnerOptions::ShowTestedNode},
+    {"BreakOnFailures", &TRunnerOptions::BreakOnFailures},
+    {"ErrorBoxVisible", &TRunnerOptions::ErrorBoxVisible},
 };
 
 struct TPlacement {
