@@ -5,6 +5,7 @@
 #include "app/ProgramModules.h"
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/system/Version.h"
 
 #include <QByteArray>
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitUsage;
     }
     const TextTestRunner::TOptions& options = *read;
+    if (options.Version) {
+        std::cout << program.substr(program.rfind('/') + 1) << ' ' << sys::ProgramVersion()
+                  << '\n';
+        return TextTestRunner::ExitPassed;
+    }
     if (options.Help) {
         std::cout << TextTestRunner::UsageText(program.substr(program.rfind('/') + 1));
         return TextTestRunner::ExitPassed;

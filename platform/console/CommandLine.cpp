@@ -41,6 +41,13 @@ std::optional<std::string_view> ValueOf(std::string_view argument, std::string_v
 TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                           const TEnvironment& environment) {
     TOptions options;
+    // Whoever asks for the version wants only that, whatever else the line holds.
+    for (const std::string_view argument : arguments) {
+        if (argument == "--version") {
+            options.Version = true;
+            return options;
+        }
+    }
     std::optional<std::string> xml;
     for (const std::string_view argument : arguments) {
         if (argument == "--help" || argument == "-h") {
@@ -86,6 +93,8 @@ std::string UsageText(std::string_view program) {
            "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
            "  --density=N       run at N pixels per inch instead of the display's density\n"
            "  --help            print this text\n"
+           "  --version         print the program's version (and the commit it was built\n"
+           "                    from) and nothing else\n"
            "\n"
            "Sharding: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (or GTEST_TOTAL_SHARDS and\n"
            "GTEST_SHARD_INDEX) run every TOTAL-th test from INDEX on, in declaration order;\n"

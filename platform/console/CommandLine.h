@@ -16,6 +16,8 @@ namespace TextTestRunner {
 
 struct TOptions {
     bool Help = false;
+    // --version: print the version only; it wins over every other option, even a bad one.
+    bool Version = false;
     bool List = false;
     bool Brief = false;
     // The display density to run at (pixels per logical inch); none keeps the display's.

@@ -74,6 +74,31 @@ TEST(CommandLine, BadUsageIsOneSentence) {
     }
 }
 
+TEST(CommandLine, VersionWinsOverEverythingElse) {
+    const TVariables badShards = {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "7"}};
+    const std::vector<std::vector<std::string_view>> lines = {
+        {"--version"},
+        {"--density=96", "--version", "--xml=out.xml"},
+        {"--help", "--version"},
+        {"--frobnicate", "--version"},
+        {"--version", "--density=abc"},
+        {"--xml", "--version", "--filter=A::B"},
+    };
+    for (const auto& line : lines) {
+        std::string text;
+        for (const std::string_view argument : line) {
+            text += std::string(argument) + ' ';
+        }
+        const TOptions options = Parse(line, badShards);
+        EXPECT_TRUE(options.Version) << text;
+        EXPECT_FALSE(options.Help || options.List) << text;
+    }
+    EXPECT_FALSE(Parse({"--help"}).Version);
+    // Only the whole word: "--version=2" is an unknown option like any other.
+    EXPECT_THROW(Parse({"--version=2"}), EUsageError);
+    EXPECT_THROW(Parse({"--versions"}), EUsageError);
+}
+
 TEST(Sharding, ReadsBazelsAndGoogleTestsVariables) {
     struct Case {
         TVariables variables;
@@ -124,7 +149,7 @@ TEST(Sharding, InconsistentVariablesAreRefused) {
 
 TEST(Usage, NamesEveryOption) {
     const std::string usage = UsageText("TestProgramConsole");
-    for (const char* option : {"--list", "--filter=", "--brief", "--xml=", "--density=", "--help",
+    for (const char* option : {"--list", "--filter=", "--brief", "--xml=", "--density=", "--help", "--version",
                                "TEST_TOTAL_SHARDS", "XML_OUTPUT_FILE"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+std::string EscapedForRegex(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -102,6 +114,26 @@ TEST(ConsoleProgram, HelpAndList) {
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(Lines(list.out).size(), 8u);
     EXPECT_EQ(Lines(list.out).front(), "TTestUnitAppl.TestScaleValue");
+}
+
+// The version line and nothing else, even beside bad options, a report path or shard
+// variables that would otherwise be refused.
+TEST(ConsoleProgram, VersionIsTheVersionOnly) {
+    QTemporaryDir folder;
+    const QString report = "--xml=" + folder.filePath("report.xml");
+    const std::regex versionLine("TestProgramConsole " + EscapedForRegex(PROJECT_VERSION_TEXT) +
+                                 "( \\(commit [0-9a-f]{7,40}(, modified)?\\))?\n");
+    const std::vector<QStringList> lines = {
+        {"--version"}, {"--density=120", "--version", report}, {"--frobnicate", "--version"},
+        {"--version", "--density=high", "--help"}};
+    for (const QStringList& line : lines) {
+        SCOPED_TRACE(line.join(' ').toStdString());
+        const TResult run = Start(line, {{"TEST_TOTAL_SHARDS", "2"}});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(std::regex_match(run.out, versionLine)) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // The union of N shards is --list, each test exactly once, under both sets of variables.
