@@ -1,5 +1,7 @@
 #include "platform/testing/JUnitReport.h"
 
+#include "platform/system/Version.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -149,6 +151,9 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
         }
         out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" " << counts.Attributes()
             << " skipped=\"0\">\n";
+        // Which build ran the tests, where Surefire's schema keeps such facts.
+        out << "    <properties>\n      <property name=\"version\" value=\""
+            << EscapeXml(sys::ProgramVersion()) << "\"/>\n    </properties>\n";
         for (; first < end; ++first) {
             const TTestRecord& record = records[first];
             out << "    <testcase name=\"" << EscapeXml(record.Test ? record.Test->Name() : "")

@@ -3,6 +3,7 @@
 // break the XML if it were not escaped.
 
 #include "platform/testing/JUnitReport.h"
+#include "platform/system/Version.h"
 #include "tests/console/SampleTests.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,23 @@ TEST_F(JUnitReport, SuitesCasesAndCounts) {
     const TElement* two = Find(elements, "testcase", "name", "TestTwo");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->attributes.at("classname"), "Nested.TMore");
+}
+
+// Each testsuite names the build that ran it, as Surefire's schema places properties.
+TEST_F(JUnitReport, EachSuiteCarriesTheVersion) {
+    int suites = 0;
+    int versions = 0;
+    for (const TElement& element : elements) {
+        suites += element.name == "testsuite";
+        if (element.name == "property" && element.attributes.at("name") == "version") {
+            ++versions;
+            EXPECT_EQ(element.path, "testsuites/testsuite/properties/property");
+            EXPECT_EQ(element.attributes.at("value"), sys::ProgramVersion());
+            EXPECT_TRUE(element.attributes.at("value").starts_with(sys::ProjectVersion()));
+        }
+    }
+    EXPECT_EQ(suites, 2);
+    EXPECT_EQ(versions, suites);
 }
 
 TEST_F(JUnitReport, TimesAreSecondsWithThreeDecimals) {
