@@ -3,17 +3,32 @@
 #include "app/ProgramModules.h"
 #include "platform/runner/GUITestRunner.h"
 
+#include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
+
 #include <cstdio>
 
 namespace {
 
 constexpr auto ProgramModules = ProgramModulesWith(GUITestRunner::Module, "TestProgram");
 
+// The program's icon, every size rendered from its drawing, for all its windows (the window
+// manager and the task bar pick the size they need).
+void SetProgramIcon() {
+    QIcon icon;
+    for (QDirIterator file(":/icons", QDir::Files, QDirIterator::Subdirectories); file.hasNext();) {
+        icon.addFile(file.next());
+    }
+    QApplication::setWindowIcon(icon);
+}
+
 // The runner window's modal loop is the program's main loop; an exception leaving it is
 // shown by the runtime's top-level handler (the application's error box) and gives exit
 // code 1.
 void EntryBlock() {
     ui::Application->Initialize();
+    SetProgramIcon();
     GUITestRunner::RunRegisteredTests();
 }
 

@@ -16,6 +16,9 @@ packages=(
   time
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
+  # the package and what it installs: icons drawn from the SVG, the package's dependencies
+  # from the binaries, and the checks of the package and its menu entry
+  librsvg2-bin dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()
