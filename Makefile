@@ -14,7 +14,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean
+.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean package
 
 all: build
 
@@ -30,6 +30,10 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 2
+
+# The Debian package, from the normal build: $(BUILD)/testprogram_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 # The same tests, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
