@@ -19,6 +19,8 @@ packages=(
   # the package and what it installs: icons drawn from the SVG, the package's dependencies
   # from the binaries, and the checks of the package and its menu entry
   librsvg2-bin dpkg-dev file lintian desktop-file-utils
+  # a real application menu for the screenshot of the menu entry (docs/screenshots.sh)
+  rofi
 )
 
 missing=()
