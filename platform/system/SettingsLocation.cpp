@@ -32,8 +32,8 @@ bool IsInstalled(const std::filesystem::path& executable) {
         return false;
     }
     std::error_code error;
-    const std::filesystem::path entry = bin.parent_path() / "share" / "applications" /
-                                        (std::string(PackageName()) + ".desktop");
+    const std::filesystem::path entry =
+        bin.parent_path() / "share" / "applications" / (std::string(PackageName()) + ".desktop");
     return std::filesystem::is_regular_file(entry, error);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/runner/settings/SmallFileReader.h"
 #include "platform/system/ModulePath.h"
+#include "platform/system/SettingsLocation.h"
 
 #include <QSettings>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -249,8 +251,8 @@ std::string SettingsFilePath() {
     if (!OverriddenPath().empty()) {
         return OverriddenPath();
     }
-    const std::filesystem::path executable = sys::ModuleFileName();
-    return (executable.parent_path() / SettingsFileName).string();
+    // Beside the executable in a build tree; in the user's folder when installed.
+    return sys::SettingsFileOf(sys::ModuleFileName(), SettingsFileName, std::getenv).string();
 }
 
 void SetSettingsFilePath(std::string path) {
@@ -336,6 +338,14 @@ std::string SaveImage(const std::string& path, const TFileImage& image) {
     const std::string text = image.Ini.Text();
     if (image.Existed && text == image.Bytes) {
         return {};
+    }
+    if (path.empty()) {
+        return "Cannot save the settings: no configuration folder is known ($XDG_CONFIG_HOME "
+               "and $HOME are unset).";
+    }
+    // An installed program's folder under ~/.config does not exist before its first save.
+    if (const std::string why = sys::MakeFolderFor(path); !why.empty()) {
+        return "Cannot save the settings to " + path + ": " + why;
     }
     if (const std::string why = image.Ini.Save(path); !why.empty()) {
         return "Cannot save the settings to " + path + ": " + why + ".";

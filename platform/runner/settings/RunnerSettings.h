@@ -104,8 +104,10 @@ struct TScreenArea {
 // 64 bits, so any 32-bit values are safe. With no usable screen it comes back unchanged.
 TPlacement ReachablePlacement(const TPlacement& placement, std::span<const TScreenArea> screens);
 
-// Where the settings file lives: "dunit.ini" in the executable's folder, unless a test
-// or a tool pointed it elsewhere.
+// Where the settings file lives: "dunit.ini" in the executable's folder when run from its
+// build tree, $XDG_CONFIG_HOME/<executable>/dunit.ini when installed (sys::SettingsFileOf),
+// unless a test or a tool pointed it elsewhere. Empty for an installed program with no
+// known configuration folder: it loads the defaults and cannot save.
 std::string SettingsFilePath();
 // Overrides the file for this process; an empty path restores the default.
 void SetSettingsFilePath(std::string path);

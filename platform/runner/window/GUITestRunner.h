@@ -79,6 +79,10 @@ public:
     void SetEditorCommand(const QString& command);
     // Options > Editor command...: asks for it.
     void AskEditorCommand();
+    // Help > Keyboard shortcuts: every key of the command table. Help > About: the version,
+    // Qt's, the density and the settings file in use.
+    void ShowKeyboardShortcuts();
+    void ShowAbout();
     // An option toggled: kept, and acted on (the message pane shows or hides; the
     // Auto-save choice is written at once).
     void SetOption(bool TRunnerOptions::*option, bool on);

@@ -76,12 +76,18 @@ const TCommand Commands[] = {
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::BreakOnFailures},
     {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
      NoKey, TMenu::Options, true, 0, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
+    // Help
+    {&C::KeyboardShortcutsAction, "KeyboardShortcutsAction", "&Keyboard shortcuts",
+     QKeyCombination(Qt::Key_F1), TMenu::Help, false, 0, false, [](R& r) { r.ShowKeyboardShortcuts(); }, nullptr},
+    {&C::AboutAction, "AboutAction", "&About",
+     NoKey, TMenu::Help, true, 0, false, [](R& r) { r.ShowAbout(); }, nullptr},
 };
 // clang-format on
 
 const std::pair<TMenu, const char*> MenuTitles[] = {
     {TMenu::File, "&File"}, {TMenu::Edit, "&Edit"}, {TMenu::Tests, "&Tests"},
     {TMenu::View, "&View"}, {TMenu::Run, "&Run"},   {TMenu::Options, "&Options"},
+    {TMenu::Help, "&Help"},
 };
 
 QAction* MakeAction(const TCommand& command, QMainWindow& window) {
@@ -166,6 +172,15 @@ std::vector<QAction*> TRunnerCommands::All() const {
         all.push_back(this->*command.Action);
     }
     return all;
+}
+
+QString MenuTitle(TMenu menu) {
+    for (const auto& [each, title] : MenuTitles) {
+        if (each == menu) {
+            return QString::fromUtf8(title);
+        }
+    }
+    return {};
 }
 
 std::span<const TCommand> CommandTable() {

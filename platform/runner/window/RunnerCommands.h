@@ -47,6 +47,8 @@ struct TRunnerCommands {
     QAction* ShowTestedNodeAction = nullptr;
     QAction* BreakOnFailuresAction = nullptr;
     QAction* EditorCommandAction = nullptr;
+    QAction* KeyboardShortcutsAction = nullptr;
+    QAction* AboutAction = nullptr;
 
     // The action of that object name, or null: for tests and tools.
     QAction* Find(std::string_view objectName) const;
@@ -54,7 +56,9 @@ struct TRunnerCommands {
     std::vector<QAction*> All() const;
 };
 
-enum class TMenu { File, Edit, Tests, View, Run, Options };
+enum class TMenu { File, Edit, Tests, View, Run, Options, Help };
+// The menu's title, with its mnemonic: "&File".
+QString MenuTitle(TMenu menu);
 
 // One row of the command table.
 struct TCommand {

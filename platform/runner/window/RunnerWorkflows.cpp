@@ -2,6 +2,7 @@
 // tests, opening a failure's place in the editor, and saving the result as JUnit XML.
 
 #include "platform/runner/window/RunnerWindowParts.h"
+#include "platform/runner/window/HelpDialogs.h"
 
 namespace GUITestRunner {
 
@@ -74,6 +75,15 @@ void TGUITestRunner::AskEditorCommand() {
     if (ok) {
         SetEditorCommand(command);
     }
+}
+
+void TGUITestRunner::ShowKeyboardShortcuts() {
+    GUITestRunner::ShowKeyboardShortcuts(impl_->Window, PixelsPerInch());
+}
+
+void TGUITestRunner::ShowAbout() {
+    GUITestRunner::ShowAbout(impl_->Window, AboutFacts(PixelsPerInch(), impl_->SettingsPath,
+                                                       Options().UseRegistry));
 }
 
 bool TGUITestRunner::SaveResults(const QString& path) {

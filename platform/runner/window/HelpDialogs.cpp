@@ -1,0 +1,142 @@
+#include "platform/runner/window/HelpDialogs.h"
+
+#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/window/RunnerCommands.h"
+#include "platform/system/ModulePath.h"
+#include "platform/system/SettingsLocation.h"
+#include "platform/system/Version.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace GUITestRunner {
+
+namespace {
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString SettingsReason(const std::filesystem::path& executable, const std::string& path) {
+    if (path.empty()) {
+        return "The program is installed, but no configuration folder is known ($XDG_CONFIG_HOME "
+               "and $HOME are unset), so settings cannot be saved.";
+    }
+    if (std::filesystem::path(path).parent_path() == executable.parent_path()) {
+        return "Run from its build tree: the settings file lies beside the executable.";
+    }
+    if (sys::IsInstalled(executable)) {
+        return "An installed program keeps its settings in your configuration folder "
+               "($XDG_CONFIG_HOME, by default ~/.config), never in the folders its package "
+               "owns.";
+    }
+    return "The settings file was chosen for this session.";
+}
+
+} // namespace
+
+std::vector<TShortcut> ShortcutList() {
+    std::vector<TShortcut> list;
+    for (const TCommand& command : CommandTable()) {
+        if (command.Key == QKeyCombination()) {
+            continue;
+        }
+        list.push_back({QKeySequence(command.Key).toString(QKeySequence::NativeText),
+                        WithoutMnemonics(QString::fromUtf8(command.Text)),
+                        WithoutMnemonics(MenuTitle(command.Menu))});
+    }
+    return list;
+}
+
+TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore) {
+    const std::filesystem::path executable = sys::ModuleFileName();
+    TAboutFacts facts;
+    facts.Program = QString::fromStdString(executable.filename().string());
+    facts.Version = FromView(sys::ProgramVersion());
+    facts.QtVersion = QString::fromLatin1(qVersion());
+    facts.PixelsPerInch = pixelsPerInch;
+    if (nativeStore) {
+        const QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+                              FromView(NativeOrganization), FromView(NativeApplication));
+        facts.SettingsFile = store.fileName();
+        facts.SettingsReason = "Options › Use the native settings store is on; " +
+                               QString::fromStdString(settingsPath) + " only says so.";
+    } else {
+        facts.SettingsFile = QString::fromStdString(settingsPath);
+        facts.SettingsReason = SettingsReason(executable, settingsPath);
+    }
+    return facts;
+}
+
+QString AboutText(const TAboutFacts& facts) {
+    return QString("<p><b>%1</b> %2</p>"
+                   "<p>Qt %3<br>Display density: %4 pixels per inch</p>"
+                   "<p>Settings: %5<br>%6</p>")
+        .arg(facts.Program.toHtmlEscaped(), facts.Version.toHtmlEscaped(),
+             facts.QtVersion.toHtmlEscaped(), QString::number(facts.PixelsPerInch),
+             facts.SettingsFile.isEmpty() ? QString("none") : facts.SettingsFile.toHtmlEscaped(),
+             facts.SettingsReason.toHtmlEscaped());
+}
+
+void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Keyboard shortcuts");
+    dialog.setObjectName("KeyboardShortcutsDialog");
+    auto* layout = new QVBoxLayout(&dialog);
+    const std::vector<TShortcut> list = ShortcutList();
+    auto* table = new QTableWidget(static_cast<int>(list.size()), 3, &dialog);
+    table->setObjectName("ShortcutTable");
+    table->setHorizontalHeaderLabels({"Key", "Command", "Menu"});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
+        const TShortcut& shortcut = list[static_cast<std::size_t>(row)];
+        table->setItem(row, 0, new QTableWidgetItem(shortcut.Key));
+        table->setItem(row, 1, new QTableWidgetItem(shortcut.Command));
+        table->setItem(row, 2, new QTableWidgetItem(shortcut.Menu));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    // Wide enough for every column, tall enough for every row, at this density.
+    int width = table->verticalHeader()->width() + 8 * pixelsPerInch / 96;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        width += table->columnWidth(column);
+    }
+    const int height = table->horizontalHeader()->height() +
+                       table->rowHeight(0) * table->rowCount() + 80 * pixelsPerInch / 96;
+    dialog.resize(width + 40 * pixelsPerInch / 96, height);
+    dialog.exec();
+}
+
+void ShowAbout(QWidget* parent, const TAboutFacts& facts) {
+    QMessageBox box(parent);
+    box.setObjectName("AboutBox");
+    box.setWindowTitle("About " + facts.Program);
+    const int side = 64 * facts.PixelsPerInch / 96;
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        box.setIconPixmap(icon.pixmap(side, side));
+    }
+    box.setTextFormat(Qt::RichText);
+    box.setText(AboutText(facts));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,41 @@
+#pragma once
+
+// Help > Keyboard shortcuts and Help > About. The shortcuts are listed from the command
+// table, so the list cannot disagree with the keys; the About box says which build runs,
+// on which Qt, at which density, and which settings file it uses and why.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace GUITestRunner {
+
+struct TShortcut {
+    QString Key;     // as the menus show it: "Ctrl+Shift+S"
+    QString Command; // without its mnemonic: "Save results as…"
+    QString Menu;    // "File"
+};
+// Every command of the table that has a key, in the table's order.
+std::vector<TShortcut> ShortcutList();
+
+struct TAboutFacts {
+    QString Program; // the executable's name
+    QString Version;
+    QString QtVersion; // the Qt library the program runs on
+    int PixelsPerInch = 96;
+    QString SettingsFile;
+    QString SettingsReason; // one sentence: why that file
+};
+// What the About box says, for this program and the settings file it uses now.
+TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore);
+// The facts as the box's rich text.
+QString AboutText(const TAboutFacts& facts);
+
+// The two boxes, modal over `parent`, sized for `pixelsPerInch`.
+void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch);
+void ShowAbout(QWidget* parent, const TAboutFacts& facts);
+
+} // namespace GUITestRunner

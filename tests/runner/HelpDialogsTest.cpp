@@ -1,0 +1,137 @@
+// Help > Keyboard shortcuts lists every key of the command table (and TestProgram(1)
+// describes each); Help > About names the version, Qt, the density and the settings file
+// in use, and both boxes open from their commands.
+
+#include "RunnerFixture.h"
+
+#include "platform/runner/window/HelpDialogs.h"
+#include "platform/runner/window/RunnerCommands.h"
+#include "platform/system/Version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace RunnerTests;
+using namespace GUITestRunner;
+
+TEST(KeyboardShortcuts, EveryKeyOfTheCommandTableIsListedOnce) {
+    const std::vector<TShortcut> list = ShortcutList();
+    std::size_t keyed = 0;
+    for (const TCommand& command : CommandTable()) {
+        if (command.Key == QKeyCombination()) {
+            continue;
+        }
+        ++keyed;
+        const QString key = QKeySequence(command.Key).toString(QKeySequence::NativeText);
+        const QString text = WithoutMnemonics(QString::fromUtf8(command.Text));
+        const auto found = std::find_if(list.begin(), list.end(), [&](const TShortcut& row) {
+            return row.Key == key && row.Command == text;
+        });
+        EXPECT_NE(found, list.end()) << key.toStdString() << " " << text.toStdString();
+    }
+    EXPECT_EQ(list.size(), keyed);
+    EXPECT_GE(keyed, 15u);
+    for (const TShortcut& row : list) {
+        EXPECT_FALSE(row.Command.contains('&') || row.Menu.contains('&'))
+            << row.Command.toStdString();
+        EXPECT_FALSE(row.Key.isEmpty() || row.Menu.isEmpty()) << row.Command.toStdString();
+    }
+}
+
+// The manual page lists the same keys, so it cannot fall behind the table.
+TEST(KeyboardShortcuts, TheManualPageDescribesEachKey) {
+    std::ifstream file(WINDOW_MANUAL_PAGE);
+    ASSERT_TRUE(file) << WINDOW_MANUAL_PAGE;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    for (const TShortcut& row : ShortcutList()) {
+        std::string key = row.Key.toStdString();
+        std::string troff; // troff writes a hyphen that must stay one as "\-"
+        for (const char c : key) {
+            troff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_NE(page.find("\n.B " + troff + "\n"), std::string::npos)
+            << key << " (" << row.Command.toStdString() << ") is not in TestProgram.1";
+    }
+}
+
+TEST(AboutBox, NamesVersionQtDensityAndSettingsFile) {
+    const TAboutFacts facts = AboutFacts(144, "/somewhere/else/dunit.ini", false);
+    const QString text = AboutText(facts);
+    for (const QString& part :
+         {QString::fromUtf8(sys::ProgramVersion().data(),
+                            static_cast<qsizetype>(sys::ProgramVersion().size())),
+          "Qt " + QString::fromLatin1(qVersion()), QString("144 pixels per inch"),
+          QString("/somewhere/else/dunit.ini")}) {
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << " not in " << text.toStdString();
+    }
+    EXPECT_FALSE(facts.SettingsReason.isEmpty());
+
+    // Beside the executable: said to be the build tree's way.
+    const std::string beside =
+        (std::filesystem::path(QCoreApplication::applicationFilePath().toStdString())
+             .parent_path() /
+         "dunit.ini")
+            .string();
+    EXPECT_TRUE(AboutFacts(96, beside, false).SettingsReason.contains("build tree"));
+    // The native store: its own file is named, and the INI file only points at it.
+    const TAboutFacts native = AboutFacts(96, beside, true);
+    EXPECT_NE(native.SettingsFile.toStdString(), beside);
+    EXPECT_TRUE(native.SettingsReason.contains("native")) << native.SettingsReason.toStdString();
+    // Markup in a path is shown, not obeyed.
+    EXPECT_TRUE(AboutText(AboutFacts(96, "/tmp/<b>x</b>/dunit.ini", false)).contains("&lt;b&gt;"));
+}
+
+class HelpCommands : public RunnerFixture {};
+
+// Each Help command opens its box over the window; the box is closed from a timer.
+TEST_F(HelpCommands, OpenTheirBoxes) {
+    TGUITestRunner& form = NewRunner();
+    form.Window()->show();
+    struct Case {
+        const char* action;
+        const char* box;
+    };
+    for (const Case c : {Case{"KeyboardShortcutsAction", "KeyboardShortcutsDialog"},
+                         Case{"AboutAction", "AboutBox"}}) {
+        SCOPED_TRACE(c.action);
+        QString shown;
+        int rows = -1;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                return; // not shown yet
+            }
+            shown = modal->objectName();
+            if (const auto* table = modal->findChild<QTableWidget*>("ShortcutTable")) {
+                rows = table->rowCount();
+            }
+            modal->close();
+        });
+        closer.start(10);
+        QAction* action = form.Action(c.action);
+        ASSERT_TRUE(action);
+        action->trigger();
+        EXPECT_EQ(shown.toStdString(), c.box);
+        if (std::string_view(c.action) == "KeyboardShortcutsAction") {
+            EXPECT_EQ(rows, static_cast<int>(ShortcutList().size()));
+        }
+    }
+}
+
+} // namespace
