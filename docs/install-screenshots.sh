@@ -30,12 +30,12 @@ for dpi in 96 144; do
     rofi -show drun -show-icons -dpi $dpi -filter TestProgram \
          -theme-str 'window {width: 24em;} listview {lines: 1;} element-icon {size: 2em;}' \
          >"$E2E_TMP/rofi.log" 2>&1 &
-    menu_pid=$!
+    PROGRAM_PID=$! # what wait_window watches
     menu=$(wait_window 'rofi') || exit 1
     sleep 1.5 # icons are loaded in the background
     shoot "$menu" menu-icon-$dpi.png
-    kill "$menu_pid"
-    wait "$menu_pid" 2>/dev/null
+    kill "$PROGRAM_PID"
+    wait "$PROGRAM_PID" 2>/dev/null
 
     # Help > About of the installed program: version, Qt, density, settings file.
     (exec "$PROGRAM") >"$E2E_TMP/program.log" 2>&1 &

@@ -135,6 +135,9 @@ void ShowAbout(QWidget* parent, const TAboutFacts& facts) {
     box.setTextFormat(Qt::RichText);
     box.setText(AboutText(facts));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Qt does not scale the box for the density: wide enough for a path, at any density.
+    box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }")
+                          .arg(440 * facts.PixelsPerInch / 96));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
