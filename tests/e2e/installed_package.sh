@@ -19,7 +19,7 @@ done
 
 # One package test at a time on this machine, whichever build tree it comes from.
 exec 9>/var/lock/testprogram-package-test.lock
-flock -w 900 9 || fail "another package test held the lock for 15 minutes"
+flock -w 420 9 || fail "another package test held the lock for 7 minutes"
 
 installed() {
     dpkg-query -W -f='${Status}' "$PACKAGE" 2>/dev/null | grep -q 'install ok installed'
