@@ -75,9 +75,9 @@ std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& optio
 
 TRunFiles::TRunFiles(const TOptions& options) {
     if (!options.XmlPath.empty()) {
-        report_ = std::make_unique<sys::TAtomicFile>(options.XmlPath);
+        report_.emplace(options.XmlPath);
     }
-    TouchStatusFiles(options.Shard);
+    CheckStatusFiles(options.Shard);
 }
 
 TRunFiles::~TRunFiles() = default;
@@ -104,6 +104,14 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         }
     }
 
+    // Told now that the run starts, not before: a program that could not start ran nothing.
+    try {
+        TouchStatusFiles(options.Shard);
+    } catch (const sys::Exception& problem) {
+        err << problem.what() << '\n';
+        return ExitUsage;
+    }
+
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     result.AddListener(&printer);
@@ -115,7 +123,8 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         root->Run(result);
     }
     printer.PrintSummary(result);
-    if (sys::TAtomicFile* report = files->Report()) {
+    if (sys::TOutputFile* report = files->Report()) {
+        out.flush(); // a report sent to standard output comes after the lines printed there
         try {
             report->Commit(JUnitReport(result, root ? root->Name() : std::string()));
         } catch (const sys::Exception& problem) {

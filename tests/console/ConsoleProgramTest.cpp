@@ -166,6 +166,25 @@ TEST(ConsoleProgram, WritesTheReportGivenOrNamedByXmlOutputFile) {
         << "no temporary file left";
 }
 
+// README's own example names a folder that does not exist yet; /dev/stdout is the console.
+TEST(ConsoleProgram, TheReportMakesItsFoldersOrFollowsTheConsoleLines) {
+    QTemporaryDir folder;
+    const QString nested = folder.filePath("reports/TestProgram.xml");
+    EXPECT_EQ(Start({"--density=120", "--xml=" + nested}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(nested));
+
+    const TResult run = Start({"--density=120", "--brief", "--xml=/dev/stdout"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t report = run.out.find("<?xml");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.substr(0, report).starts_with("OK: 8 tests")) << run.out;
+    bool wellFormed = false;
+    EXPECT_EQ(
+        CountElements(QByteArray::fromStdString(run.out.substr(report)), "testcase", &wellFormed),
+        8);
+    EXPECT_TRUE(wellFormed) << run.out;
+}
+
 TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
     QTemporaryDir folder;
     const QString report = "--xml=" + folder.filePath("report.xml");
@@ -177,7 +196,7 @@ TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
         {{"--verbose", report}, {}},
         {{"--filter=A::B", report}, {}},
         {{"--filter=", report}, {}},
-        {{"--xml=" + folder.filePath("no/such/folder/report.xml")}, {}},
+        {{"--xml=/proc/version/report.xml"}, {}},
         {{"--xml=" + folder.path()}, {}},
         {{"--density=0", report}, {}},
         {{"--density=-120", report}, {}},
