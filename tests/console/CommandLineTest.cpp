@@ -52,15 +52,30 @@ TEST(CommandLine, TheReportPathComesFromXmlOutputFileWhenNotGiven) {
     EXPECT_EQ(Parse({}, {{"XML_OUTPUT_FILE", ""}}).XmlPath, "");
 }
 
+// The settings file's range: beyond 2400 the forms' pictures alone take gigabytes.
+TEST(CommandLine, TheDensityIsTakenFrom24To2400) {
+    EXPECT_EQ(Parse({"--density=24"}).Density, 24);
+    EXPECT_EQ(Parse({"--density=2400"}).Density, 2400);
+    try {
+        Parse({"--density=40000"});
+        ADD_FAILURE() << "accepted 40000";
+    } catch (const EUsageError& problem) {
+        EXPECT_STREQ(problem.what(), "--density needs a whole number of pixels per inch from 24 "
+                                     "to 2400, not \"40000\".");
+    }
+}
+
 TEST(CommandLine, BadUsageIsOneSentence) {
     const std::vector<std::vector<std::string_view>> bad = {
-        {"--frobnicate"},  {"extra"},
-        {"--list=yes"},    {"--filter"},
-        {"--filter="},     {"--filter=A::B"},
-        {"--xml"},         {"--xml="},
-        {"--density=0"},   {"--density=-96"},
-        {"--density=abc"}, {"--density=96dpi"},
-        {"--density="},    {"--density=99999999999"},
+        {"--frobnicate"},    {"extra"},
+        {"--list=yes"},      {"--filter"},
+        {"--filter="},       {"--filter=A::B"},
+        {"--xml"},           {"--xml="},
+        {"--density=0"},     {"--density=-96"},
+        {"--density=abc"},   {"--density=96dpi"},
+        {"--density="},      {"--density=99999999999"},
+        {"--density=23"},    {"--density=2401"},
+        {"--density=20000"},
     };
     for (const auto& arguments : bad) {
         try {

@@ -201,6 +201,7 @@ TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
         {{"--density=0", report}, {}},
         {{"--density=-120", report}, {}},
         {{"--density=high", report}, {}},
+        {{"--density=20000", report}, {}},
         {{report}, {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}}},
         {{report}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}}},
         {{report}, {{"TEST_TOTAL_SHARDS", "2"}}},
