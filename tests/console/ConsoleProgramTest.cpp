@@ -11,8 +11,15 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +190,74 @@ TEST(ConsoleProgram, TheReportMakesItsFoldersOrFollowsTheConsoleLines) {
         CountElements(QByteArray::fromStdString(run.out.substr(report)), "testcase", &wellFormed),
         8);
     EXPECT_TRUE(wellFormed) << run.out;
+}
+
+// Starts the program with its output discarded and the environment Start gives it.
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> variables;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (!name.contains("SHARD") && name != "XML_OUTPUT_FILE" && name != "QT_QPA_PLATFORM" &&
+            name != "XDG_RUNTIME_DIR") {
+            variables.push_back((name + "=" + environment.value(name)).toStdString());
+        }
+    }
+    static const QTemporaryDir runtimeDir;
+    variables.push_back("XDG_RUNTIME_DIR=" + runtimeDir.path().toStdString());
+    std::vector<std::string> words = {CONSOLE_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    EXPECT_EQ(::posix_spawn(&child, CONSOLE_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// Ctrl+C, or CI's SIGTERM, at any moment of a run: the process ends by that signal (the shell
+// says 130 or 143) and leaves the report whole or not at all, never a temporary file.
+TEST(ConsoleProgram, AnInterruptedRunEndsByItsSignalAndLeavesNoTemporaryFile) {
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.xml");
+    std::mt19937 random(14);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (int round = 0; round < 6; ++round) {
+            const pid_t child = Spawn({"--density=96", "--xml=" + report.toStdString()});
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signal);
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << "ran to its end before the signal";
+            }
+            const QStringList left =
+                QDir(folder.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.isEmpty() || left == QStringList{"report.xml"})
+                << left.join(' ').toStdString();
+            if (QFile file(report); file.open(QIODevice::ReadOnly)) {
+                EXPECT_TRUE(file.readAll().endsWith("</testsuites>\n"));
+                file.remove();
+            }
+        }
+    }
 }
 
 TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
