@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -211,6 +213,35 @@ TEST_F(Reports, TheShardStatusFileIsTouchedAndAnOldOneGetsANewTime) {
     const TRun run = RunSample(options);
     EXPECT_EQ(run.exitCode, ExitUsage);
     EXPECT_EQ(run.out, "") << "no test ran";
+}
+
+// Bazel makes the status file; the test may run as another user that can write it but does
+// not own it. Such a user may set a file's time only to "now", which is what touching asks.
+TEST_F(Reports, AnOrdinaryUserRenewsTheTimeOfAStatusFileItMayWrite) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a step as nobody needs root";
+    }
+    const std::filesystem::path status = folder / "status";
+    std::ofstream(status) << "";
+    std::filesystem::permissions(status, std::filesystem::perms(0666));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(status, old);
+    TOptions options = WithFilter("Nested.*");
+    options.Shard.StatusFiles = {status.string()};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(RunSample(options).exitCode);
+    }
+    int code = 0;
+    ASSERT_EQ(::waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == ExitPassed) << code;
+    EXPECT_GT(std::filesystem::last_write_time(status), old + std::chrono::hours(23));
 }
 
 } // namespace
