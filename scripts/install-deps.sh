@@ -19,7 +19,7 @@ packages=(
   # the package and what it installs: icons drawn from the SVG, the package's dependencies
   # from the binaries, and the checks of the package and its menu entry
   librsvg2-bin dpkg-dev file lintian desktop-file-utils
-  # a real application menu for the screenshot of the menu entry (docs/screenshots.sh)
+  # a real application menu for the screenshot of the menu entry (docs/install-screenshots.sh)
   rofi
   # a locale with a decimal comma (de_DE.UTF-8, made below), for the tests of numbers in
   # reports and console lines
