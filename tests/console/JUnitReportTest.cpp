@@ -242,10 +242,11 @@ TEST(JUnitReportText, ReadersGetTheTextBackOrOneReplacementPerBadByte) {
         test->message = c.text;
         result.Run(*test);
         const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, c.text));
-        ASSERT_EQ(elements.size(), 4u) << c.read; // testsuites, testsuite, testcase, failure
+        // testsuites, testsuite, its properties and the version property, testcase, failure
+        ASSERT_EQ(elements.size(), 6u) << c.read;
         EXPECT_EQ(elements[0].attributes.at("name"), c.read);
-        EXPECT_EQ(elements[3].attributes.at("message"), c.read);
-        const std::string& text = elements[3].text; // the place, a line break, the message
+        EXPECT_EQ(elements[5].attributes.at("message"), c.read);
+        const std::string& text = elements[5].text; // the place, a line break, the message
         EXPECT_EQ(text.substr(text.find('\n') + 1), c.read);
     }
 }
