@@ -16,6 +16,8 @@ packages=(
   time
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
+  # a second monospace font, which the window tests run under once more (tests/runner/fonts)
+  fonts-noto-mono
 )
 
 missing=()

@@ -151,6 +151,20 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
 }
 
+// Under a font configuration of tests/runner/fonts (see CMakeLists.txt), the pane really
+// uses the font that configuration prefers: the run under it proves something only then.
+TEST_F(RunnerWindow, TheMessagePaneUsesTheMonospaceFontTheSystemPrefers) {
+    const QByteArray expected = qgetenv("DUNIT_EXPECTED_MONOSPACE");
+    if (expected.isEmpty()) {
+        GTEST_SKIP() << "only under a font configuration of tests/runner/fonts";
+    }
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    ASSERT_GT(form.FailureList()->topLevelItemCount(), 0);
+    EXPECT_EQ(QFontInfo(form.MessagePane()->font()).family(), QString::fromUtf8(expected));
+    ExpectEvenlySpaced(form.MessagePane()->font());
+}
+
 TEST_F(RunnerWindow, AnotherRunStartsFromAFreshResult) {
     TGUITestRunner& form = NewRunner();
     form.RunSelected();
