@@ -5,8 +5,8 @@
 // reaction included: counts, commands, status line). Prints one line per action:
 // "name slowest-ms slowest-cpu-ms", wall-clock and CPU time of the thread.
 
-#include "platform/runner/GUITestRunner.h"
-#include "platform/runner/TestTreeModel.h"
+#include "platform/runner/tree/TestTreeModel.h"
+#include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
 
@@ -136,10 +136,12 @@ int main(int argc, char** argv) {
         // A word every suite keeps a match of, typed and erased.
         const std::string word = "testcase7scales";
         for (std::size_t n = 1; n <= word.size(); ++n) {
-            record("filter-key", [&] { filter->setText(QString::fromStdString(word.substr(0, n))); });
+            record("filter-key",
+                   [&] { filter->setText(QString::fromStdString(word.substr(0, n))); });
         }
         for (std::size_t n = word.size(); n-- > 0;) {
-            record("filter-key", [&] { filter->setText(QString::fromStdString(word.substr(0, n))); });
+            record("filter-key",
+                   [&] { filter->setText(QString::fromStdString(word.substr(0, n))); });
         }
         if (model.RunnableTestCount() != suites * tests) {
             std::fprintf(stderr, "%d of %d tests would run\n", model.RunnableTestCount(),
