@@ -58,17 +58,4 @@ std::filesystem::path SettingsFileOf(const std::filesystem::path& executable,
     return config.empty() ? std::filesystem::path() : config / executable.filename() / fileName;
 }
 
-std::string MakeFolderFor(const std::filesystem::path& file) {
-    const std::filesystem::path folder = file.parent_path();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
-        return {};
-    }
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return "Cannot create the folder \"" + folder.string() + "\": " + error.message() + ".";
-    }
-    return {};
-}
-
 } // namespace sys

@@ -30,8 +30,4 @@ std::filesystem::path UserConfigFolder(const TGetEnv& getEnv);
 std::filesystem::path SettingsFileOf(const std::filesystem::path& executable,
                                      std::string_view fileName, const TGetEnv& getEnv);
 
-// Creates the folder that is to hold `file`, and its parents, when missing. Returns an
-// empty string on success, else one sentence naming the folder and the reason.
-std::string MakeFolderFor(const std::filesystem::path& file);
-
 } // namespace sys

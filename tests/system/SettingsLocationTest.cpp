@@ -1,6 +1,6 @@
 // Where the settings file goes: beside a build-tree or copied executable, under the user's
 // configuration folder for an installed one (bin/ with its menu entry in share/), with the
-// XDG rules for the folder, and missing folders made on saving.
+// XDG rules for the folder.
 
 #include "platform/system/SettingsLocation.h"
 #include "platform/system/Version.h"
@@ -94,19 +94,6 @@ TEST(UserConfigFolder, FollowsTheXdgRules) {
     const fs::path fallback = sys::UserConfigFolder(EnvironmentOf({}));
     EXPECT_TRUE(fallback.empty() || (fallback.is_absolute() && fallback.filename() == ".config"))
         << fallback;
-}
-
-TEST_F(SettingsLocation, SavingMakesMissingFoldersAndNamesOneItCannotMake) {
-    const fs::path file = root / "config/TestProgram/dunit.ini";
-    EXPECT_EQ(sys::MakeFolderFor(file), "");
-    EXPECT_TRUE(fs::is_directory(file.parent_path()));
-    EXPECT_EQ(sys::MakeFolderFor(file), ""); // already there
-
-    // A file where the folder should be: not even root can make the folder there.
-    std::ofstream(root / "blocked") << "";
-    const std::string why = sys::MakeFolderFor(root / "blocked/TestProgram/dunit.ini");
-    EXPECT_NE(why.find("\"" + (root / "blocked/TestProgram").string() + "\""), std::string::npos)
-        << why;
 }
 
 } // namespace

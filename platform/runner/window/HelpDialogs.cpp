@@ -1,6 +1,6 @@
 #include "platform/runner/window/HelpDialogs.h"
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/ModulePath.h"
 #include "platform/system/SettingsLocation.h"
@@ -13,7 +13,6 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -66,9 +65,7 @@ TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool 
     facts.QtVersion = QString::fromLatin1(qVersion());
     facts.PixelsPerInch = pixelsPerInch;
     if (nativeStore) {
-        const QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-                              FromView(NativeOrganization), FromView(NativeApplication));
-        facts.SettingsFile = store.fileName();
+        facts.SettingsFile = QString::fromStdString(NativeStorePath());
         facts.SettingsReason = "Options › Use the native settings store is on; " +
                                QString::fromStdString(settingsPath) + " only says so.";
     } else {
@@ -136,8 +133,8 @@ void ShowAbout(QWidget* parent, const TAboutFacts& facts) {
     box.setText(AboutText(facts));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Qt does not scale the box for the density: wide enough for a path, at any density.
-    box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }")
-                          .arg(440 * facts.PixelsPerInch / 96));
+    box.setStyleSheet(
+        QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(440 * facts.PixelsPerInch / 96));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -1,8 +1,8 @@
 // The runner window's workflows beyond a plain run: the filter, re-running the failed
 // tests, opening a failure's place in the editor, and saving the result as JUnit XML.
 
-#include "platform/runner/window/RunnerWindowParts.h"
 #include "platform/runner/window/HelpDialogs.h"
+#include "platform/runner/window/RunnerWindowParts.h"
 
 namespace GUITestRunner {
 
@@ -82,8 +82,8 @@ void TGUITestRunner::ShowKeyboardShortcuts() {
 }
 
 void TGUITestRunner::ShowAbout() {
-    GUITestRunner::ShowAbout(impl_->Window, AboutFacts(PixelsPerInch(), impl_->SettingsPath,
-                                                       Options().UseRegistry));
+    GUITestRunner::ShowAbout(impl_->Window, AboutFacts(PixelsPerInch(), impl_->Stores->FilePath(),
+                                                       Options().UseNativeStore));
 }
 
 bool TGUITestRunner::SaveResults(const QString& path) {
