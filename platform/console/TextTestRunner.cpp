@@ -1,5 +1,6 @@
 #include "platform/console/TextTestRunner.h"
 
+#include "platform/console/EventReport.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/testing/JUnitReport.h"
 
@@ -31,6 +32,18 @@ void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
         }
     }
     path.resize(length);
+}
+
+// The chosen tests as the event report plans them: class path and name apart.
+std::vector<TEventWriter::TPlanned> EventPlan(const ITestPtr& root, const TOptions& options) {
+    std::vector<TEventWriter::TPlanned> plan;
+    for (const TChosenTest& test : ChooseTests(root, options)) {
+        const std::string& name = test.Test->Name();
+        const std::size_t classLength =
+            test.Path.size() > name.size() ? test.Path.size() - name.size() - 1 : 0;
+        plan.push_back({test.Path.substr(0, classLength), name});
+    }
+    return plan;
 }
 
 } // namespace
@@ -84,6 +97,13 @@ TRunFiles::~TRunFiles() = default;
 
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
              TRunFiles* files) {
+    const std::string runName = root ? root->Name() : std::string();
+    if (options.List && options.Events) {
+        TEventWriter events(out);
+        events.Begin(runName, EventPlan(root, options));
+        events.Done();
+        return ExitPassed;
+    }
     if (options.List) {
         ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
             if (chosen) {
@@ -106,7 +126,13 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
 
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
-    result.AddListener(&printer);
+    TEventWriter events(out);
+    if (options.Events) {
+        result.AddListener(&events);
+        events.Begin(runName, EventPlan(root, options));
+    } else {
+        result.AddListener(&printer);
+    }
     // Only the chosen tests stay enabled, so that running the root runs exactly those.
     ForEachChosen(root, options, [](const ITestPtr& test, std::string_view, bool chosen) {
         test->SetEnabled(chosen);
@@ -114,10 +140,14 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     if (root) {
         root->Run(result);
     }
-    printer.PrintSummary(result);
+    if (options.Events) {
+        events.Done();
+    } else {
+        printer.PrintSummary(result);
+    }
     if (sys::TAtomicFile* report = files->Report()) {
         try {
-            report->Commit(JUnitReport(result, root ? root->Name() : std::string()));
+            report->Commit(JUnitReport(result, runName));
         } catch (const sys::Exception& problem) {
             err << problem.what() << '\n';
             return ExitUsage;

@@ -1,0 +1,59 @@
+#pragma once
+
+// The machine-readable report of a run (--events): one line per event, fields separated
+// by tabs, written and flushed as the run goes, so that a parent process running the
+// suite at several densities knows what finished even when its child dies midway.
+//
+//     TestProgramConsole events 1
+//     root    NAME                    the run's name
+//     plan    CLASSPATH    NAME       each test the run will execute, in order
+//     start   NAME                    the next planned test starts
+//     failure CLASS  FILE  LINE  MESSAGE
+//     error   CLASS  FILE  LINE  MESSAGE
+//     end     NANOSECONDS             the test started last has ended
+//     done                            the run is complete
+//
+// In a field, a backslash, tab, line feed, carriage return and any other control byte are
+// written as \\, \t, \n, \r and \xHH; nothing else is changed.
+
+#include "platform/testing/TestFramework.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TextTestRunner {
+
+inline constexpr std::string_view EventsHeader = "TestProgramConsole events 1";
+
+// A field as it stands in an event line.
+std::string EscapeEventField(std::string_view text);
+
+// The events of one run, as a listener of it.
+class TEventWriter : public TestFramework::ITestListener {
+public:
+    explicit TEventWriter(std::ostream& out)
+        : out_(out) {}
+
+    // The header, the run's name and the plan: each test as (class path, name).
+    struct TPlanned {
+        std::string ClassPath;
+        std::string Name;
+    };
+    void Begin(std::string_view runName, const std::vector<TPlanned>& plan);
+    // The last line, once every planned test has ended.
+    void Done();
+
+    void StartTest(const TestFramework::ITest& test) override;
+    void AddFailure(const TestFramework::TTestFailure& failure) override;
+    void AddError(const TestFramework::TTestFailure& error) override;
+    void TestFinished(const TestFramework::TTestRecord& record) override;
+
+private:
+    void Problem(const char* kind, const TestFramework::TTestFailure& problem);
+
+    std::ostream& out_;
+};
+
+} // namespace TextTestRunner
