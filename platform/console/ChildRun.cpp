@@ -87,14 +87,19 @@ std::string Seconds(std::chrono::milliseconds time) {
     return text;
 }
 
+// The child's own sentence, without its full stop: ours follows.
 std::string FirstLine(const std::string& text) {
-    const std::string line = text.substr(0, text.find('\n'));
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == '.' || line.back() == ' ')) {
+        line.pop_back();
+    }
     return line.empty() ? std::string("it said nothing on standard error") : line;
 }
 
 // Turns how the child ended into its record: the problem, if any, and the unfinished tests
 // as errors naming it.
-void Conclude(TRunning& running, TDensityResult& result, const TChildRunSettings& settings) {
+void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
+              const TChildRunSettings& settings) {
     running.Reader->Finish();
     result.Elapsed = TClock::now() - running.Start;
     const int status = running.Child->Status();
@@ -102,15 +107,16 @@ void Conclude(TRunning& running, TDensityResult& result, const TChildRunSettings
     const int code = exited ? WEXITSTATUS(status) : -1;
     const std::string run =
         result.Density > 0 ? "the run at " + std::to_string(result.Density) + " dpi" : "the run";
+    const bool complete = job.Listing ? running.Reader->Listed() : running.Reader->Done();
     std::string problem;
     if (running.TimedOut) {
         problem = run + " exceeded the time-out of " + Seconds(*settings.Timeout) + " and was killed";
     } else if (running.Reader->Malformed()) {
         problem = run + " wrote a malformed report (" + running.Reader->Problem() + ")";
-    } else if (!running.Reader->Done() && exited && code == 2) {
+    } else if (!complete && exited && code == 2) {
         result.BadUsage = true;
         problem = run + " could not start: " + FirstLine(result.Errors);
-    } else if (!running.Reader->Done()) {
+    } else if (!complete) {
         problem = run + " " + DescribeStatus(status) + " before it finished";
     } else if (!exited || (code != 0 && code != 1)) {
         problem = run + " " + DescribeStatus(status) + " after its last test";
@@ -226,7 +232,7 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs, const TChildRun
                 !child.Child->TryReap()) {
                 return false;
             }
-            Conclude(child, outcome.Results[child.Job], settings);
+            Conclude(child, jobs[child.Job], outcome.Results[child.Job], settings);
             return true;
         });
     }

@@ -18,6 +18,8 @@ struct TChildJob {
     int Density = 0; // for the record and its sentences; 0 when the job has no density
     std::vector<std::string> Arguments;
     std::vector<std::string> Environment;
+    // The child lists its tests (--list) rather than running them.
+    bool Listing = false;
 };
 
 struct TChildRunSettings {

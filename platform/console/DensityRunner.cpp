@@ -117,7 +117,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         const bool sharded = options.Shard.Total > 1;
         std::vector<TPairResult> chosen;
         if (options.List || sharded) {
-            TChildJob list{0, baseArguments, environment};
+            TChildJob list{0, baseArguments, environment, true};
             list.Arguments.push_back("--events");
             list.Arguments.push_back("--list");
             TChildRunOutcome listed = RunChildren({list}, settings);

@@ -121,7 +121,7 @@ void TEventReader::Finish() {
 
 void TEventReader::Line(std::string_view line) {
     if (done_) {
-        Fail("more after \"done\"");
+        Fail(std::string("more after \"") + (listed_ ? "listed" : "done") + "\"");
         return;
     }
     if (lineNumber_ == 1) {
@@ -160,6 +160,14 @@ void TEventReader::Line(std::string_view line) {
             Fail("\"plan\" after the first test started");
         } else if (expect(2)) {
             result_.Tests.push_back({fields[0], fields[1], TPairOutcome::NotRun, {}, {}});
+        }
+        return;
+    }
+    if (kind == "listed") {
+        if (planned_) {
+            Fail("\"listed\" after the first test started");
+        } else if (expect(0)) {
+            done_ = listed_ = true;
         }
         return;
     }

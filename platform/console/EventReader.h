@@ -29,7 +29,9 @@ public:
     const std::string& Problem() const { return problem_; }
     // The plan has been read (the first test started or the run is done).
     bool HasPlan() const { return planned_; }
-    bool Done() const { return done_; }
+    // The report is complete: "done" ended a run, or "listed" a listing.
+    bool Done() const { return done_ && !listed_; }
+    bool Listed() const { return listed_; }
     // The index of the test that started and has not ended, or -1.
     std::ptrdiff_t Running() const { return running_; }
 
@@ -46,6 +48,7 @@ private:
     bool root_ = false;
     bool planned_ = false;
     bool done_ = false;
+    bool listed_ = false;
 };
 
 } // namespace TextTestRunner

@@ -50,6 +50,11 @@ void TEventWriter::Done() {
     out_.flush();
 }
 
+void TEventWriter::Listed() {
+    out_ << "listed\n";
+    out_.flush();
+}
+
 void TEventWriter::StartTest(const ITest& test) {
     // Flushed, so that a crash during the test is blamed on it.
     out_ << "start\t" << EscapeEventField(test.Name()) << '\n';

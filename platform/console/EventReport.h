@@ -12,6 +12,7 @@
 //     error   CLASS  FILE  LINE  MESSAGE
 //     end     NANOSECONDS             the test started last has ended
 //     done                            the run is complete
+//     listed                          in place of the tests and "done": a listing (--list)
 //
 // In a field, a backslash, tab, line feed, carriage return and any other control byte are
 // written as \\, \t, \n, \r and \xHH; nothing else is changed.
@@ -44,6 +45,8 @@ public:
     void Begin(std::string_view runName, const std::vector<TPlanned>& plan);
     // The last line, once every planned test has ended.
     void Done();
+    // The last line of a listing, right after the plan.
+    void Listed();
 
     void StartTest(const TestFramework::ITest& test) override;
     void AddFailure(const TestFramework::TTestFailure& failure) override;

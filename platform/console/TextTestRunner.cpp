@@ -101,7 +101,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     if (options.List && options.Events) {
         TEventWriter events(out);
         events.Begin(runName, EventPlan(root, options));
-        events.Done();
+        events.Listed();
         return ExitPassed;
     }
     if (options.List) {
