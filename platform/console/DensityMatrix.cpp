@@ -78,19 +78,37 @@ struct TTally {
     }
 };
 
-void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results) {
-    // Rows: every test any density ran or planned, in the order first seen.
+void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
+                 const std::vector<std::string>& order) {
+    // Rows: every test any density ran or planned. A test new to the rows goes right after
+    // the one before it at its density, so that shards, each running some of the tests in
+    // declaration order, together give the declaration order back.
     std::vector<std::string> rows;
     std::vector<std::map<std::string, const TPairResult*>> cells(results.size());
-    std::map<std::string, bool> seen;
     for (std::size_t d = 0; d < results.size(); ++d) {
+        std::size_t after = 0;
         for (const TPairResult& test : results[d].Tests) {
             const std::string path = test.Path();
             cells[d].emplace(path, &test);
-            if (seen.emplace(path, true).second) {
-                rows.push_back(path);
+            const auto found = std::find(rows.begin(), rows.end(), path);
+            if (found != rows.end()) {
+                after = static_cast<std::size_t>(found - rows.begin()) + 1;
+            } else {
+                rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(after), path);
+                ++after;
             }
         }
+    }
+    if (!order.empty()) {
+        std::map<std::string, std::size_t> rank;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            rank.emplace(order[i], i);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const std::string& a, const std::string& b) {
+            const auto first = rank.find(a), second = rank.find(b);
+            return (first == rank.end() ? order.size() : first->second) <
+                   (second == rank.end() ? order.size() : second->second);
+        });
     }
     const auto cell = [&](std::size_t d, const std::string& path) {
         const auto found = cells[d].find(path);
@@ -170,9 +188,10 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
 
 } // namespace
 
-void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief) {
+void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief,
+                        const std::vector<std::string>& order) {
     if (!brief) {
-        PrintMatrix(out, results);
+        PrintMatrix(out, results, order);
         out << '\n';
     }
     PrintProblems(out, results);

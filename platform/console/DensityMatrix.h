@@ -8,11 +8,15 @@
 #include "platform/console/DensityResults.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace TextTestRunner {
 
-// With `brief`, only the failures and errors and the summary lines.
-void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief);
+// With `brief`, only the failures and errors and the summary lines. The rows follow
+// `order` (test paths) where given: a shard's densities run disjoint sets of tests, whose
+// order among each other only the whole list knows.
+void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief,
+                        const std::vector<std::string>& order = {});
 
 } // namespace TextTestRunner

@@ -195,7 +195,11 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             badUsage = badUsage || results[d].BadUsage;
         }
 
-        PrintDensityMatrix(out, results, options.Brief);
+        std::vector<std::string> order;
+        for (const TPairResult& test : chosen) {
+            order.push_back(test.Path());
+        }
+        PrintDensityMatrix(out, results, options.Brief, order);
         if (sys::TAtomicFile* report = files->Report()) {
             report->Commit(DensityJUnitReport(results, runName));
         }
