@@ -36,22 +36,33 @@ std::string EscapeEventField(std::string_view text) {
     return field;
 }
 
-void TEventWriter::Begin(std::string_view runName, const std::vector<TPlanned>& plan) {
-    out_ << EventsHeader << "\nroot\t" << EscapeEventField(runName) << '\n';
-    for (const TPlanned& test : plan) {
-        out_ << "plan\t" << EscapeEventField(test.ClassPath) << '\t' << EscapeEventField(test.Name)
-             << '\n';
+namespace {
+
+void WritePlan(std::ostream& out, std::string_view runName,
+               const std::vector<TEventWriter::TPlanned>& plan) {
+    out << EventsHeader << "\nroot\t" << EscapeEventField(runName) << '\n';
+    for (const TEventWriter::TPlanned& test : plan) {
+        out << "plan\t" << EscapeEventField(test.ClassPath) << '\t' << EscapeEventField(test.Name)
+            << '\n';
     }
+}
+
+} // namespace
+
+void WriteEventListing(std::ostream& out, std::string_view runName,
+                       const std::vector<TEventWriter::TPlanned>& plan) {
+    WritePlan(out, runName, plan);
+    out << "listed\n";
+    out.flush();
+}
+
+void TEventWriter::StartRun(const ITest&, int) {
+    WritePlan(out_, runName_, plan_);
     out_.flush();
 }
 
-void TEventWriter::Done() {
+void TEventWriter::EndRun(const TTestResult&) {
     out_ << "done\n";
-    out_.flush();
-}
-
-void TEventWriter::Listed() {
-    out_ << "listed\n";
     out_.flush();
 }
 

@@ -31,23 +31,22 @@ inline constexpr std::string_view EventsHeader = "TestProgramConsole events 1";
 // A field as it stands in an event line.
 std::string EscapeEventField(std::string_view text);
 
-// The events of one run, as a listener of it.
+// The events of one run, as a listener of it: the header and the plan when the run
+// starts, "done" when it ends.
 class TEventWriter : public TestFramework::ITestListener {
 public:
-    explicit TEventWriter(std::ostream& out)
-        : out_(out) {}
-
-    // The header, the run's name and the plan: each test as (class path, name).
+    // A test the run will execute, as (class path, name).
     struct TPlanned {
         std::string ClassPath;
         std::string Name;
     };
-    void Begin(std::string_view runName, const std::vector<TPlanned>& plan);
-    // The last line, once every planned test has ended.
-    void Done();
-    // The last line of a listing, right after the plan.
-    void Listed();
+    TEventWriter(std::ostream& out, std::string runName, std::vector<TPlanned> plan)
+        : out_(out)
+        , runName_(std::move(runName))
+        , plan_(std::move(plan)) {}
 
+    void StartRun(const TestFramework::ITest& test, int testCount) override;
+    void EndRun(const TestFramework::TTestResult& result) override;
     void StartTest(const TestFramework::ITest& test) override;
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
@@ -57,6 +56,12 @@ private:
     void Problem(const char* kind, const TestFramework::TTestFailure& problem);
 
     std::ostream& out_;
+    std::string runName_;
+    std::vector<TPlanned> plan_;
 };
+
+// A listing (--list --events): the header, the run's name, the plan and "listed".
+void WriteEventListing(std::ostream& out, std::string_view runName,
+                       const std::vector<TEventWriter::TPlanned>& plan);
 
 } // namespace TextTestRunner

@@ -4,8 +4,10 @@
 #include "platform/console/TextPrinter.h"
 #include "platform/testing/JUnitReport.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace TextTestRunner {
 
@@ -13,9 +15,14 @@ using namespace TestFramework;
 
 namespace {
 
+using TChainVisit = std::function<void(const ITestPtr& test, std::string_view path,
+                                       std::span<const ITest* const> chain)>;
+
 // Walks the runnable tests below `test` in declaration order, keeping the path in one
-// buffer: no allocation per test, which matters with 100,000 of them.
-void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
+// buffer and the suites above in one stack: no allocation per test, which matters with
+// 100,000 of them.
+void Walk(const ITestPtr& test, std::string& path, std::vector<const ITest*>& chain,
+          const TChainVisit& visit) {
     if (!test->Enabled()) {
         return;
     }
@@ -24,14 +31,41 @@ void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
         path += '.';
     }
     path += test->Name();
-    if (test->Tests().empty() && test->CountTestCases() == 1) {
-        visit(test, path);
+    chain.push_back(test.get());
+    if (IsTestCase(*test)) {
+        visit(test, path, chain);
     } else {
         for (const ITestPtr& child : test->Tests()) {
-            Walk(child, path, visit);
+            Walk(child, path, chain, visit);
         }
     }
+    chain.pop_back();
     path.resize(length);
+}
+
+void WalkRunnable(const ITestPtr& root, const TChainVisit& visit) {
+    if (!root || !root->Enabled()) {
+        return;
+    }
+    // The root is named after the executable; paths start below it, so that they stay the
+    // same whatever the program file is called.
+    std::string path;
+    std::vector<const ITest*> chain{root.get()};
+    for (const ITestPtr& child : root->Tests()) {
+        Walk(child, path, chain, visit);
+    }
+}
+
+void WalkChosen(
+    const ITestPtr& root, const TOptions& options,
+    const std::function<void(const ITestPtr& test, std::string_view path,
+                             std::span<const ITest* const> chain, bool chosen)>& visit) {
+    std::size_t matching = 0;
+    WalkRunnable(root, [&](const ITestPtr& test, std::string_view path,
+                           std::span<const ITest* const> chain) {
+        const bool chosen = options.Filter.Matches(path) && options.Shard.Owns(matching++);
+        visit(test, path, chain, chosen);
+    });
 }
 
 // The chosen tests as the event report plans them: class path and name apart.
@@ -49,23 +83,26 @@ std::vector<TEventWriter::TPlanned> EventPlan(const ITestPtr& root, const TOptio
 } // namespace
 
 void ForEachRunnable(const ITestPtr& root, const TVisit& visit) {
-    if (!root || !root->Enabled()) {
-        return;
-    }
-    // The root is named after the executable; paths start below it, so that they stay the
-    // same whatever the program file is called.
-    std::string path;
-    for (const ITestPtr& child : root->Tests()) {
-        Walk(child, path, visit);
-    }
+    WalkRunnable(root, [&](const ITestPtr& test, std::string_view path,
+                           std::span<const ITest* const>) { visit(test, path); });
 }
 
 void ForEachChosen(const ITestPtr& root, const TOptions& options, const TChosenVisit& visit) {
-    std::size_t matching = 0;
-    ForEachRunnable(root, [&](const ITestPtr& test, std::string_view path) {
-        const bool chosen = options.Filter.Matches(path) && options.Shard.Owns(matching++);
-        visit(test, path, chosen);
-    });
+    WalkChosen(root, options,
+               [&](const ITestPtr& test, std::string_view path, std::span<const ITest* const>,
+                   bool chosen) { visit(test, path, chosen); });
+}
+
+TRunPlan PlanRun(const ITestPtr& root, const TOptions& options) {
+    TRunPlan plan;
+    WalkChosen(
+        root, options,
+        [&](const ITestPtr&, std::string_view, std::span<const ITest* const> chain, bool chosen) {
+            if (chosen) {
+                plan.Add(chain);
+            }
+        });
+    return plan;
 }
 
 std::vector<TChosenTest> RunnableTests(const ITestPtr& root) {
@@ -99,9 +136,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
              TRunFiles* files) {
     const std::string runName = root ? root->Name() : std::string();
     if (options.List && options.Events) {
-        TEventWriter events(out);
-        events.Begin(runName, EventPlan(root, options));
-        events.Listed();
+        WriteEventListing(out, runName, EventPlan(root, options));
         return ExitPassed;
     }
     if (options.List) {
@@ -124,34 +159,33 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         }
     }
 
+    // The outputs are listeners side by side, each writing itself as the run goes or when
+    // it ends: the console lines and summary, then the report.
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
-    TEventWriter events(out);
-    if (options.Events) {
-        result.AddListener(&events);
-        events.Begin(runName, EventPlan(root, options));
-    } else {
-        result.AddListener(&printer);
+    // With --events, the machine-readable report takes the console lines' place.
+    TEventWriter events(out, runName, options.Events ? EventPlan(root, options)
+                                                     : std::vector<TEventWriter::TPlanned>());
+    result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
+    sys::TAtomicFile* reportFile = files->Report();
+    TJUnitReporter report([reportFile](std::string_view xml) { reportFile->Commit(xml); });
+    if (reportFile != nullptr) {
+        result.AddListener(&report);
     }
-    // Only the chosen tests stay enabled, so that running the root runs exactly those.
-    ForEachChosen(root, options, [](const ITestPtr& test, std::string_view, bool chosen) {
-        test->SetEnabled(chosen);
-    });
-    if (root) {
-        root->Run(result);
-    }
-    if (options.Events) {
-        events.Done();
-    } else {
-        printer.PrintSummary(result);
-    }
-    if (sys::TAtomicFile* report = files->Report()) {
-        try {
-            report->Commit(JUnitReport(result, runName));
-        } catch (const sys::Exception& problem) {
-            err << problem.what() << '\n';
-            return ExitUsage;
+    const TRunPlan plan = PlanRun(root, options);
+    try {
+        if (root) {
+            result.Run(*root, &plan);
+        } else {
+            // Nothing registered: still a run, with its summary and report.
+            TTestSuite none("");
+            result.Run(none, &plan);
         }
+    } catch (const sys::Exception& problem) {
+        // Only an output can raise here (a test's exceptions are its outcome): the report
+        // could not be written.
+        err << problem.what() << '\n';
+        return ExitUsage;
     }
     return result.WasSuccessful() ? ExitPassed : ExitFailed;
 }

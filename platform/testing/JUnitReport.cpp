@@ -172,6 +172,14 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
     out << "</testsuites>\n";
 }
 
+void TJUnitReporter::StartRun(const ITest& test, int /*testCount*/) {
+    runName_ = test.Name();
+}
+
+void TJUnitReporter::EndRun(const TTestResult& result) {
+    write_(JUnitReport(result, runName_));
+}
+
 std::string JUnitReport(const TTestResult& result, std::string_view runName) {
     std::ostringstream out;
     WriteJUnitReport(out, result, runName);
