@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
 
     if (!options.Densities.empty()) {
         // The parent of a run at several densities starts no module: its children do the work.
-        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(),
-                                              std::cout, std::cerr);
+        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
+                                              std::cerr);
     }
 
     // A report or status file that cannot be written is bad usage too: found before Qt starts.

@@ -69,7 +69,7 @@ public:
 
 private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[std::size(Signals)] {};
+    struct sigaction old_[std::size(Signals)]{};
 };
 
 struct TRunning {
@@ -110,7 +110,8 @@ void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
     const bool complete = job.Listing ? running.Reader->Listed() : running.Reader->Done();
     std::string problem;
     if (running.TimedOut) {
-        problem = run + " exceeded the time-out of " + Seconds(*settings.Timeout) + " and was killed";
+        problem =
+            run + " exceeded the time-out of " + Seconds(*settings.Timeout) + " and was killed";
     } else if (running.Reader->Malformed()) {
         problem = run + " wrote a malformed report (" + running.Reader->Problem() + ")";
     } else if (!complete && exited && code == 2) {
@@ -136,7 +137,8 @@ void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
         test.Outcome = TPairOutcome::Error;
         test.Problems.push_back(
             {false, "child process",
-             (static_cast<std::ptrdiff_t>(i) == current ? "This test was running when " : "Not run: ") +
+             (static_cast<std::ptrdiff_t>(i) == current ? "This test was running when "
+                                                        : "Not run: ") +
                  problem + '.',
              "", 0});
     }
@@ -144,7 +146,8 @@ void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
 
 } // namespace
 
-TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs, const TChildRunSettings& settings) {
+TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
+                             const TChildRunSettings& settings) {
     TChildRunOutcome outcome;
     outcome.Results.resize(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {

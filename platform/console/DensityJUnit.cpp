@@ -48,7 +48,8 @@ std::vector<TPairResult> ReportedTests(const TDensityResult& result) {
 
 } // namespace
 
-std::string DensityJUnitReport(const std::vector<TDensityResult>& results, std::string_view runName) {
+std::string DensityJUnitReport(const std::vector<TDensityResult>& results,
+                               std::string_view runName) {
     std::vector<std::vector<TPairResult>> tests;
     std::size_t total = 0, failures = 0, errors = 0;
     std::chrono::nanoseconds time{};
@@ -77,8 +78,8 @@ std::string DensityJUnitReport(const std::vector<TDensityResult>& results, std::
             }
         }
         out << "  <testsuite name=\"" << EscapeXml(runName) << " at " << density << " dpi\" "
-            << Counts(tests[d].size(), suiteFailures, suiteErrors, suiteTime)
-            << " skipped=\"" << results[d].Count(TPairOutcome::NotRun) << "\">\n";
+            << Counts(tests[d].size(), suiteFailures, suiteErrors, suiteTime) << " skipped=\""
+            << results[d].Count(TPairOutcome::NotRun) << "\">\n";
         out << "    <properties>\n      <property name=\"density\" value=\"" << density
             << "\"/>\n    </properties>\n";
         for (const TPairResult& test : tests[d]) {

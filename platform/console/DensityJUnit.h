@@ -14,6 +14,7 @@ namespace TextTestRunner {
 
 // `runName` names the whole run (the root suite's name). A density whose run broke before
 // it named any test gets one testcase, named after the run, holding the problem as an error.
-std::string DensityJUnitReport(const std::vector<TDensityResult>& results, std::string_view runName);
+std::string DensityJUnitReport(const std::vector<TDensityResult>& results,
+                               std::string_view runName);
 
 } // namespace TextTestRunner

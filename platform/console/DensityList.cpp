@@ -17,8 +17,7 @@ const std::string Example = " such as --densities=96,120,144,192";
 
 std::vector<int> ParseDensityList(std::string_view text) {
     if (text.empty()) {
-        throw EUsageError("--densities needs a comma-separated list of densities," + Example +
-                          ".");
+        throw EUsageError("--densities needs a comma-separated list of densities," + Example + ".");
     }
     std::vector<int> densities;
     std::string_view rest = text;

@@ -16,8 +16,8 @@ namespace TextTestRunner {
 namespace {
 
 // Options only the parent acts on; everything else (the filter above all) goes to each child.
-constexpr std::string_view ParentOnly[] = {"--densities=", "--jobs=", "--timeout=", "--xml=",
-                                           "--brief",      "--list"};
+constexpr std::string_view ParentOnly[] = {
+    "--densities=", "--jobs=", "--timeout=", "--xml=", "--brief", "--list"};
 
 // Variables only the parent answers for: a child writes no report, shards nothing by
 // itself and touches no status file.
@@ -161,10 +161,11 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
                 if (expected[d].empty()) {
                     continue; // none of this density's pairs is ours: no child for it
                 }
-                job.Environment.push_back("TEST_TOTAL_SHARDS=" + std::to_string(options.Shard.Total));
-                job.Environment.push_back("TEST_SHARD_INDEX=" +
-                                          std::to_string(ChildShardIndex(options.Shard, d,
-                                                                         chosen.size())));
+                job.Environment.push_back("TEST_TOTAL_SHARDS=" +
+                                          std::to_string(options.Shard.Total));
+                job.Environment.push_back(
+                    "TEST_SHARD_INDEX=" +
+                    std::to_string(ChildShardIndex(options.Shard, d, chosen.size())));
             }
             jobs.push_back(std::move(job));
             densityOfJob.push_back(d);

@@ -164,8 +164,9 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     // With --events, the machine-readable report takes the console lines' place.
-    TEventWriter events(out, runName, options.Events ? EventPlan(root, options)
-                                                     : std::vector<TEventWriter::TPlanned>());
+    TEventWriter events(out, runName,
+                        options.Events ? EventPlan(root, options)
+                                       : std::vector<TEventWriter::TPlanned>());
     result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
     sys::TAtomicFile* reportFile = files->Report();
     TJUnitReporter report([reportFile](std::string_view xml) { reportFile->Commit(xml); });

@@ -42,7 +42,7 @@ std::vector<TChildJob> Jobs(const std::vector<int>& densities, const std::string
 }
 
 TChildRunOutcome RunJobs(const std::vector<TChildJob>& jobs, int parallel = 4,
-                     std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
     TChildRunSettings settings;
     settings.Program = FAKE_CHILD;
     settings.Jobs = parallel;
@@ -60,8 +60,8 @@ void ExpectWhole(const TDensityResult& result, TPairOutcome second = TPairOutcom
 }
 
 TEST(ChildRun, EachBrokenChildIsConfinedToItsDensity) {
-    const auto jobs = Jobs({96, 120, 144, 192, 240, 288},
-                           "96=crash,144=malformed,192=usage,240=early,288=fail");
+    const auto jobs =
+        Jobs({96, 120, 144, 192, 240, 288}, "96=crash,144=malformed,192=usage,240=early,288=fail");
     const TChildRunOutcome run = RunJobs(jobs);
     ASSERT_EQ(run.Results.size(), 6u);
     EXPECT_EQ(run.Interrupted, 0);
@@ -85,9 +85,8 @@ TEST(ChildRun, EachBrokenChildIsConfinedToItsDensity) {
     EXPECT_EQ(malformed.Problem, "The run at 144 dpi wrote a malformed report (line 6: \"start\" "
                                  "of TestZ, not of the next planned test TestA).");
     EXPECT_EQ(malformed.Tests.size(), 3u);
-    EXPECT_TRUE(std::all_of(malformed.Tests.begin(), malformed.Tests.end(), [](const auto& test) {
-        return test.Outcome == TPairOutcome::Error;
-    }));
+    EXPECT_TRUE(std::all_of(malformed.Tests.begin(), malformed.Tests.end(),
+                            [](const auto& test) { return test.Outcome == TPairOutcome::Error; }));
 
     EXPECT_TRUE(run.Results[3].BadUsage);
     EXPECT_EQ(run.Results[3].Problem,
@@ -116,8 +115,8 @@ TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {
         QTemporaryDir pids;
         const TChildRunOutcome run =
             RunJobs(Jobs({96, 120, 144, 192, 240}, "96=slow,120=slow,144=slow,192=slow,240=slow",
-                     pids.path()),
-                parallel);
+                         pids.path()),
+                    parallel);
         for (const TDensityResult& result : run.Results) {
             ExpectWhole(result);
         }
@@ -168,8 +167,8 @@ TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
     environment.insert("FAKE_CHILD_PIDS", pids.path());
     QProcess parent;
     parent.setProcessEnvironment(environment);
-    parent.start(PARENT_PROBE, {"--densities=96,120,144", "--jobs=3",
-                                "--xml=" + reports.filePath("report.xml")});
+    parent.start(PARENT_PROBE,
+                 {"--densities=96,120,144", "--jobs=3", "--xml=" + reports.filePath("report.xml")});
     ASSERT_TRUE(parent.waitForStarted());
     // Wait until the hanging children are in their second test.
     for (int i = 0; i < 500 && QDir(pids.path()).entryList(QDir::Files).size() < 3; ++i) {
@@ -185,7 +184,8 @@ TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
     for (const QString& pid : children) {
         EXPECT_NE(::kill(static_cast<pid_t>(pid.toInt()), 0), 0) << "child " << pid.toStdString();
     }
-    EXPECT_TRUE(QDir(reports.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    EXPECT_TRUE(
+        QDir(reports.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         << QDir(reports.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
 }
 

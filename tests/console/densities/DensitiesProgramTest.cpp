@@ -128,7 +128,7 @@ TEST(DensitiesProgram, TheMatrixShowsEveryTestAtEveryDensity) {
     }
     for (const char* density : {"96", "144", "192"}) {
         EXPECT_TRUE(Contains(run.out, std::string("FAIL  TTestUnitAppl.TestDsgnVsRtmPPI at ") +
-                                          density + " dpi (" ))
+                                          density + " dpi ("))
             << run.out;
         EXPECT_TRUE(Contains(run.out, std::string("Design time PixelsPerInch not ") + density +
                                           " DPI\n      at suite/scalingTests.cpp:"))

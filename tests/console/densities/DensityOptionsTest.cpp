@@ -77,9 +77,13 @@ TEST(DensityOptions, BadInputIsOneSentence) {
 }
 
 TEST(DensityOptions, AChildGetsTheChoiceOfTestsButNotTheParentsOwnOptionsOrVariables) {
-    const std::vector<std::string_view> arguments = {
-        "--densities=96,120", "--filter=*Scale*", "--jobs=2", "--xml=out.xml",
-        "--brief",            "--timeout=9",      "--list"};
+    const std::vector<std::string_view> arguments = {"--densities=96,120",
+                                                     "--filter=*Scale*",
+                                                     "--jobs=2",
+                                                     "--xml=out.xml",
+                                                     "--brief",
+                                                     "--timeout=9",
+                                                     "--list"};
     EXPECT_EQ(ChildArguments(arguments), (std::vector<std::string>{"--filter=*Scale*"}));
 
     const char* const environment[] = {"PATH=/bin",

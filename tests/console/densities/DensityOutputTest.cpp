@@ -21,8 +21,8 @@ using std::chrono::microseconds;
 TPairResult Test(const char* name, TPairOutcome outcome, int us = 250) {
     TPairResult test{"TSuite", name, outcome, microseconds(us), {}};
     if (outcome == TPairOutcome::Failed) {
-        test.Problems.push_back({true, "TestFramework::ETestFailure", "off by <1> & \"2\"",
-                                 "suite/s.cpp", 28});
+        test.Problems.push_back(
+            {true, "TestFramework::ETestFailure", "off by <1> & \"2\"", "suite/s.cpp", 28});
     } else if (outcome == TPairOutcome::Error) {
         test.Problems.push_back({false, "std::runtime_error", "boom", "", 0});
     }

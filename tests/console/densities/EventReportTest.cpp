@@ -2,8 +2,8 @@
 // whole (outcomes, times, messages with every awkward byte, places), a report cut short by
 // a crash, and reports that are malformed, each refused with where and what.
 
-#include "platform/console/EventReader.h"
 #include "platform/console/EventReport.h"
+#include "platform/console/EventReader.h"
 #include "platform/console/TextTestRunner.h"
 #include "tests/console/SampleTests.h"
 

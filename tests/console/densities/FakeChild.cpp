@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
         }
     }
     if (const char* pids = std::getenv("FAKE_CHILD_PIDS")) {
-        std::ofstream(std::string(pids) + "/" + std::to_string(::getpid()))
-            << density << '\n'
-            << Now() << '\n';
+        std::ofstream(std::string(pids) + "/" + std::to_string(::getpid())) << density << '\n'
+                                                                            << Now() << '\n';
     }
     const std::string behaviour = list ? "pass" : Behaviour(density);
     if (behaviour == "usage") {
