@@ -76,6 +76,13 @@ TEST(DensityOptions, BadInputIsOneSentence) {
     }
 }
 
+TEST(DensityOptions, TheUsageNamesThem) {
+    const std::string usage = UsageText("TestProgramConsole");
+    for (const char* option : {"--densities=LIST", "--jobs=N", "--timeout=SECONDS", "--events"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
 TEST(DensityOptions, AChildGetsTheChoiceOfTestsButNotTheParentsOwnOptionsOrVariables) {
     const std::vector<std::string_view> arguments = {"--densities=96,120",
                                                      "--filter=*Scale*",
