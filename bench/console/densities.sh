@@ -22,26 +22,31 @@ seconds() { # COMMAND...: the wall time of one run, output discarded
 singles() {
     for density in "${densities[@]}"; do "$program" --density="$density" || true; done
 }
-# peak COMMAND...: "VmHWM-kB most-private-kB" of the process itself, sampled every 10 ms
-# from /proc (children not included); private is its anonymous memory and page tables,
-# what it does not share with the children (they map the same program and libraries).
+# peak COMMAND...: "VmHWM-kB private-kB pss-kB" of the process itself (its children not
+# included), sampled every 10 ms from /proc: its peak RSS, the most memory of its own it
+# wrote (Private_Dirty: heap, stack, relocated data; what it adds, since its clean pages are
+# the program's and Qt's files, which the children map too) and the most it held counting
+# shared pages in proportion (PSS).
 peak() {
     "$@" >/dev/null 2>&1 &
-    local pid=$! hwm=0 private=0 anon pte line
-    while [ -r /proc/$pid/status ]; do
-        anon=0 pte=0
+    local pid=$! hwm=0 private=0 pss=0 now_private now_pss line
+    while [ -r /proc/$pid/smaps_rollup ]; do
+        now_private=0 now_pss=0
         while read -r line; do
             case $line in
-                VmHWM:*) line=${line#VmHWM:}; hwm=${line% kB} ;;
-                RssAnon:*) line=${line#RssAnon:}; anon=${line% kB} ;;
-                VmPTE:*) line=${line#VmPTE:}; pte=${line% kB} ;;
+                Pss:*) line=${line#Pss:}; now_pss=${line% kB} ;;
+                Private_Dirty:*) line=${line#*:}; now_private=$((${line% kB})) ;;
             esac
+        done </proc/$pid/smaps_rollup 2>/dev/null || break
+        while read -r line; do
+            case $line in VmHWM:*) line=${line#VmHWM:}; hwm=$((${line% kB})) ;; esac
         done </proc/$pid/status 2>/dev/null || break
-        ((anon + pte > private)) && private=$((anon + pte))
+        if ((now_private > private)); then private=$now_private; fi
+        if ((now_pss > pss)); then pss=$now_pss; fi
         sleep 0.01
     done
     wait $pid || true
-    echo "$((hwm)) $private"
+    echo "$hwm $private $pss"
 }
 
 echo "== Four densities (${densities[*]}) in one run with --jobs=2 against four single runs, $pairs pairs"
@@ -58,12 +63,14 @@ echo "--densities --jobs=2:  $(printf '%s\n' "${together[@]}" | median) s  (medi
 echo "four single runs:      $(printf '%s\n' "${apart[@]}" | median) s  (median)"
 echo "time ratio:            $(printf '%s\n' "${ratios[@]}" | median)  (median of pairs, target <= 0.6, limit 0.5)"
 
-read -r parent_kb parent_private_kb < <(peak "$program" --densities="$list" --jobs=2)
+read -r parent_kb parent_private_kb parent_pss_kb < <(peak "$program" --densities="$list" --jobs=2)
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
 /usr/bin/time -f "%M" -o "$tmp" "$program" --density=96 >/dev/null 2>&1 || true
 child_kb=$(tail -n 1 "$tmp")
 echo "one child's peak RSS:  $((child_kb / 1024)) MiB ($child_kb kB)"
-echo "parent's peak RSS:     $((parent_kb / 1024)) MiB ($parent_kb kB), of it shared with the children: the program's and Qt's pages"
-echo "parent's private peak: $(awk -v k="$parent_private_kb" 'BEGIN { printf "%.1f", k / 1024 }') MiB ($parent_private_kb kB; anonymous memory and page tables, target <= 5 MB)"
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }'; }
+echo "parent's peak RSS:     $(mib "$parent_kb"), most of it the program's and Qt's pages, which the children share"
+echo "parent's peak PSS:     $(mib "$parent_pss_kb")  (shared pages counted in proportion)"
+echo "parent adds:           $(mib "$parent_private_kb")  (its private dirty memory at most; target <= 5 MB)"
 echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
