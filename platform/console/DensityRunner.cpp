@@ -6,6 +6,7 @@
 #include "platform/console/TextTestRunner.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ constexpr std::string_view ParentVariables[] = {
 int Jobs(const TOptions& options) {
     if (options.Jobs > 0) {
         return options.Jobs;
+    }
+    // The cores this process may use, which in a container or under taskset can be fewer
+    // than the machine has.
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return std::max(1, CPU_COUNT(&cores));
     }
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
