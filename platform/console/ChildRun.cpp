@@ -45,7 +45,12 @@ public:
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
-            ::sigaction(Signals[i], &action, &old_[i]);
+            ::sigaction(Signals[i], nullptr, &old_[i]);
+            // A signal ignored on purpose (a job started in the background by a script)
+            // stays ignored.
+            if (old_[i].sa_handler != SIG_IGN) {
+                ::sigaction(Signals[i], &action, nullptr);
+            }
         }
     }
     ~TSignalCatcher() {
