@@ -1,7 +1,7 @@
 // The program module TestProgram: the entry block.
 
 #include "app/ProgramModules.h"
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
 
 #include <cstdio>
 

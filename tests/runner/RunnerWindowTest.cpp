@@ -2,7 +2,7 @@
 // closing during a run, and the commands.
 
 #include "RunnerFixture.h"
-#include "platform/runner/FailureView.h"
+#include "platform/runner/widgets/FailureView.h"
 #include "tests/common/ParamNames.h"
 
 #include <QAction>

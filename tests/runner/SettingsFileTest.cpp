@@ -2,7 +2,7 @@
 // Loading gives what the file means, or the defaults and a message; saving changes only
 // the runner's own keys and never destroys a file it could not read.
 
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/RunnerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window's saved geometry made safe: carried to another pixel density with MulDiv, and
 // brought onto a screen whatever 32-bit values a settings file held.
 
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/RunnerSettings.h"
 
 #include <gtest/gtest.h>
 

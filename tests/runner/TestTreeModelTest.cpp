@@ -2,7 +2,7 @@
 // suites and the counts, the filter, durations and their order, the plan of "run failed",
 // and the rows the model announces to its views.
 
-#include "platform/runner/TestTreeModel.h"
+#include "platform/runner/tree/TestTreeModel.h"
 #include "RunnerFixture.h"
 
 #include <gtest/gtest.h>
