@@ -169,6 +169,11 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
             started.Job = next;
             started.Start = TClock::now();
             started.Reader = std::make_unique<TEventReader>(outcome.Results[next]);
+            if (settings.OnEvent) {
+                started.Reader->OnLine = [&settings, job = next](std::string_view line) {
+                    settings.OnEvent(job, line);
+                };
+            }
             started.Child = std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
                                                             jobs[next].Environment);
             running.push_back(std::move(started));

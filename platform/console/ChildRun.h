@@ -8,6 +8,7 @@
 #include "platform/console/DensityResults.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct TChildRunSettings {
     std::optional<std::chrono::milliseconds> Timeout;
     // How long a child ended by a signal of ours may take to clean up before SIGKILL.
     std::chrono::milliseconds Grace{2000};
+    // Called with each sound line of a child's report as it arrives, and the job's index.
+    std::function<void(std::size_t job, std::string_view line)> OnEvent;
 };
 
 struct TChildRunOutcome {

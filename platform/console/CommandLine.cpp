@@ -61,9 +61,6 @@ void CheckDensityOptions(std::span<const std::string_view> arguments, const TOpt
         throw EUsageError("--densities and --density exclude each other: give the one density "
                           "as --densities=N or drop --density.");
     }
-    if (options.Events) {
-        throw EUsageError("--events reports a run at one density; drop --densities or --events.");
-    }
 }
 
 } // namespace
@@ -131,7 +128,8 @@ std::string UsageText(std::string_view program) {
            "                    (default: the number of cores)\n"
            "  --timeout=SECONDS with --densities: a density still running after SECONDS is\n"
            "                    killed, and its unfinished tests count as errors\n"
-           "  --events          print the run as machine-readable events, not as text\n"
+           "  --events          print the run as machine-readable events, not as text (with\n"
+           "                    --densities: each child's events as they come, by density)\n"
            "  --help            print this text\n"
            "\n"
            "Sharding: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (or GTEST_TOTAL_SHARDS and\n"

@@ -34,7 +34,8 @@ struct TOptions {
     // --timeout: a child still running after this long is killed.
     std::optional<std::chrono::milliseconds> Timeout;
     // --events: the machine-readable report of the run (EventReport.h) on standard
-    // output in place of the text; what a parent reads from its children.
+    // output in place of the text; what a parent reads from its children, and with
+    // --densities what the parent itself says (each child's events by density).
     bool Events = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/console/ChildRun.h"
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityMatrix.h"
+#include "platform/console/EventReport.h"
 #include "platform/console/TextTestRunner.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 // Options only the parent acts on; everything else (the filter above all) goes to each child.
 constexpr std::string_view ParentOnly[] = {
-    "--densities=", "--jobs=", "--timeout=", "--xml=", "--brief", "--list"};
+    "--densities=", "--jobs=", "--timeout=", "--xml=", "--brief", "--list", "--events"};
 
 // Variables only the parent answers for: a child writes no report, shards nothing by
 // itself and touches no status file.
@@ -177,6 +178,16 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             jobs.push_back(std::move(job));
             densityOfJob.push_back(d);
         }
+        if (options.Events) {
+            // Each child's events as they come, by density, for a program that shows the
+            // run while it goes (the runner window).
+            out << DensityEventsHeader << '\n';
+            out.flush();
+            settings.OnEvent = [&](std::size_t job, std::string_view line) {
+                out << "density\t" << jobs[job].Density << '\t' << line << '\n';
+                out.flush();
+            };
+        }
         TChildRunOutcome run = RunChildren(jobs, settings);
         if (run.Interrupted != 0) {
             return 128 + run.Interrupted; // the report's temporary file goes with `files`
@@ -207,7 +218,18 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         for (const TPairResult& test : chosen) {
             order.push_back(test.Path());
         }
-        PrintDensityMatrix(out, results, options.Brief, order);
+        if (options.Events) {
+            for (const TDensityResult& result : results) {
+                if (!result.Problem.empty()) {
+                    out << "problem\t" << result.Density << '\t' << EscapeEventField(result.Problem)
+                        << '\n';
+                }
+            }
+            out << "done\n";
+            out.flush();
+        } else {
+            PrintDensityMatrix(out, results, options.Brief, order);
+        }
         if (sys::TAtomicFile* report = files->Report()) {
             report->Commit(DensityJUnitReport(results, runName));
         }

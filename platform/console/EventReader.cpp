@@ -107,6 +107,9 @@ bool TEventReader::Feed(std::string_view bytes) {
             break;
         }
         Line(partial_);
+        if (!Malformed() && OnLine) {
+            OnLine(partial_);
+        }
         partial_.clear();
     }
     return !Malformed();

@@ -7,6 +7,7 @@
 #include "platform/console/DensityResults.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
     // Fills `result` (its RunName and Tests); the result must outlive the reader.
     explicit TEventReader(TDensityResult& result)
         : result_(result) {}
+
+    // Called with each line once it has been read and found sound (without its line feed).
+    std::function<void(std::string_view line)> OnLine;
 
     // Takes the next bytes of the report. Returns false once the report is malformed;
     // later bytes are then ignored.

@@ -14,6 +14,14 @@
 //     done                            the run is complete
 //     listed                          in place of the tests and "done": a listing (--list)
 //
+// A run at several densities (--densities --events) forwards each sound line of each child
+// as it comes, after the density, and ends with the densities whose runs broke:
+//
+//     TestProgramConsole densities events 1
+//     density 96      <a line of that density's report, as above>
+//     problem 96      SENTENCE        why the run at 96 broke (its unfinished tests: errors)
+//     done
+//
 // In a field, a backslash, tab, line feed, carriage return and any other control byte are
 // written as \\, \t, \n, \r and \xHH; nothing else is changed.
 
@@ -27,6 +35,7 @@
 namespace TextTestRunner {
 
 inline constexpr std::string_view EventsHeader = "TestProgramConsole events 1";
+inline constexpr std::string_view DensityEventsHeader = "TestProgramConsole densities events 1";
 
 // A field as it stands in an event line.
 std::string EscapeEventField(std::string_view text);

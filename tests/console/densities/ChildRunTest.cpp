@@ -189,6 +189,22 @@ TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
         << QDir(reports.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
 }
 
+TEST(ParentProbe, EventsNameABrokenRunAtTheEnd) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKE_CHILD", "96=malformed");
+    QProcess parent;
+    parent.setProcessEnvironment(environment);
+    parent.start(PARENT_PROBE, {"--densities=96,120", "--events"});
+    ASSERT_TRUE(parent.waitForFinished(20000));
+    EXPECT_EQ(parent.exitCode(), 1);
+    const QString out = parent.readAllStandardOutput();
+    // Only sound lines are passed on: the broken one is not, its problem comes at the end.
+    EXPECT_FALSE(out.contains("start\tTestZ")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("problem\t96\tThe run at 96 dpi wrote a malformed report (line 6: "
+                             "\"start\" of TestZ, not of the next planned test TestA).\ndone\n"))
+        << out.toStdString();
+}
+
 TEST(ParentProbe, BrokenChildrenGiveExitCode1AndTheirDensitiesInTheReport) {
     QTemporaryDir reports;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -227,6 +227,31 @@ TEST(DensitiesProgram, ListShowsThePairsAndShardsSplitThemExactlyOnce) {
     }
 }
 
+// The machine-readable form a window reads while the run goes: each child's sound lines,
+// by density, and "done" at the end.
+TEST(DensitiesProgram, EventsComeByDensityAsTheyCome) {
+    const TResult run = Start({"--densities=96,120", "--events", "--filter=*Dsgn*:*ScaleEdit"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines.front(), "TestProgramConsole densities events 1");
+    EXPECT_EQ(lines.back(), "done");
+    std::map<std::string, int> ends, failures;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        ASSERT_TRUE(line.starts_with("density\t96\t") || line.starts_with("density\t120\t"))
+            << line;
+        const std::string density = line.substr(8, line.find('\t', 8) - 8);
+        const std::string event = line.substr(line.find('\t', 8) + 1);
+        ends[density] += event.starts_with("end\t") ? 1 : 0;
+        failures[density] += event.starts_with("failure\t") ? 1 : 0;
+    }
+    EXPECT_EQ(ends["96"], 2);
+    EXPECT_EQ(ends["120"], 2);
+    EXPECT_EQ(failures["96"], 1);
+    EXPECT_EQ(failures["120"], 0);
+}
+
 TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
     QTemporaryDir folder;
     const QString report = "--xml=" + folder.filePath("report.xml");

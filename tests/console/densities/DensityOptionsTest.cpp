@@ -58,7 +58,6 @@ TEST(DensityOptions, BadInputIsOneSentence) {
         {"--densities=96", "--timeout=soon"},
         {"--densities=96", "--timeout=nan"},
         {"--densities=96", "--timeout=inf"},
-        {"--densities=96", "--events"},
         {"--jobs=2"},
         {"--timeout=5"},
     };
@@ -84,13 +83,9 @@ TEST(DensityOptions, TheUsageNamesThem) {
 }
 
 TEST(DensityOptions, AChildGetsTheChoiceOfTestsButNotTheParentsOwnOptionsOrVariables) {
-    const std::vector<std::string_view> arguments = {"--densities=96,120",
-                                                     "--filter=*Scale*",
-                                                     "--jobs=2",
-                                                     "--xml=out.xml",
-                                                     "--brief",
-                                                     "--timeout=9",
-                                                     "--list"};
+    const std::vector<std::string_view> arguments = {
+        "--densities=96,120", "--filter=*Scale*", "--jobs=2", "--xml=out.xml", "--brief",
+        "--timeout=9",        "--list",           "--events"};
     EXPECT_EQ(ChildArguments(arguments), (std::vector<std::string>{"--filter=*Scale*"}));
 
     const char* const environment[] = {"PATH=/bin",
