@@ -1,6 +1,7 @@
 #include "platform/console/DensityList.h"
 
 #include "platform/console/TestFilter.h"
+#include "platform/system/DensityRange.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,10 +32,10 @@ std::vector<int> ParseDensityList(std::string_view text) {
                               " is not a list of whole numbers separated by single commas," +
                               Example + ".");
         }
-        if (density < LowestListedDensity || density > HighestListedDensity) {
+        if (density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
             throw EUsageError("--densities: " + std::to_string(density) + " is outside " +
-                              std::to_string(LowestListedDensity) + " to " +
-                              std::to_string(HighestListedDensity) + " pixels per inch.");
+                              std::to_string(sys::MinPixelsPerInch) + " to " +
+                              std::to_string(sys::MaxPixelsPerInch) + " pixels per inch.");
         }
         if (std::find(densities.begin(), densities.end(), density) != densities.end()) {
             throw EUsageError("--densities names " + std::to_string(density) +

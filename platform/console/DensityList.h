@@ -10,11 +10,8 @@
 
 namespace TextTestRunner {
 
-// The densities a run accepts, the same range as the settings file's.
-inline constexpr int LowestListedDensity = 24;
-inline constexpr int HighestListedDensity = 2400;
-
-// "96,120,144,192": whole numbers in range, separated by single commas, none twice.
+// "96,120,144,192": whole numbers in the program's range (sys::MinPixelsPerInch to
+// sys::MaxPixelsPerInch), separated by single commas, none twice.
 std::vector<int> ParseDensityList(std::string_view text);
 // A whole number of at least 1.
 int ParseJobs(std::string_view text);

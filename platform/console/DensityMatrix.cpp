@@ -1,5 +1,7 @@
 #include "platform/console/DensityMatrix.h"
 
+#include "platform/console/TerminalText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -35,10 +37,10 @@ std::string Heading(int density) {
 
 // "      Class: message" (message lines indented alike) and "      at file:line".
 void Describe(std::ostream& out, const TPairProblem& problem) {
-    out << Indent << problem.ExceptionClass;
+    out << Indent << TerminalText(problem.ExceptionClass);
     if (!problem.Message.empty()) {
         out << ": ";
-        for (const char c : problem.Message) {
+        for (const char c : TerminalText(problem.Message, true)) {
             out << c;
             if (c == '\n') {
                 out << Indent;
@@ -47,7 +49,7 @@ void Describe(std::ostream& out, const TPairProblem& problem) {
     }
     out << '\n';
     if (!problem.File.empty()) {
-        out << Indent << "at " << problem.File << ':' << problem.Line << '\n';
+        out << Indent << "at " << TerminalText(problem.File) << ':' << problem.Line << '\n';
     }
 }
 
@@ -88,7 +90,7 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     for (std::size_t d = 0; d < results.size(); ++d) {
         std::size_t after = 0;
         for (const TPairResult& test : results[d].Tests) {
-            const std::string path = test.Path();
+            const std::string path = TerminalText(test.Path());
             cells[d].emplace(path, &test);
             const auto found = std::find(rows.begin(), rows.end(), path);
             if (found != rows.end()) {
@@ -102,7 +104,7 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     if (!order.empty()) {
         std::map<std::string, std::size_t> rank;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            rank.emplace(order[i], i);
+            rank.emplace(TerminalText(order[i]), i);
         }
         std::stable_sort(rows.begin(), rows.end(), [&](const std::string& a, const std::string& b) {
             const auto first = rank.find(a), second = rank.find(b);
@@ -156,13 +158,13 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
     for (const TDensityResult& result : results) {
         if (result.Tests.empty() && !result.Problem.empty()) {
             out << "ERROR the run at " << Heading(result.Density) << '\n'
-                << Indent << result.Problem << '\n';
+                << Indent << TerminalText(result.Problem) << '\n';
         }
         for (const TPairResult& test : result.Tests) {
             if (test.Problems.empty()) {
                 continue;
             }
-            out << Padded(OutcomeWord(test.Outcome), 6) << test.Path() << " at "
+            out << Padded(OutcomeWord(test.Outcome), 6) << TerminalText(test.Path()) << " at "
                 << Heading(result.Density) << " (" << Milliseconds(test.Duration) << ")\n";
             for (const TPairProblem& problem : test.Problems) {
                 Describe(out, problem);
@@ -177,8 +179,9 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
             while (start < result.Errors.size()) {
                 const std::size_t end = result.Errors.find('\n', start);
                 out << Indent
-                    << std::string_view(result.Errors)
-                           .substr(start, end == std::string::npos ? end : end - start)
+                    << TerminalText(
+                           std::string_view(result.Errors)
+                               .substr(start, end == std::string::npos ? end : end - start))
                     << '\n';
                 start = end == std::string::npos ? result.Errors.size() : end + 1;
             }

@@ -4,6 +4,7 @@
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityMatrix.h"
 #include "platform/console/EventReport.h"
+#include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 
 #include <algorithm>
@@ -99,13 +100,13 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
                    const std::string& program, std::ostream& out, std::ostream& err) {
-    // The report's temporary file and the shard status files, before any child starts.
+    // The report's path and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
     if (!options.List) {
         try {
             files.emplace(options);
         } catch (const sys::Exception& problem) {
-            err << problem.what() << '\n';
+            SayProblem(err, problem.what());
             return ExitUsage;
         }
     }
@@ -143,13 +144,17 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             for (std::size_t d = 0; d < options.Densities.size(); ++d) {
                 for (std::size_t t = 0; t < chosen.size(); ++t) {
                     if (OwnsPair(options.Shard, d, chosen.size(), t)) {
-                        out << options.Densities[d] << ' ' << chosen[t].Path() << '\n';
+                        out << options.Densities[d] << ' ' << TerminalText(chosen[t].Path())
+                            << '\n';
                     }
                 }
             }
             out.flush();
             return ExitPassed;
         }
+
+        // Told now that the run starts (as a run at one density does it).
+        TouchStatusFiles(options.Shard);
 
         std::vector<TChildJob> jobs;
         std::vector<std::size_t> densityOfJob;
@@ -230,7 +235,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         } else {
             PrintDensityMatrix(out, results, options.Brief, order);
         }
-        if (sys::TAtomicFile* report = files->Report()) {
+        if (sys::TOutputFile* report = files->Report()) {
             report->Commit(DensityJUnitReport(results, runName));
         }
         if (badUsage) {
@@ -241,7 +246,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
                    ? ExitPassed
                    : ExitFailed;
     } catch (const sys::Exception& problem) {
-        err << problem.what() << '\n';
+        SayProblem(err, problem.what());
         return ExitUsage;
     }
 }
