@@ -338,7 +338,7 @@ std::string SaveImage(const std::string& path, const TFileImage& image) {
         return {};
     }
     if (const std::string why = image.Ini.Save(path); !why.empty()) {
-        return "Cannot save the settings to " + path + ": " + why + ".";
+        return "Cannot save the settings. " + why;
     }
     return {};
 }
