@@ -44,6 +44,8 @@ for program in "$PROGRAM" "$CONSOLE"; do
     check "$name, no X server" "DISPLAY=\":$display\"" xvfb-run -- \
         env "${files[@]}" QT_QPA_PLATFORM=xcb DISPLAY=":$display" "$program"
 done
+check "window, Qt's own choice of platform" "DISPLAY=\":$display\"" xvfb-run -- \
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=":$display" "$PROGRAM"
 check "console, --xml given" '"nonsense"' -- \
     env QT_QPA_PLATFORM=nonsense "$CONSOLE" --xml="$folder/given/report.xml"
 
