@@ -7,7 +7,9 @@ set -u
 PROGRAM=$1
 CONSOLE=$2
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+XDG_RUNTIME_DIR=$(mktemp -d) # private, as Qt wants it, so that it says nothing
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
