@@ -4,6 +4,7 @@
 
 #include "app/ProgramModules.h"
 #include "platform/console/ModalCloser.h"
+#include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 #include "platform/system/StandardStreams.h"
 
@@ -22,7 +23,8 @@ constexpr auto ProgramModules = ProgramModulesWith(TextTestRunner::Module, "Test
 // A box would wait for a user who is not there; the console gets the text instead.
 void ReportOnConsole() {
     ui::Application->SetErrorBoxHandler([](const std::string& caption, const std::string& text) {
-        std::cerr << caption << ": " << text << '\n';
+        std::cerr << TextTestRunner::TerminalText(caption) << ": "
+                  << TextTestRunner::TerminalText(text, true) << '\n';
     });
 }
 
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     }
     const TextTestRunner::TOptions& options = *read;
     if (options.Help) {
-        std::cout << TextTestRunner::UsageText(program.substr(program.rfind('/') + 1));
+        std::cout << TextTestRunner::UsageText(
+            TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1)));
         return TextTestRunner::ExitPassed;
     }
 
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
         try {
             files.emplace(options);
         } catch (const sys::Exception& problem) {
-            std::cerr << problem.what() << '\n';
+            TextTestRunner::SayProblem(std::cerr, problem.what());
             return TextTestRunner::ExitUsage;
         }
     }

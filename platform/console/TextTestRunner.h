@@ -33,9 +33,12 @@ using TChosenVisit =
 // (TestFramework::IsTestCase) that is enabled, under enabled suites only.
 void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
 // The same, saying whether the options choose each: test i of those matching the filter
-// goes to shard i mod Total.
+// (and named by --test, if given) goes to shard i mod Total.
 void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
                    const TChosenVisit& visit);
+
+// Raises EUsageError when a --test path names no runnable test.
+void CheckTestNames(const TestFramework::ITestPtr& root, const TOptions& options);
 
 // The plan of one run as the options choose: the tests' own state is left as it was.
 TestFramework::TRunPlan PlanRun(const TestFramework::ITestPtr& root, const TOptions& options);

@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <random>
+#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -32,8 +34,9 @@ struct TResult {
 
 TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
-                             "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
+    for (const char* name :
+         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
         environment.remove(name); // ctest or Bazel may have set them for this test program
     }
     environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
@@ -139,6 +142,75 @@ TEST(ConsoleProgram, ShardsTogetherRunEveryListedTestOnce) {
             }
         }
     }
+}
+
+// Bazel's --test_filter arrives as TESTBRIDGE_TEST_ONLY and chooses as --filter does, with
+// the shards splitting what it chose.
+TEST(ConsoleProgram, BazelsTestFilterChoosesTogetherWithSharding) {
+    const std::map<QString, QString> bridge = {{"TESTBRIDGE_TEST_ONLY", "*Scale*-*Edit"}};
+    const std::vector<std::string> filtered = Lines(Start({"--list"}, bridge).out);
+    EXPECT_EQ(filtered, Lines(Start({"--list", "--filter=*Scale*-*Edit"}).out));
+    ASSERT_EQ(filtered.size(), 4u);
+    EXPECT_EQ(Lines(Start({"--list", "--filter=*Value"}, bridge).out),
+              std::vector<std::string>{"TTestUnitAppl.TestScaleValue"})
+        << "--filter wins";
+    std::vector<std::string> ran;
+    for (const char* index : {"0", "1"}) {
+        std::map<QString, QString> variables = bridge;
+        variables["TEST_TOTAL_SHARDS"] = "2";
+        variables["TEST_SHARD_INDEX"] = index;
+        for (const std::string& line : Lines(Start({"--density=120"}, variables).out)) {
+            if (line.starts_with("PASS  ")) {
+                ran.push_back(line.substr(6, line.find(" (") - 6));
+            }
+        }
+    }
+    std::sort(ran.begin(), ran.end());
+    std::vector<std::string> expected = filtered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ran, expected);
+}
+
+// Qt sets the C locale from the environment; the numbers a run writes must not follow it.
+TEST(ConsoleProgram, NumbersAreTheSameUnderADecimalCommaLocale) {
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.xml");
+    const TResult run = Start({"--density=96", "--xml=" + report},
+                              {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::regex line(R"(^(PASS  |FAIL  ).* \([0-9]+\.[0-9]{3} ms\)$)");
+    int lines = 0;
+    for (const std::string& text : Lines(run.out)) {
+        lines += std::regex_match(text, line) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 8) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(0 errors \([0-9]+\.[0-9]{3} s\)\n$)")))
+        << run.out;
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string xml = file.readAll().toStdString();
+    EXPECT_TRUE(std::regex_search(xml, std::regex(R"(time="[0-9]+\.[0-9]{3}")"))) << xml;
+    EXPECT_FALSE(std::regex_search(xml, std::regex(R"(time="[^"]*,)"))) << xml;
+}
+
+// Any test name reaches the program intact through --test, as ctest passes it.
+TEST(ConsoleProgram, TestRunsExactlyTheNamedTests) {
+    const TResult run = Start({"--density=120", "--test=TTestUnitAppl.TestScaleValue",
+                               "--test=TTestUnitAppl.TestScaleLabel"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "OK: 2 tests, 2 passed")) << run.out;
+    const TResult missing = Start({"--density=120", "--test=TTestUnitAppl.TestGone"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+}
+
+// What the program echoes of its arguments reaches the terminal escaped.
+TEST(ConsoleProgram, EchoedArgumentsAreEscaped) {
+    const TResult run = Start({"--colour=\x1b[31mred\x07"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "Unknown option \"--colour=\\x1b[31mred\\x07\"; --help lists the options.\n");
 }
 
 int CountElements(const QByteArray& xml, const QString& name, bool* wellFormed) {

@@ -2,8 +2,6 @@
 
 #include "platform/system/OutputFile.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
@@ -178,9 +176,8 @@ std::string TIniFile::Text() const {
 
 std::string TIniFile::Save(const std::string& path) const {
     try {
-        sys::TOutputFile file(path);
-        file.Commit(Text());
-    } catch (const sys::EInOutError& error) {
+        sys::TOutputFile(path).Commit(Text());
+    } catch (const sys::Exception& error) {
         return error.what();
     }
     return {};
