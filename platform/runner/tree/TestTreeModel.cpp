@@ -15,7 +15,8 @@ TTestTreeModel::TTestTreeModel(QObject* parent)
 TTestTreeModel::~TTestTreeModel() = default;
 
 bool TTestTreeModel::IsSuite(const TestFramework::ITest& test) {
-    return !test.Tests().empty() || dynamic_cast<const TestFramework::ITestSuite*>(&test);
+    // The framework's one definition, shared with the console: what is not a test case.
+    return !TestFramework::IsTestCase(test);
 }
 
 std::vector<std::string> TTestTreeModel::PathsOf(const std::vector<TNode>& nodes) {

@@ -74,9 +74,10 @@ public:
     int RunnableTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Runnable; }
     // The tests the next run executes, in suite order.
     std::vector<int> RunPlan() const;
-    // Marks exactly the tests of `plan` and the suites above them enabled in the tests
-    // themselves, so that running the root runs the plan and nothing else.
-    void EnablePlan(const std::vector<int>& plan);
+    // The framework's plan for one run of these leaf nodes: each test with the suites above
+    // it. The tests themselves are left as they are (their Enabled is what a fresh tree's
+    // boxes start from).
+    TestFramework::TRunPlan PlanOf(const std::vector<int>& plan) const;
 
     // --- Filter and order (TestTreeFilter.cpp) ---
     // Shows only the tests whose name or path contains `text`, ignoring case, and the

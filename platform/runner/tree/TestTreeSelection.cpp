@@ -4,6 +4,8 @@
 
 #include "platform/runner/tree/TestTreeModel.h"
 
+#include <algorithm>
+
 namespace GUITestRunner {
 
 // Each count is kept per node, so the window can ask for it on every change at no cost.
@@ -172,16 +174,18 @@ std::vector<int> TTestTreeModel::RunPlan() const {
     return plan;
 }
 
-void TTestTreeModel::EnablePlan(const std::vector<int>& plan) {
-    std::vector<bool> enabled(nodes_.size(), false);
-    for (int node : plan) {
-        for (int n = node; n >= 0 && !enabled[n]; n = nodes_[n].Parent) {
-            enabled[n] = true;
+TestFramework::TRunPlan TTestTreeModel::PlanOf(const std::vector<int>& plan) const {
+    TestFramework::TRunPlan runPlan;
+    std::vector<const TestFramework::ITest*> chain;
+    for (const int node : plan) {
+        chain.clear();
+        for (int n = node; n >= 0; n = nodes_[n].Parent) {
+            chain.push_back(nodes_[n].Test);
         }
+        std::reverse(chain.begin(), chain.end());
+        runPlan.Add(chain);
     }
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        nodes_[i].Test->SetEnabled(enabled[i]);
-    }
+    return runPlan;
 }
 
 } // namespace GUITestRunner

@@ -285,7 +285,11 @@ struct TGUITestRunner::TImpl {
 
     void RunEnded() {
         Model->SetReadOnly(false);
-        Listener->Finish();
+        // The tree listener has finished at the run-ended event, unless an exception ended
+        // the run before it.
+        if (Listener->InRun()) {
+            Listener->Finish();
+        }
         Refresh();
         UpdateActions();
         const TTestResult& result = *Controller->Result();
