@@ -6,6 +6,7 @@
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/system/StandardStreams.h"
 
 #include <QByteArray>
 
@@ -30,6 +31,7 @@ void ReportOnConsole() {
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::OpenClosedStandardStreams();
     const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Only the streams write to standard output: they need not keep step with C's stdio.

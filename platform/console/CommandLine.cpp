@@ -1,6 +1,7 @@
 #include "platform/console/CommandLine.h"
 
 #include "platform/console/TerminalText.h"
+#include "platform/system/DensityRange.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,9 +16,12 @@ namespace {
 int ReadDensity(std::string_view text) {
     int density = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || density <= 0) {
-        throw EUsageError("--density needs a whole number of pixels per inch above 0, not \"" +
-                          std::string(text) + "\".");
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
+        throw EUsageError("--density needs a whole number of pixels per inch from " +
+                          std::to_string(sys::MinPixelsPerInch) + " to " +
+                          std::to_string(sys::MaxPixelsPerInch) + ", not \"" + std::string(text) +
+                          "\".");
     }
     return density;
 }
@@ -114,7 +118,8 @@ std::string UsageText(std::string_view program) {
            "                    must satisfy both\n"
            "  --brief           print only failures, errors and the summary\n"
            "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
-           "  --density=N       run at N pixels per inch instead of the display's density\n"
+           "  --density=N       run at N pixels per inch (24 to 2400) instead of the display's\n"
+           "                    density\n"
            "  --help            print this text\n"
            "\n"
            "Sharding: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (or GTEST_TOTAL_SHARDS and\n"

@@ -141,9 +141,9 @@ std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& optio
 
 TRunFiles::TRunFiles(const TOptions& options) {
     if (!options.XmlPath.empty()) {
-        report_ = std::make_unique<sys::TAtomicFile>(options.XmlPath);
+        report_.emplace(options.XmlPath);
     }
-    TouchStatusFiles(options.Shard);
+    CheckStatusFiles(options.Shard);
 }
 
 TRunFiles::~TRunFiles() = default;
@@ -177,13 +177,25 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         }
     }
 
+    // Told now that the run starts, not before: a program that could not start ran nothing.
+    try {
+        TouchStatusFiles(options.Shard);
+    } catch (const sys::Exception& problem) {
+        err << problem.what() << '\n';
+        return ExitUsage;
+    }
+
     // The outputs are listeners side by side, each writing itself as the run goes or when
     // it ends: the console lines and summary, then the report.
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     result.AddListener(&printer);
-    sys::TAtomicFile* reportFile = files->Report();
-    TJUnitReporter report([reportFile](std::string_view xml) { reportFile->Commit(xml); });
+    sys::TOutputFile* reportFile = files->Report();
+    // A report sent to standard output comes after the lines printed there.
+    TJUnitReporter report([reportFile, &out](std::string_view xml) {
+        out.flush();
+        reportFile->Commit(xml);
+    });
     if (reportFile != nullptr) {
         result.AddListener(&report);
     }

@@ -52,6 +52,19 @@ TEST(CommandLine, TheReportPathComesFromXmlOutputFileWhenNotGiven) {
     EXPECT_EQ(Parse({}, {{"XML_OUTPUT_FILE", ""}}).XmlPath, "");
 }
 
+// The settings file's range: beyond 2400 the forms' pictures alone take gigabytes.
+TEST(CommandLine, TheDensityIsTakenFrom24To2400) {
+    EXPECT_EQ(Parse({"--density=24"}).Density, 24);
+    EXPECT_EQ(Parse({"--density=2400"}).Density, 2400);
+    try {
+        Parse({"--density=40000"});
+        ADD_FAILURE() << "accepted 40000";
+    } catch (const EUsageError& problem) {
+        EXPECT_STREQ(problem.what(), "--density needs a whole number of pixels per inch from 24 "
+                                     "to 2400, not \"40000\".");
+    }
+}
+
 // Bazel passes --test_filter as TESTBRIDGE_TEST_ONLY; GoogleTest reads it as the default
 // of its filter, which the command line overrides.
 TEST(CommandLine, TestBridgeTestOnlyIsTheFilterUnlessOneIsGiven) {
@@ -108,6 +121,8 @@ TEST(CommandLine, BadUsageIsOneSentence) {
         {"--density=abc"}, {"--density=96dpi"},
         {"--density="},    {"--density=99999999999"},
         {"--test"},        {"--test="},
+        {"--density=23"},  {"--density=2401"},
+        {"--density=20000"},
     };
     for (const auto& arguments : bad) {
         try {
