@@ -19,6 +19,8 @@ packages=(
   # a locale with a decimal comma (de_DE.UTF-8, made below), for the tests of numbers in
   # reports and console lines
   locales
+  # a second monospace font, which the window tests run under once more (tests/runner/fonts)
+  fonts-noto-mono
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "platform/runner/tree/TestTreeModel.h"
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsFormat.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/ui/Controls.h"
 
@@ -77,6 +77,7 @@ void TTestTreeModel::SetRoot(
     nodes_.swap(nodes);
     dirtyParents_.clear();
     rootDirty_ = false;
+    failedTests_ = 0;
     names_ = std::move(names);
     paths_ = {};
     const std::vector<char> shown = ShownUnder(filter_);

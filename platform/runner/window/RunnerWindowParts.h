@@ -74,9 +74,8 @@ struct TGUITestRunner::TImpl {
     std::optional<std::string> EditorCommand; // none: the default
     // The failure list's and message pane's sizes when the pane was last shown.
     std::vector<int> ShownPaneSizes;
-    std::string SettingsPath;
-    // False while the settings file exists but could not be read: nothing may replace it.
-    bool CanOverwrite = true;
+    // The settings file and the native store, as this window last read or wrote them.
+    std::unique_ptr<TSettingsStores> Stores;
     bool CloseAfterRun = false;
     // The run in progress re-runs some tests: the others keep their statuses and times.
     bool KeepOtherStatuses = false;
@@ -133,13 +132,8 @@ struct TGUITestRunner::TImpl {
         QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
                          guarded([this] { UpdateActions(); }));
         // The counts of the next run change with the check boxes and the filter.
-        QObject::connect(
-            Model, &QAbstractItemModel::dataChanged, Slots.get(),
-            guarded([this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.contains(Qt::CheckStateRole)) {
-                    UpdateActions();
-                }
-            }));
+        QObject::connect(Model, &TTestTreeModel::CheckStatesChanged, Slots.get(),
+                         guarded([this] { UpdateActions(); }));
         QObject::connect(Model, &QAbstractItemModel::layoutChanged, Slots.get(),
                          guarded([this] { UpdateActions(); }));
     }
@@ -206,7 +200,7 @@ struct TGUITestRunner::TImpl {
         Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
         Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
         Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
-        Commands.RunFailedAction->setEnabled(idle && haveTests && !Model->FailedTests().empty());
+        Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
         Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
         UpdateSelection();
     }
