@@ -199,7 +199,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     try {
         TouchStatusFiles(options.Shard);
     } catch (const sys::Exception& problem) {
-        err << problem.what() << '\n';
+        SayProblem(err, problem.what());
         return ExitUsage;
     }
 
