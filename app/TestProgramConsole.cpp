@@ -3,6 +3,7 @@
 // starts, so that the density is set before the application object reads it.
 
 #include "app/ProgramModules.h"
+#include "platform/console/DensityRunner.h"
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitPassed;
     }
 
+    if (!options.Densities.empty()) {
+        // The parent of a run at several densities starts no module: its children do the work.
+        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
+                                              std::cerr);
+    }
+
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
     std::optional<TextTestRunner::TRunFiles> files;
     if (!options.List) {
@@ -79,7 +86,8 @@ int main(int argc, char** argv) {
         started = true;
         ReportOnConsole();
         ui::Application->Initialize();
-        TextTestRunner::TModalCloser closer(std::cout);
+        // With --events, standard output carries only the events.
+        TextTestRunner::TModalCloser closer(options.Events ? std::cerr : std::cout);
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
                                                       files ? &*files : nullptr);
     });
