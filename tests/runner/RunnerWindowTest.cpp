@@ -389,7 +389,7 @@ TEST_F(RunnerWindow, TreeAndPaneCommands) {
     EXPECT_FALSE(form.MessagePane()->isHidden());
     Trigger(form, "ErrorBoxVisibleAction");
     EXPECT_TRUE(form.MessagePane()->isHidden());
-    EXPECT_FALSE(form.Options().ErrorBoxVisible);
+    EXPECT_FALSE(form.Options().MessagePaneVisible);
     Trigger(form, "ErrorBoxVisibleAction");
     EXPECT_FALSE(form.MessagePane()->isHidden());
 

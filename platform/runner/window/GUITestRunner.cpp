@@ -1,5 +1,16 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
+#include "platform/runner/window/TreeCommands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeView>
+#include <QTreeWidget>
+
 namespace GUITestRunner {
 
 // --- TGUITestRunner ---------------------------------------------------------------------
@@ -130,7 +141,7 @@ void TGUITestRunner::CopyMessage() {
 void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
     TImpl& d = *impl_;
     d.Options.*option = on;
-    if (option == &TRunnerOptions::ErrorBoxVisible) {
+    if (option == &TRunnerOptions::MessagePaneVisible) {
         QSplitter& splitter = *d.Layout.ResultSplitter;
         if (!on && d.Failures->Pane()->isVisible()) {
             const QList<int> sizes = splitter.sizes();

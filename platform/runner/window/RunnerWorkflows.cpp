@@ -3,6 +3,16 @@
 
 #include "platform/runner/window/RunnerWindowParts.h"
 
+#include "platform/runner/editor/SourceOpener.h"
+#include "platform/system/AtomicFile.h"
+#include "platform/testing/JUnitReport.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTreeView>
+
 namespace GUITestRunner {
 
 void TGUITestRunner::RunFailed() {
