@@ -16,6 +16,8 @@ packages=(
   time
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
+  # a real window manager for the checks of the window's frame on the screen
+  openbox
 )
 
 missing=()

@@ -415,6 +415,10 @@ public:
     void EndTest(const ITest& test);
 
 private:
+    // Builds a result from two others' records (MergedResult.h).
+    friend std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier,
+                                                     const TTestResult& later);
+
     std::vector<ITestListener*> listeners_;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;

@@ -179,6 +179,7 @@ void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     d.EditorCommand = settings.EditorCommand;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
+    d.Frame->Placed();
     // What the hidden pane will get back when shown, and saves meanwhile.
     const QList<int> sizes = d.Layout.ResultSplitter->sizes();
     d.ShownPaneSizes = settings.ResultSplitter.size() == 2

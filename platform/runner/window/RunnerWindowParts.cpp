@@ -4,9 +4,11 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
 #include "platform/runner/widgets/StatusLamps.h"
+#include "platform/testing/MergedResult.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,11 @@ QString Counted(int count, const char* one, const char* many) {
     return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
 
+std::string ApplicationTitle() {
+    const std::string title = ui::Application ? ui::Application->Title() : std::string();
+    return title.empty() ? std::string("DUnit") : title;
+}
+
 // "DUnit — 2 failures, 1 error", "DUnit — all passed": the outcome at a glance, also
 // in the task bar.
 std::string OutcomeTitle(const TTestResult& result) {
@@ -43,8 +50,7 @@ std::string OutcomeTitle(const TTestResult& result) {
     if (result.WasStopped()) {
         outcome += " (stopped)";
     }
-    const std::string title = ui::Application ? ui::Application->Title() : std::string();
-    return (title.empty() ? std::string("DUnit") : title) + " — " + outcome.toStdString();
+    return ApplicationTitle() + " — " + outcome.toStdString();
 }
 
 } // namespace
@@ -60,14 +66,23 @@ void TGUITestRunner::TImpl::Build() {
     }
     Controller = std::make_unique<TRunController>(*Model);
     Listener = std::make_unique<TTreeListener>(*Model, Failures->Records());
+    Frame = std::make_unique<TFrameKeeper>(*Window);
+    Editor = std::make_unique<TEditorLauncher>([this](const QString& why) { SetStatus(why); });
     Display = {[this] { RunStarting(); }, [this] { Refresh(); }, [this] { RunEnded(); },
                [this] {
                    return Form.ModalResult() != ui::mrNone ||
                           (ui::Application && ui::Application->Terminated());
                }};
     ConnectViews();
-    // The tree is where the user starts: selecting and running tests.
-    Window->setFocusProxy(Layout.Tree);
+    // Tab goes round the filter and the three panes; the message pane passes it on.
+    Failures->Pane()->setTabChangesFocus(true);
+    QWidget::setTabOrder(Layout.Filter, Layout.Tree);
+    QWidget::setTabOrder(Layout.Tree, Failures->List());
+    QWidget::setTabOrder(Failures->List(), Failures->Pane());
+    QWidget::setTabOrder(Failures->Pane(), Layout.Filter);
+    // The tree is where the user starts: selecting and running tests. (Not as the window's
+    // focus proxy: Tab would land on the window and be sent to the tree, never reaching
+    // the filter.)
     Layout.Tree->setFocus();
 }
 
@@ -118,6 +133,18 @@ QString TGUITestRunner::TImpl::SelectionNote() const {
     }
     const bool filtered = !Model->Filter().isEmpty();
     if (Model->RunnableTestCount() == 0) {
+        const auto anyTestShown = [this] {
+            for (int node = 0; node < Model->NodeCount(); ++node) {
+                if (Model->IsLeaf(node) && Model->IsShown(node)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (filtered && !anyTestShown()) {
+            return QString("Nothing to run: no test matches the filter \"%1\"")
+                .arg(Model->Filter());
+        }
         if (Model->SelectedTestCount() == 0) {
             return "Nothing to run: no test is ticked";
         }
@@ -207,6 +234,11 @@ void TGUITestRunner::TImpl::RunStarting() {
     Failures->Clear();
     Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
     CloseAfterRun = false;
+    // The filter field and the commands are disabled during the run, which takes the
+    // focus away from them.
+    QWidget* focused = QApplication::focusWidget();
+    FocusBeforeRun = focused && Window->isAncestorOf(focused) ? focused : nullptr;
+    Form.SetCaption(ApplicationTitle() + " — running…");
     Model->SetReadOnly(true);
     UpdateActions();
     SetStatus("Running...");
@@ -234,7 +266,13 @@ void TGUITestRunner::TImpl::RunEnded() {
     Refresh();
     UpdateActions();
     const TTestResult& result = *Controller->Result();
-    Form.SetCaption(OutcomeTitle(result));
+    static const TTestResult none;
+    Shown = TestFramework::MergedResult(KeepOtherStatuses && Shown ? *Shown : none, result);
+    Form.SetCaption(OutcomeTitle(*Shown));
+    if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
+        FocusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
+    FocusBeforeRun = nullptr;
     SetStatus(QString("%1: %2 run, %3, %4 in %5")
                   .arg(result.WasStopped() ? "Stopped" : "Finished")
                   .arg(result.RunCount())

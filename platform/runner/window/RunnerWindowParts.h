@@ -4,16 +4,19 @@
 // by the window's source files; what keeps the parts in step (the commands' states, the
 // status line, a run's start and end) is in RunnerWindowParts.cpp, compiled once.
 
+#include "platform/runner/editor/EditorLauncher.h"
 #include "platform/runner/run/RunController.h"
 #include "platform/runner/run/TreeListener.h"
 #include "platform/runner/settings/RunnerSettings.h"
 #include "platform/runner/widgets/FailureView.h"
+#include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -49,6 +52,15 @@ struct TGUITestRunner::TImpl {
     TRunnerCommands Commands;
     std::unique_ptr<TRunController> Controller;
     std::unique_ptr<TTreeListener> Listener;
+    // Starts the editor and reports one that stops at once.
+    std::unique_ptr<TEditorLauncher> Editor;
+    // Keeps the window's frame, title bar included, on the screen after each placement.
+    std::unique_ptr<TFrameKeeper> Frame;
+    // What the tree shows: the last run, with the results of the tests a re-run left alone
+    // (null before the first run).
+    std::unique_ptr<TTestResult> Shown;
+    // Where the focus was when the run started: it goes back there when the run ends.
+    QPointer<QWidget> FocusBeforeRun;
     TRunDisplay Display;
     // The context of every connection whose slot reaches into this object: deleting it
     // cuts them all at once.
