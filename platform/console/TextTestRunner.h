@@ -5,12 +5,13 @@
 // and writes the JUnit report, and turns the outcome into the exit code.
 
 #include "platform/console/CommandLine.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/OutputFile.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/TestFramework.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,13 +29,19 @@ using TVisit = std::function<void(const TestFramework::ITestPtr& test, std::stri
 using TChosenVisit =
     std::function<void(const TestFramework::ITestPtr& test, std::string_view path, bool chosen)>;
 
-// Visits every test a run of `root` would execute, in declaration order (enabled, and
-// under enabled suites only).
+// Visits every test a run of `root` would execute, in declaration order: each test case
+// (TestFramework::IsTestCase) that is enabled, under enabled suites only.
 void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
 // The same, saying whether the options choose each: test i of those matching the filter
-// goes to shard i mod Total.
+// (and named by --test, if given) goes to shard i mod Total.
 void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
                    const TChosenVisit& visit);
+
+// Raises EUsageError when a --test path names no runnable test.
+void CheckTestNames(const TestFramework::ITestPtr& root, const TOptions& options);
+
+// The plan of one run as the options choose: the tests' own state is left as it was.
+TestFramework::TRunPlan PlanRun(const TestFramework::ITestPtr& root, const TOptions& options);
 
 // The same as lists, for callers that keep them.
 struct TChosenTest {
@@ -44,9 +51,10 @@ struct TChosenTest {
 std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
 std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
 
-// The files a run writes, made ready before any test runs (a program does it before it
-// even starts its modules): the report's temporary file is created and the shard status
-// files are touched. A path that cannot be written raises sys::Exception, one sentence.
+// The files a run writes, checked before any test runs (a program does it before it even
+// starts its modules) but made only by the run itself: the shard status files are touched
+// as it starts, the report is written when it ends. A path that cannot be written raises
+// sys::Exception, one sentence.
 class TRunFiles {
 public:
     explicit TRunFiles(const TOptions& options);
@@ -54,10 +62,10 @@ public:
     TRunFiles(const TRunFiles&) = delete;
     TRunFiles& operator=(const TRunFiles&) = delete;
     // Null when no report was asked for.
-    sys::TAtomicFile* Report() const { return report_.get(); }
+    sys::TOutputFile* Report() { return report_ ? &*report_ : nullptr; }
 
 private:
-    std::unique_ptr<sys::TAtomicFile> report_;
+    std::optional<sys::TOutputFile> report_;
 };
 
 // Lists or runs the tests of `root` as the options say; returns the exit code. Without

@@ -4,7 +4,7 @@
 // encoding into the file as read keeps every other line.
 
 #include "platform/runner/settings/IniFile.h"
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsFormat.h"
 
 #include <cstddef>
 #include <cstdint>

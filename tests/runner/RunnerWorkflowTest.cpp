@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <chrono>
+#include <filesystem>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -423,7 +425,18 @@ TEST_F(RunnerWorkflow, SaveResultsWritesJUnitXmlOrSaysWhyNot) {
     EXPECT_TRUE(xml.contains("tests=\"6\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("disk on fire"));
 
-    const QString nowhere = QString::fromStdString(Dir("no such folder/results.xml"));
+    // Saved over a link to a private file: the link stays, the file keeps its mode.
+    const QString target = QString::fromStdString(Dir("private.xml"));
+    const QString link = QString::fromStdString(Dir("link.xml"));
+    ASSERT_TRUE(QFile::copy(path, target));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(form.SaveResults(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(std::filesystem::status(target.toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const QString nowhere = QString::fromStdString(Dir("results.xml/results.xml")); // below a file
     EXPECT_FALSE(form.SaveResults(nowhere));
     EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
         << form.StatusMessage().toStdString();

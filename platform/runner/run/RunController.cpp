@@ -23,10 +23,10 @@ TRunController::TRunController(TTestTreeModel& model)
 TRunController::~TRunController() = default;
 
 void TRunController::BuildPlan(std::optional<std::vector<int>> plan) {
-    // The framework skips disabled tests and everything under a disabled suite: enabling
-    // exactly the plan's tests and their suites makes running the root run the plan.
+    // A plan for this run only: the tests keep their own state, so the next run (or the
+    // console in the same process) sees the tree as it was.
     plan_ = plan ? std::move(*plan) : model_.RunPlan();
-    model_.EnablePlan(plan_);
+    runPlan_ = model_.PlanOf(plan_);
 }
 
 void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDisplay& display,
@@ -67,7 +67,7 @@ void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDi
         ui::Application->SetOnModalBegin([this] { Repaint(false); });
     }
     Repaint(true);
-    root->Run(*result_);
+    result_->Run(*root, &runPlan_);
 }
 
 void TRunController::Stop() {

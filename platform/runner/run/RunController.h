@@ -67,6 +67,7 @@ private:
     TTestTreeModel& model_;
     std::unique_ptr<TestFramework::TTestResult> result_;
     std::vector<int> plan_;
+    TestFramework::TRunPlan runPlan_;
     const TRunDisplay* display_ = nullptr;
     bool breakOnFailures_ = false;
     bool running_ = false;

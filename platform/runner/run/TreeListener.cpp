@@ -45,6 +45,10 @@ void TTreeListener::Finish() {
     plan_ = nullptr;
 }
 
+void TTreeListener::EndRun(const TestFramework::TTestResult&) {
+    Finish();
+}
+
 void TTreeListener::Escalate(int node, TTestStatus status) {
     for (; node >= 0 && model_.Status(node) < status; node = model_.ParentOf(node)) {
         model_.SetStatusQuietly(node, status);

@@ -20,8 +20,10 @@ public:
     // Every node goes back to not run, or with `keepOthers` only the plan's tests.
     void Start(const std::vector<int>& plan, bool keepOthers = false);
     // The run is over: a test left running shows as not run, and each suite takes the
-    // worst outcome below it.
+    // worst outcome below it. The run-ended event does it; the window calls it only for a
+    // run that an exception ended, which tells no listener (InRun is then still true).
     void Finish();
+    bool InRun() const { return plan_ != nullptr; }
     // The node of the test running now (-1: none).
     int Current() const { return current_; }
 
@@ -32,6 +34,8 @@ public:
     // The test's time, in the tree and in its failure records.
     void TestFinished(const TestFramework::TTestRecord& record) override;
     void EndTest(const TestFramework::ITest& test) override;
+    // The tree's last update of a run: Finish.
+    void EndRun(const TestFramework::TTestResult& result) override;
 
 private:
     void Escalate(int node, TTestStatus status);

@@ -1,7 +1,6 @@
 #include "platform/runner/settings/IniFile.h"
 
-#include <QSaveFile>
-#include <QString>
+#include "platform/system/OutputFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -176,19 +175,10 @@ std::string TIniFile::Text() const {
 }
 
 std::string TIniFile::Save(const std::string& path) const {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString().toStdString();
-    }
-    const std::string text = Text();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size())) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit()) {
-        return file.errorString().toStdString();
+    try {
+        sys::TOutputFile(path).Commit(Text());
+    } catch (const sys::Exception& error) {
+        return error.what();
     }
     return {};
 }

@@ -45,8 +45,9 @@ public:
     // The whole text: the lines as read, with the changes made since.
     std::string Text() const;
 
-    // Writes the file through a temporary one renamed into place, so a failed write leaves
-    // the old file whole. Returns an empty string on success, else why it failed.
+    // Writes the file whole through the one file writer (sys::TOutputFile), so a failed write
+    // leaves the old file as it was. Returns an empty string on success, else the sentence
+    // saying why, with the system's reason.
     std::string Save(const std::string& path) const;
 
     // The last value of the key, as a reader going down the file would see it.

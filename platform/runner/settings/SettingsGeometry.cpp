@@ -1,8 +1,8 @@
 // The window's geometry from the settings made safe to use: carried to the current pixel
-// density, and brought onto a screen. Everything is computed in 64 bits, since a settings
-// file may hold any 32-bit value.
+// density with the one saturating scale, and brought onto a screen in 64 bits, since a
+// settings file may hold any 32-bit value.
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsGeometry.h"
 
 #include "platform/system/MulDiv.h"
 
@@ -14,21 +14,15 @@ namespace GUITestRunner {
 
 namespace {
 
-// value * to / from, held to the 32-bit range where MulDiv would report an overflow.
-int Scale(int value, int to, int from) {
-    const std::int64_t exact = std::int64_t{value} * to / from;
-    if (exact > std::numeric_limits<int>::max()) {
-        return std::numeric_limits<int>::max();
-    }
-    if (exact < std::numeric_limits<int>::min()) {
-        return std::numeric_limits<int>::min();
-    }
-    return sys::MulDiv(value, to, from);
+// A size that was something stays something: a pane or column of one pixel does not vanish.
+int ScaleSize(int size, int to, int from) {
+    const int scaled = sys::MulDivSaturated(size, to, from);
+    return size > 0 ? std::max(1, scaled) : scaled;
 }
 
 void ScaleAll(std::vector<int>& sizes, int to, int from) {
     for (int& size : sizes) {
-        size = Scale(size, to, from);
+        size = ScaleSize(size, to, from);
     }
 }
 
@@ -49,10 +43,10 @@ TRunnerSettings RescaledTo(const TRunnerSettings& settings, int pixelsPerInch) {
     }
     if (scaled.Placement) {
         TPlacement& p = *scaled.Placement;
-        p.Left = Scale(p.Left, pixelsPerInch, from);
-        p.Top = Scale(p.Top, pixelsPerInch, from);
-        p.Width = std::max(1, Scale(p.Width, pixelsPerInch, from));
-        p.Height = std::max(1, Scale(p.Height, pixelsPerInch, from));
+        p.Left = sys::MulDivSaturated(p.Left, pixelsPerInch, from);
+        p.Top = sys::MulDivSaturated(p.Top, pixelsPerInch, from);
+        p.Width = std::max(1, sys::MulDivSaturated(p.Width, pixelsPerInch, from));
+        p.Height = std::max(1, sys::MulDivSaturated(p.Height, pixelsPerInch, from));
     }
     ScaleAll(scaled.TreeSplitter, pixelsPerInch, from);
     ScaleAll(scaled.ResultSplitter, pixelsPerInch, from);

@@ -1,6 +1,6 @@
 #include "platform/runner/tree/TestTreeModel.h"
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsFormat.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/ui/Controls.h"
 
@@ -15,7 +15,8 @@ TTestTreeModel::TTestTreeModel(QObject* parent)
 TTestTreeModel::~TTestTreeModel() = default;
 
 bool TTestTreeModel::IsSuite(const TestFramework::ITest& test) {
-    return !test.Tests().empty() || dynamic_cast<const TestFramework::ITestSuite*>(&test);
+    // The framework's one definition, shared with the console: what is not a test case.
+    return !TestFramework::IsTestCase(test);
 }
 
 std::vector<std::string> TTestTreeModel::PathsOf(const std::vector<TNode>& nodes) {
@@ -76,6 +77,7 @@ void TTestTreeModel::SetRoot(
     nodes_.swap(nodes);
     dirtyParents_.clear();
     rootDirty_ = false;
+    failedTests_ = 0;
     names_ = std::move(names);
     paths_ = {};
     const std::vector<char> shown = ShownUnder(filter_);

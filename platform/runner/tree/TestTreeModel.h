@@ -74,9 +74,10 @@ public:
     int RunnableTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Runnable; }
     // The tests the next run executes, in suite order.
     std::vector<int> RunPlan() const;
-    // Marks exactly the tests of `plan` and the suites above them enabled in the tests
-    // themselves, so that running the root runs the plan and nothing else.
-    void EnablePlan(const std::vector<int>& plan);
+    // The framework's plan for one run of these leaf nodes: each test with the suites above
+    // it. The tests themselves are left as they are (their Enabled is what a fresh tree's
+    // boxes start from).
+    TestFramework::TRunPlan PlanOf(const std::vector<int>& plan) const;
 
     // --- Filter and order (TestTreeFilter.cpp) ---
     // Shows only the tests whose name or path contains `text`, ignoring case, and the
@@ -106,6 +107,8 @@ public:
     void RollUpSuiteStatuses();
     // The tests that failed or raised an error, in suite order: the plan of "run failed".
     std::vector<int> FailedTests() const;
+    // How many tests failed or raised; kept as statuses change, so it costs nothing to ask.
+    int FailedTestCount() const { return failedTests_; }
     static QString DurationText(double durationMs);
 
     // While read-only (during a run) check boxes cannot be changed from the views.
@@ -118,6 +121,12 @@ public:
 
     static QIcon StatusIcon(TTestStatus status);
 
+signals:
+    // Once per change of check boxes, after the rows have been announced: the counts of the
+    // next run may have changed. Cheaper to follow than every row's dataChanged.
+    void CheckStatesChanged();
+
+public:
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -149,6 +158,10 @@ private:
         int Tests = 0;
         int Selected = 0;
         int Runnable = 0;
+        // The same two counts as if this node's own box were checked: Selected and Runnable
+        // are these, or 0. A change below costs the depth of the tree to count, not its size.
+        int SelectedBelow = 0;
+        int RunnableBelow = 0;
         // The rows of changed children not yet announced (DirtyLast < 0: none).
         int DirtyFirst = 0;
         int DirtyLast = -1;
@@ -170,9 +183,8 @@ private:
 
     // Selection
     void RecountAll();
-    void Recount(int node);
-    void AnnounceCheckStates(int node);
-    void AnnounceAllCheckStates();
+    void CountUp(int node, int selected, int runnable, bool checkAbove);
+    void AnnounceCheckStates(int node, bool below);
 
     // Filter and order. The case-folded names (or "root/suite/test" paths) of all nodes,
     // one after the other, and where each ends; built the first time a filter needs them.
@@ -201,6 +213,7 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<int> dirtyParents_;
     bool rootDirty_ = false;
+    int failedTests_ = 0;
     bool readOnly_ = false;
 };
 

@@ -39,10 +39,21 @@ void TTestTreeModel::AddDuration(int node, double deltaMs) {
     }
 }
 
+namespace {
+
+bool Failed(TTestStatus status) {
+    return status == TTestStatus::Failed || status == TTestStatus::Error;
+}
+
+} // namespace
+
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status) {
     TNode& target = nodes_[node];
     if (target.Status == status) {
         return;
+    }
+    if (IsLeaf(node)) {
+        failedTests_ += int{Failed(status)} - int{Failed(target.Status)};
     }
     target.Status = status;
     MarkDirty(node);
@@ -83,6 +94,7 @@ void TTestTreeModel::ResetStatuses() {
             MarkDirty(i);
         }
     }
+    failedTests_ = 0;
     FlushChanges();
 }
 

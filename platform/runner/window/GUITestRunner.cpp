@@ -21,10 +21,9 @@ TGUITestRunner::TGUITestRunner(ui::TComponent* owner)
     SetName("GUITestRunner");
     SetCaption(ui::Application ? ui::Application->Title() : std::string("DUnit"));
     HandleNeeded();
-    impl_->SettingsPath = SettingsFilePath();
-    const TLoadedSettings loaded = LoadSettings(impl_->SettingsPath);
+    impl_->Stores = std::make_unique<TSettingsStores>(SettingsFilePath());
+    const TLoadedSettings loaded = impl_->Stores->Load();
     ApplySettings(loaded.Settings);
-    impl_->CanOverwrite = loaded.CanOverwrite;
     if (!loaded.Problem.empty()) {
         impl_->SetStatus(FromStd(loaded.Problem));
     }
@@ -32,12 +31,12 @@ TGUITestRunner::TGUITestRunner(ui::TComponent* owner)
 }
 
 TGUITestRunner::~TGUITestRunner() {
-    if (impl_->Options.AutoSave && impl_->CanOverwrite) {
+    if (impl_->Options.AutoSave && impl_->Stores->CanOverwrite()) {
         try {
-            const std::string why = SaveSettings(impl_->SettingsPath, CurrentSettings());
-            if (!why.empty()) {
-                // The window is going: there is nowhere else to say it.
-                qWarning("%s", why.c_str());
+            const TSaveOutcome outcome = impl_->Stores->Save(CurrentSettings());
+            if (!outcome.Saved) {
+                // The window is going: a box is the one place left to say it.
+                throw sys::EInOutError(outcome.Message);
             }
         } catch (...) {
             ui::HandleEventException(std::current_exception());
@@ -148,11 +147,11 @@ void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
             d.ShownPaneSizes.assign(sizes.begin(), sizes.end());
         }
         d.Failures->Pane()->setVisible(on);
-    } else if (option == &TRunnerOptions::AutoSave && d.CanOverwrite) {
+    } else if (option == &TRunnerOptions::AutoSave && d.Stores->CanOverwrite()) {
         // The choice itself is kept at once, whether or not the user saves.
-        const std::string why = SaveAutoSave(d.SettingsPath, on);
-        if (!why.empty()) {
-            d.SetStatus(FromStd(why));
+        const TSaveOutcome outcome = d.Stores->SaveAutoSave(on);
+        if (!outcome.Message.empty()) {
+            d.SetStatus(FromStd(outcome.Message));
         }
     }
 }
@@ -194,21 +193,17 @@ const TRunnerOptions& TGUITestRunner::Options() const {
 
 bool TGUITestRunner::SaveConfiguration() {
     TImpl& d = *impl_;
-    const std::string why = SaveSettings(d.SettingsPath, CurrentSettings());
-    if (!why.empty()) {
-        d.SetStatus(FromStd(why));
-        return false;
-    }
-    d.CanOverwrite = true;
-    d.SetStatus("Configuration saved");
-    return true;
+    const TSaveOutcome outcome = d.Stores->Save(CurrentSettings());
+    // Saved, or not, or saved in place of another window's settings: the message says which.
+    d.SetStatus(outcome.Message.empty() ? QString("Configuration saved")
+                                        : FromStd(outcome.Message));
+    return outcome.Saved;
 }
 
 void TGUITestRunner::RestoreSaved() {
     TImpl& d = *impl_;
-    const TLoadedSettings loaded = LoadSettings(d.SettingsPath);
+    const TLoadedSettings loaded = d.Stores->Load();
     ApplySettings(loaded.Settings);
-    d.CanOverwrite = loaded.CanOverwrite;
     d.SetStatus(loaded.Problem.empty() ? QString("Configuration restored")
                                        : FromStd(loaded.Problem));
 }

@@ -67,7 +67,7 @@ const TCommand Commands[] = {
     {&C::AutoSaveAction, "AutoSaveAction", "&Auto-save configuration",
      NoKey, TMenu::Options, false, 0, false, nullptr, &O::AutoSave},
     {&C::UseRegistryAction, "UseRegistryAction", "Use the &native settings store",
-     NoKey, TMenu::Options, false, 0, false, nullptr, &O::UseRegistry},
+     NoKey, TMenu::Options, false, 0, false, nullptr, &O::UseNativeStore},
     {&C::HideTestNodesOnOpenAction, "HideTestNodesOnOpenAction", "&Hide test nodes on open",
      NoKey, TMenu::Options, true, 0, false, nullptr, &O::HideTestNodesOnOpen},
     {&C::ShowTestedNodeAction, "ShowTestedNodeAction", "Show &tested node",

@@ -4,7 +4,7 @@
 // toolbar place and handler; the actions, menus, toolbar and shortcuts are all built from
 // that table, and code reaches an action through its typed member.
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsFormat.h"
 
 #include <QKeyCombination>
 #include <QString>

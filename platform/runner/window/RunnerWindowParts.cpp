@@ -111,13 +111,8 @@ void TGUITestRunner::TImpl::ConnectViews() {
     QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
                      guarded([this] { UpdateActions(); }));
     // The counts of the next run change with the check boxes and the filter.
-    QObject::connect(
-        Model, &QAbstractItemModel::dataChanged, Slots.get(),
-        guarded([this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-            if (roles.contains(Qt::CheckStateRole)) {
-                UpdateActions();
-            }
-        }));
+    QObject::connect(Model, &TTestTreeModel::CheckStatesChanged, Slots.get(),
+                     guarded([this] { UpdateActions(); }));
     QObject::connect(Model, &QAbstractItemModel::layoutChanged, Slots.get(),
                      guarded([this] { UpdateActions(); }));
 }
@@ -193,7 +188,7 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
     Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
-    Commands.RunFailedAction->setEnabled(idle && haveTests && !Model->FailedTests().empty());
+    Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();
 }
@@ -262,7 +257,11 @@ void TGUITestRunner::TImpl::Refresh() {
 
 void TGUITestRunner::TImpl::RunEnded() {
     Model->SetReadOnly(false);
-    Listener->Finish();
+    // The tree listener has finished at the run-ended event, unless an exception ended
+    // the run before it.
+    if (Listener->InRun()) {
+        Listener->Finish();
+    }
     Refresh();
     UpdateActions();
     const TTestResult& result = *Controller->Result();

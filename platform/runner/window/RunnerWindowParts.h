@@ -7,7 +7,7 @@
 #include "platform/runner/editor/EditorLauncher.h"
 #include "platform/runner/run/RunController.h"
 #include "platform/runner/run/TreeListener.h"
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/GUITestRunner.h"
@@ -71,9 +71,8 @@ struct TGUITestRunner::TImpl {
     std::optional<std::string> EditorCommand; // none: the default
     // The failure list's and message pane's sizes when the pane was last shown.
     std::vector<int> ShownPaneSizes;
-    std::string SettingsPath;
-    // False while the settings file exists but could not be read: nothing may replace it.
-    bool CanOverwrite = true;
+    // The settings file and the native store, as this window last read or wrote them.
+    std::unique_ptr<TSettingsStores> Stores;
     bool CloseAfterRun = false;
     // The run in progress re-runs some tests: the others keep their statuses and times.
     bool KeepOtherStatuses = false;

@@ -2,6 +2,7 @@
 
 #include "platform/system/MulDiv.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
@@ -12,6 +13,59 @@
 namespace GUITestRunner {
 
 namespace {
+
+// Keeps the window's normal placement while it is maximized. Qt's normalGeometry() cannot
+// be trusted for it: it is empty for a window maximized before it was ever shown normal,
+// and under a window manager the maximized size may arrive before the state that explains
+// it. So every move and resize of the window in its normal state is noted here, the one
+// before last too, and a maximize that came after its own resize takes that one back.
+class TNormalPlacement : public QObject {
+public:
+    static constexpr const char* Name = "NormalPlacement";
+
+    explicit TNormalPlacement(QWidget& window)
+        : QObject(&window)
+        , window_(window) {
+        setObjectName(Name);
+        window.installEventFilter(this);
+    }
+    static TNormalPlacement* Of(const QWidget& window) {
+        return dynamic_cast<TNormalPlacement*>(
+            window.findChild<QObject*>(Name, Qt::FindDirectChildrenOnly));
+    }
+    static TNormalPlacement& For(QWidget& window) {
+        TNormalPlacement* keeper = Of(window);
+        return keeper ? *keeper : *new TNormalPlacement(window);
+    }
+    void Set(const QRect& rect) {
+        normal_ = rect;
+        previous_ = rect;
+    }
+    QRect Normal() const { return normal_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_) {
+            const bool special = window_.windowState() &
+                                 (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+            const QEvent::Type type = event->type();
+            if ((type == QEvent::Move || type == QEvent::Resize) && !special &&
+                window_.geometry() != normal_) {
+                previous_ = normal_;
+                normal_ = window_.geometry();
+            } else if (type == QEvent::WindowStateChange && special &&
+                       normal_ == window_.geometry() && previous_.isValid()) {
+                normal_ = previous_;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QRect normal_;
+    QRect previous_;
+};
 
 void ApplySizes(QSplitter& splitter, const std::vector<int>& sizes) {
     if (static_cast<int>(sizes.size()) != splitter.count()) {
@@ -48,7 +102,10 @@ void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved, int
     const TPlacement placed = screens.empty() ? wanted : ReachablePlacement(wanted, screens);
     form.SetBounds(placed.Left, placed.Top, placed.Width, placed.Height);
     if (form.HandleAllocated()) {
-        form.View()->setWindowState(placed.Maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        QWidget& window = *form.View();
+        TNormalPlacement::For(window).Set(
+            QRect(placed.Left, placed.Top, placed.Width, placed.Height));
+        window.setWindowState(placed.Maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     }
 }
 
@@ -61,9 +118,17 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
     if (parts.Form.HandleAllocated()) {
         const QWidget* view = parts.Form.View();
         const bool maximized = view->isMaximized();
-        const QRect rect = maximized ? view->normalGeometry() : view->geometry();
+        // The normal placement, which the window gets back when it is no longer maximized.
+        const TNormalPlacement* keeper = TNormalPlacement::Of(*view);
+        QRect rect = view->geometry();
+        if (maximized) {
+            rect = keeper && keeper->Normal().isValid() ? keeper->Normal() : view->normalGeometry();
+        }
         settings.Placement =
-            TPlacement{rect.left(), rect.top(), rect.width(), rect.height(), maximized};
+            rect.width() > 0 && rect.height() > 0
+                ? TPlacement{rect.left(), rect.top(), rect.width(), rect.height(), maximized}
+                : DefaultPlacement(pixelsPerInch, PrimaryScreenArea());
+        settings.Placement->Maximized = maximized;
     }
     settings.TreeSplitter = SizesOf(*parts.Layout.TreeSplitter);
     settings.ResultSplitter =

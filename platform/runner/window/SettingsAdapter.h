@@ -4,7 +4,7 @@
 // TRunnerSettings, and saved settings put back on the window. Geometry is kept with the
 // density it was measured at, so that a file saved at one density opens right at another.
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsGeometry.h"
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/window/RunnerLayout.h"
