@@ -6,7 +6,7 @@
 // frame is known only once the window manager has framed the window, so a placement is
 // checked again then.
 
-#include "platform/runner/settings/RunnerSettings.h"
+#include "platform/runner/settings/SettingsGeometry.h"
 
 #include <QPointer>
 

@@ -1,6 +1,7 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
 #include "platform/runner/window/TreeCommands.h"
+#include "platform/system/OutputFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
