@@ -21,6 +21,8 @@ packages=(
   librsvg2-bin dpkg-dev file lintian desktop-file-utils
   # a real application menu for the screenshot of the menu entry (docs/install-screenshots.sh)
   rofi
+  # a real window manager for the checks of the window's frame on the screen
+  openbox
   # a locale with a decimal comma (de_DE.UTF-8, made below), for the tests of numbers in
   # reports and console lines
   locales

@@ -468,6 +468,10 @@ public:
     void EndTest(const ITest& test);
 
 private:
+    // Builds a result from two others' records (MergedResult.h).
+    friend std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier,
+                                                     const TTestResult& later);
+
     std::vector<ITestListener*> listeners_;
     const TRunPlan* plan_ = nullptr;
     const ITest* admitted_ = nullptr;

@@ -6,9 +6,11 @@ set -u
 E2E_TMP=$(mktemp -d)
 XVFB_PID=""
 PROGRAM_PID=""
+WM_PID=""
 
 cleanup() {
     [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$E2E_TMP"
@@ -29,12 +31,12 @@ fail() {
     exit 1
 }
 
-# start_x DPI: a fresh Xvfb on a free display, its Xft.dpi set to DPI. -noreset keeps the
-# resource database when the last client disconnects.
+# start_x DPI [WIDTHxHEIGHT]: a fresh Xvfb on a free display, its Xft.dpi set to DPI.
+# -noreset keeps the resource database when the last client disconnects.
 start_x() {
-    local dpi=$1 fifo="$E2E_TMP/displayfd"
+    local dpi=$1 size=${2:-1280x1024} fifo="$E2E_TMP/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$fifo" 2>/dev/null &
     XVFB_PID=$!
     local number
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
@@ -140,9 +142,26 @@ start_runner() {
     FULL_BAR=$(($(window_width "$RUNNER") - 40))
 }
 
+# start_wm: openbox on this check's X server, a window manager that frames windows with a
+# title bar, waiting until it has taken over.
+start_wm() {
+    openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
 # stop_x: ends this check's X server, so that start_runner can begin afresh (with no
 # settings left by the last program).
 stop_x() {
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID"
+        wait "$WM_PID" 2>/dev/null
+        WM_PID=""
+    fi
     kill "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=""

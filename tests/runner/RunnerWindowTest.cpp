@@ -2,6 +2,7 @@
 // closing during a run, and the commands.
 
 #include "RunnerFixture.h"
+#include "platform/runner/run/Debugger.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "tests/common/ParamNames.h"
 
@@ -417,7 +418,7 @@ TEST_F(RunnerWindow, TreeAndPaneCommands) {
     EXPECT_FALSE(form.MessagePane()->isHidden());
     Trigger(form, "ErrorBoxVisibleAction");
     EXPECT_TRUE(form.MessagePane()->isHidden());
-    EXPECT_FALSE(form.Options().ErrorBoxVisible);
+    EXPECT_FALSE(form.Options().MessagePaneVisible);
     Trigger(form, "ErrorBoxVisibleAction");
     EXPECT_FALSE(form.MessagePane()->isHidden());
 
@@ -573,31 +574,6 @@ TEST_F(RunnerWindow, ABrokenSuiteHandedToTheWindowLeavesItsTree) {
     EXPECT_EQ(CounterText(form, "TestsCounter"), "6");
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
 }
-
-// The tracer is read from the process status text: its TracerPid line, a number.
-struct TTracerCase {
-    const char* description;
-    std::string status;
-    bool attached;
-};
-
-class TracerStatus : public ::testing::TestWithParam<TTracerCase> {};
-
-TEST_P(TracerStatus, IsReadFromTheTracerPidLine) {
-    EXPECT_EQ(GUITestRunner::TracerAttached(GetParam().status), GetParam().attached);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TracerStatus,
-    ::testing::Values(TTracerCase{"no tracer", "Name:\tprog\nState:\tS\nTracerPid:\t0\nUid:\t0\n",
-                                  false},
-                      TTracerCase{"a tracer", "Name:\tprog\nTracerPid:\t4242\nUid:\t0\n", true},
-                      TTracerCase{"last line without newline", "Name:\tprog\nTracerPid:  17", true},
-                      TTracerCase{"no such line", "Name:\tprog\nUid:\t0\n", false},
-                      TTracerCase{"empty text", "", false},
-                      TTracerCase{"not a number", "TracerPid:\tnone\n", false},
-                      TTracerCase{"only inside another line", "Name:\tTracerPid: 5\n", false}),
-    testnames::ByDescription());
 
 // With no debugger attached, breaking on failures does nothing: the run goes on.
 TEST_F(RunnerWindow, BreakOnFailuresWithoutADebuggerDoesNothing) {

@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -298,10 +300,15 @@ TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
     EXPECT_EQ(ran, (std::vector<const TestFramework::ITest*>{&model.Test(TestOther),
                                                              &model.Test(TestOne)}));
 
-    // A filter that matches nothing ticked leaves nothing to run.
+    // A filter that matches nothing leaves nothing to run, and says so.
     form.SetFilter("no such test");
     EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    EXPECT_EQ(form.StatusMessage(), "Nothing to run: no test matches the filter \"no such test\"");
+    // One that matches only unticked tests says that.
+    form.Model().SetChecked(TestPass, false);
+    form.SetFilter("TestPass");
     EXPECT_EQ(form.StatusMessage(), "Nothing to run: no ticked test matches the filter");
+    form.Model().SetChecked(TestPass, true);
 
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Escape);
@@ -479,4 +486,123 @@ TEST_F(RunnerWorkflow, StopEndsTheRunBeforeTheNextTest) {
     EXPECT_TRUE(form.LastResult()->WasStopped());
     EXPECT_EQ(form.Model().Status(1 + pressedIn), TTestStatus::Passed);
     EXPECT_EQ(form.Model().Status(2 + pressedIn), TTestStatus::NotRun);
+}
+
+// During a run the title says so, not the last run's outcome; the outcome follows.
+TEST_F(RunnerWorkflow, TheTitleSaysRunningDuringARun) {
+    std::string during;
+    GUITestRunner::TGUITestRunner* runner = nullptr;
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(StepTest([&] { during = runner->Caption(); }));
+    TGUITestRunner& form = NewRunner(root);
+    runner = &form;
+    const std::string title = form.Caption();
+    form.RunSelected();
+    EXPECT_EQ(during, title + " \u2014 running\u2026");
+    EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
+}
+
+// The filter field is disabled during a run; the focus comes back to it afterwards, so
+// Esc still clears it.
+TEST_F(RunnerWorkflow, TheFocusComesBackAfterARunAndEscClearsTheFilter) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    QLineEdit* field = form.FilterField();
+    form.FocusFilter();
+    QTest::keyClicks(field, "test");
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(form.Window(), Qt::Key_F9);
+    ASSERT_EQ(form.LastResult()->RunCount(), 6);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    form.TestTree()->setFocus();
+    form.RunSelected();
+    EXPECT_TRUE(form.TestTree()->hasFocus());
+}
+
+// Tab goes round the filter and every pane, and back to the filter.
+TEST_F(RunnerWorkflow, TabReachesTheFilterAndEveryPane) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    form.RunSelected(); // the failure list and message pane have content
+    form.FocusFilter();
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 10 && (reached.empty() || reached.back() != form.FilterField()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{form.TestTree(), form.FailureList(),
+                                              form.MessagePane(), form.FilterField()}));
+}
+
+// After Run failed the tree shows every test, the re-run ones with their new results:
+// the saved report holds the same, not the re-run alone.
+TEST_F(RunnerWorkflow, SavedResultsAfterRunFailedHoldEveryTestsLatestResult) {
+    bool fixed = false;
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(TestFramework::TestSuiteOf<TPassingTests>());
+    root->AddTest(StepTest([&] {
+        if (!fixed) {
+            throw TestFramework::ETestFailure("not yet");
+        }
+    }));
+    TGUITestRunner& form = NewRunner(root);
+    const std::string title = form.Caption();
+    form.RunSelected();
+    fixed = true;
+    form.RunFailed();
+    ASSERT_EQ(form.LastResult()->RunCount(), 1);
+    const QString path = QString::fromStdString(Dir("results.xml"));
+    ASSERT_TRUE(form.SaveResults(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(xml.contains("tests=\"3\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("failures=\"0\"")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("not yet")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("name=\"TestOne\"") && xml.contains("name=\"TestStep\""));
+    EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
+}
+
+// The editor dialog shows the default as a hint: OK on the untouched field keeps following
+// $VISUAL and $EDITOR instead of pinning today's value in the settings.
+TEST_F(RunnerWorkflow, TheEditorDialogShowsTheDefaultAsAHintAndSavesOnlyWhatWasTyped) {
+    const QByteArray visual = qgetenv("VISUAL");
+    qputenv("VISUAL", "gedit");
+    TGUITestRunner& form = NewRunner();
+    QString hint;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* field = dialog->findChild<QLineEdit*>()) {
+            hint = field->placeholderText();
+            shown = field->text();
+        }
+        dialog->accept();
+    });
+    form.AskEditorCommand();
+    EXPECT_EQ(hint, "gedit +{line} {file}");
+    EXPECT_EQ(shown, "");
+    EXPECT_FALSE(form.CurrentSettings().EditorCommand.has_value());
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue("kate {file}");
+        dialog->accept();
+    });
+    form.AskEditorCommand();
+    EXPECT_EQ(form.CurrentSettings().EditorCommand, std::optional<std::string>("kate {file}"));
+    if (visual.isNull()) {
+        qunsetenv("VISUAL");
+    } else {
+        qputenv("VISUAL", visual);
+    }
 }

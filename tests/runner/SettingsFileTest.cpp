@@ -72,7 +72,7 @@ TEST_F(SettingsFile, LoadsWhatTheFileMeansAndKeepsWhatIsNotOurs) {
          {"\xEF\xBB\xBF[GUITestRunner Config]\n"}},
         {"header without its ]",
          "[GUITestRunner Config\nErrorBoxVisible=0\n; end\n",
-         [](const TRunnerSettings& s) { EXPECT_FALSE(s.Options.ErrorBoxVisible); },
+         [](const TRunnerSettings& s) { EXPECT_FALSE(s.Options.MessagePaneVisible); },
          {"[GUITestRunner Config\n", "; end\n"}},
         {"32-bit extremes",
          std::string(Config) + "Left=2147483000\nTop=-2147483648\n" +

@@ -55,7 +55,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.Options.HideTestNodesOnOpen = true;
     settings.Options.ShowTestedNode = false;
     settings.Options.BreakOnFailures = true;
-    settings.Options.ErrorBoxVisible = false;
+    settings.Options.MessagePaneVisible = false;
     settings.Selection = {{"prog/TSuite/TestA", false}, {"prog/a%2Fb", true}};
 
     const auto ini = GUITestRunner::EncodeSettings(settings);
@@ -153,7 +153,7 @@ TEST_F(RunnerSettings, SavedSettingsAreRestoredByTheNextWindow) {
     EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 200.0 / 430, 0.02);
     EXPECT_TRUE(form.Options().HideTestNodesOnOpen);
     EXPECT_FALSE(form.Options().ShowTestedNode);
-    EXPECT_FALSE(form.Options().ErrorBoxVisible);
+    EXPECT_FALSE(form.Options().MessagePaneVisible);
     EXPECT_TRUE(form.MessagePane()->isHidden());
     EXPECT_FALSE(form.Action("AutoSaveAction")->isChecked());
     EXPECT_FALSE(form.Model().Checked(4));

@@ -4,6 +4,7 @@
 
 #include "platform/runner/editor/SourceOpener.h"
 #include "RunnerFixture.h"
+#include "platform/runner/editor/EditorLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,76 @@ TEST_F(OpenSource, AnEditorThatCannotStartIsReported) {
     const TSourcePlace place{"suite/my file;echo x.cpp", 1};
     const QString message = GUITestRunner::OpenSource(place, "/no/such/editor {file}", Root());
     EXPECT_EQ(message, "The editor /no/such/editor could not be started.");
+    GUITestRunner::TEditorLauncher launcher([](const QString&) {});
+    EXPECT_EQ(GUITestRunner::OpenSource(place, "/no/such/editor {file}", Root(), &launcher),
+              "The editor /no/such/editor could not be started: No such file or directory.");
+}
+
+// A terminal editor runs inside the terminal program found, as one command after its
+// run option; the stand-in terminal records what it was given.
+TEST_F(OpenSource, ATerminalEditorRunsInsideATerminalProgram) {
+    const TSourcePlace place{"suite/my file;echo x.cpp", 38};
+    const auto terminal = [this] {
+        return std::optional<GUITestRunner::TTerminal>({Editor, {"-e"}});
+    };
+    EXPECT_EQ(GUITestRunner::OpenSource(place, "vim +{line} {file}", Root(), nullptr, terminal),
+              "");
+    EXPECT_EQ(RecordedArguments(), (QStringList{"-e", "vim", "+38", SourceFile()}));
+}
+
+// With no terminal program the file goes to the desktop's opener, and the user is told why
+// the editor did not come up.
+TEST_F(OpenSource, WithoutATerminalProgramATerminalEditorIsNotStartedUnseen) {
+    const TSourcePlace place{"suite/my file;echo x.cpp", 3};
+    const auto none = [] {
+        return std::optional<GUITestRunner::TTerminal>();
+    };
+    const QString message =
+        GUITestRunner::OpenSource(place, '"' + Editor + "/../vi\" {file}", Root(), nullptr, none);
+    EXPECT_TRUE(message.startsWith("vi needs a terminal and none was found ($TERMINAL, "
+                                   "x-terminal-emulator"))
+        << message.toStdString();
+    EXPECT_EQ(RecordedArguments(300), QStringList{});
+}
+
+// An editor that ends at once with an error is reported with its status and its last
+// words on stderr; one that hands the file on and ends well is not.
+TEST(EditorLauncher, AnEditorThatStopsAtOnceIsReportedWithTheReason) {
+    QStringList reports;
+    GUITestRunner::TEditorLauncher launcher([&](const QString& why) { reports << why; });
+    EXPECT_EQ(launcher.Start("/bin/sh", {"-c", "echo starting >&2; echo 'cannot open display' "
+                                               ">&2; exit 3"}),
+              "");
+    ASSERT_TRUE(WaitFor([&] { return !reports.isEmpty(); }));
+    EXPECT_EQ(reports, QStringList{"The editor sh stopped at once (exit code 3): cannot open "
+                                   "display"});
+    reports.clear();
+    EXPECT_EQ(launcher.Start("/bin/sh", {"-c", "exit 0"}), "");
+    EXPECT_FALSE(WaitFor([&] { return !reports.isEmpty(); }, 500));
+}
+
+// Terminal programs: the user's $TERMINAL (with its own options) first, then Debian's
+// choice, then the common ones, each with its own way to be told the command.
+TEST(Terminals, TheUsersFirstThenTheCommonOnes) {
+    using GUITestRunner::FindTerminal;
+    QStringList present;
+    const auto find = [&](const QString& name) {
+        return present.contains(name) ? "/usr/bin/" + name : QString();
+    };
+    EXPECT_FALSE(FindTerminal("", find).has_value());
+    present = {"xterm", "gnome-terminal"};
+    auto found = FindTerminal("", find);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Program, "/usr/bin/gnome-terminal");
+    EXPECT_EQ(found->RunCommand, QStringList{"--"});
+    present << "x-terminal-emulator";
+    EXPECT_EQ(FindTerminal("", find)->Program, "/usr/bin/x-terminal-emulator");
+    EXPECT_EQ(FindTerminal("no-such-terminal", find)->Program, "/usr/bin/x-terminal-emulator");
+    present << "kitty";
+    found = FindTerminal("kitty --single-instance", find);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Program, "/usr/bin/kitty");
+    EXPECT_EQ(found->RunCommand, QStringList{"--single-instance"});
 }
 
 TEST(SourceRoot, IsTheFolderTheProgramWasBuiltFrom) {

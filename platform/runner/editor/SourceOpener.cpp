@@ -1,10 +1,11 @@
 #include "platform/runner/editor/SourceOpener.h"
 
+#include "platform/runner/editor/EditorLauncher.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <array>
@@ -100,12 +101,7 @@ QString DefaultEditorCommand(const QString& visual, const QString& editor) {
     QString command = wholeIsProgram ? Quoted(chosen) : chosen;
     for (const TKnownEditor& known : KnownEditors) {
         if (base == QLatin1String(known.Program)) {
-            command += u' ' + QLatin1String(known.Place);
-            const QString terminal = QStandardPaths::findExecutable("x-terminal-emulator");
-            if (known.NeedsTerminal && !terminal.isEmpty()) {
-                command = Quoted(terminal) + " -e " + command;
-            }
-            return command;
+            return command + u' ' + QLatin1String(known.Place);
         }
     }
     return command + " {file}";
@@ -133,8 +129,19 @@ QStringList EditorArguments(const QString& command, const QString& file, int lin
     return arguments;
 }
 
+bool NeedsTerminal(const QString& program) {
+    const QString base = QFileInfo(program).fileName();
+    for (const TKnownEditor& known : KnownEditors) {
+        if (known.NeedsTerminal && base == QLatin1String(known.Program)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
-                   const QString& sourceRoot) {
+                   const QString& sourceRoot, TEditorLauncher* launcher,
+                   const std::function<std::optional<TTerminal>()>& findTerminal) {
     const QString path =
         QDir::isAbsolutePath(place.File) ? place.File : QDir(sourceRoot).filePath(place.File);
     const QFileInfo found(path);
@@ -145,12 +152,34 @@ QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
     // Absolute, so no file name can pass for one of the editor's options.
     const QString file = found.absoluteFilePath();
     QStringList arguments = EditorArguments(editorCommand, file, place.Line);
+    const auto desktop = [&] {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
     if (arguments.isEmpty()) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(file))
-                   ? QString()
-                   : QStringLiteral("No program is set to open %1.").arg(place.File);
+        return desktop() ? QString()
+                         : QStringLiteral("No program is set to open %1: set an editor command "
+                                          "in Options > Editor command….")
+                               .arg(place.File);
+    }
+    if (NeedsTerminal(arguments.first())) {
+        const std::optional<TTerminal> terminal = findTerminal ? findTerminal() : FindTerminal();
+        if (!terminal) {
+            const QString editor = QFileInfo(arguments.first()).fileName();
+            return desktop()
+                       ? QStringLiteral("%1 needs a terminal and none was found (%2): opened %3 "
+                                        "with the desktop's default program instead.")
+                             .arg(editor, TerminalsTried(), place.File)
+                       : QStringLiteral("%1 needs a terminal and none was found (%2), and no "
+                                        "other program is set to open %3.")
+                             .arg(editor, TerminalsTried(), place.File);
+        }
+        arguments = terminal->RunCommand + arguments;
+        arguments.prepend(terminal->Program);
     }
     const QString program = arguments.takeFirst();
+    if (launcher) {
+        return launcher->Start(program, arguments);
+    }
     return QProcess::startDetached(program, arguments)
                ? QString()
                : QStringLiteral("The editor %1 could not be started.").arg(program);

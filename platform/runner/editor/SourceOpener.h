@@ -4,9 +4,12 @@
 // command is a template with {file} and {line}; it is split into arguments before the
 // place is put in, and started without a shell, so no file name can change what runs.
 
+#include "platform/runner/editor/Terminals.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace GUITestRunner {
@@ -25,7 +28,8 @@ QString SourceRoot();
 // The editor command the user gets by default: from $VISUAL, else $EDITOR, with the
 // editor's own way of naming a line when it is one we know (an unknown editor gets the
 // file alone, not an argument it could take for a file name). Empty when neither is set:
-// then the desktop's default opener is used.
+// then the desktop's default opener is used. A terminal editor is put in a terminal
+// program only when it is started, so the command stays what the user would write.
 QString DefaultEditorCommand();
 QString DefaultEditorCommand(const QString& visual, const QString& editor);
 
@@ -34,10 +38,19 @@ QString DefaultEditorCommand(const QString& visual, const QString& editor);
 // Empty when the command is.
 QStringList EditorArguments(const QString& command, const QString& file, int line);
 
+class TEditorLauncher;
+
+// Whether the program (a name or a path) is an editor we know to draw in a terminal.
+bool NeedsTerminal(const QString& program);
+
 // Opens the place: with the editor command, or without one with the desktop's default
-// opener (the file, no line). Returns an empty text, or one sentence for the status bar
-// saying why nothing opened.
+// opener (the file, no line). A terminal editor is started inside a terminal program
+// (`findTerminal`, by default FindTerminal()); with none, the desktop's opener is used and
+// the sentence returned says so. Returns an empty text when the editor was started, else
+// one sentence for the status bar. With a `launcher`, an editor that ends at once with an
+// error is reported through it.
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
-                   const QString& sourceRoot = SourceRoot());
+                   const QString& sourceRoot = SourceRoot(), TEditorLauncher* launcher = nullptr,
+                   const std::function<std::optional<TTerminal>()>& findTerminal = {});
 
 } // namespace GUITestRunner

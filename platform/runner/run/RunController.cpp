@@ -1,15 +1,13 @@
 #include "platform/runner/run/RunController.h"
 
+#include "platform/runner/run/Debugger.h"
+
 #include "platform/system/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 
 #include <QCoreApplication>
 
-#include <charconv>
 #include <csignal>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace GUITestRunner {
 
@@ -118,32 +116,6 @@ void TRunController::EndTest(const ITest&) {
     // A close request made by a test itself is seen at once, not at the next repaint.
     StopIfCloseRequested();
     MaybeRepaint();
-}
-
-bool TracerAttached(std::string_view procStatus) {
-    constexpr std::string_view key = "TracerPid:";
-    while (!procStatus.empty()) {
-        const std::size_t end = procStatus.find('\n');
-        std::string_view line = procStatus.substr(0, end);
-        procStatus.remove_prefix(end == std::string_view::npos ? procStatus.size() : end + 1);
-        if (!line.starts_with(key)) {
-            continue;
-        }
-        line.remove_prefix(key.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-            line.remove_prefix(1);
-        }
-        long pid = 0;
-        const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), pid);
-        return error == std::errc() && pid != 0;
-    }
-    return false;
-}
-
-bool DebuggerAttached() {
-    std::ifstream file("/proc/self/status");
-    const std::string status{std::istreambuf_iterator<char>(file), {}};
-    return TracerAttached(status);
 }
 
 } // namespace GUITestRunner

@@ -76,10 +76,4 @@ private:
     qint64 lastPaint_ = 0;
 };
 
-// Whether a debugger (any tracer) is attached to this process now.
-bool DebuggerAttached();
-// Whether a process status text (as /proc/<pid>/status gives it) names a tracer: its
-// "TracerPid:" line holds a number other than 0. Anything unreadable means none.
-bool TracerAttached(std::string_view procStatus);
-
 } // namespace GUITestRunner

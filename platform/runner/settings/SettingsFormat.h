@@ -30,7 +30,7 @@ struct TRunnerOptions {
     bool HideTestNodesOnOpen = false;
     bool ShowTestedNode = true;
     bool BreakOnFailures = false;
-    bool ErrorBoxVisible = true;
+    bool MessagePaneVisible = true; // key "ErrorBoxVisible", as dunit.ini files have it
     bool operator==(const TRunnerOptions&) const = default;
 };
 
@@ -46,7 +46,7 @@ inline constexpr TOptionField OptionFields[] = {
     {"HideTestNodesOnOpen", &TRunnerOptions::HideTestNodesOnOpen},
     {"ShowTestedNode", &TRunnerOptions::ShowTestedNode},
     {"BreakOnFailures", &TRunnerOptions::BreakOnFailures},
-    {"ErrorBoxVisible", &TRunnerOptions::ErrorBoxVisible},
+    {"ErrorBoxVisible", &TRunnerOptions::MessagePaneVisible},
 };
 inline constexpr std::string_view NativeStoreKey = "UseRegistry";
 

@@ -1,5 +1,17 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
+#include "platform/runner/window/TreeCommands.h"
+#include "platform/system/OutputFile.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeView>
+#include <QTreeWidget>
+
 namespace GUITestRunner {
 
 // --- TGUITestRunner ---------------------------------------------------------------------
@@ -129,7 +141,7 @@ void TGUITestRunner::CopyMessage() {
 void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
     TImpl& d = *impl_;
     d.Options.*option = on;
-    if (option == &TRunnerOptions::ErrorBoxVisible) {
+    if (option == &TRunnerOptions::MessagePaneVisible) {
         QSplitter& splitter = *d.Layout.ResultSplitter;
         if (!on && d.Failures->Pane()->isVisible()) {
             const QList<int> sizes = splitter.sizes();
@@ -167,6 +179,7 @@ void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     d.EditorCommand = settings.EditorCommand;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
+    d.Frame->Placed();
     // What the hidden pane will get back when shown, and saves meanwhile.
     const QList<int> sizes = d.Layout.ResultSplitter->sizes();
     d.ShownPaneSizes = settings.ResultSplitter.size() == 2

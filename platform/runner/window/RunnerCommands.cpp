@@ -55,7 +55,7 @@ const TCommand Commands[] = {
     {&C::FilterAction, "FilterAction", "&Filter tests",
      Ctrl | Qt::Key_F, TMenu::View, false, 0, false, [](R& r) { r.FocusFilter(); }, nullptr},
     {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
-     Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::ErrorBoxVisible},
+     Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::MessagePaneVisible},
     // Run
     {&C::RunAction, "RunAction", "&Run",
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, false, [](R& r) { r.RunSelected(); }, nullptr},

@@ -4,6 +4,16 @@
 #include "platform/runner/window/HelpDialogs.h"
 #include "platform/runner/window/RunnerWindowParts.h"
 
+#include "platform/runner/editor/SourceOpener.h"
+#include "platform/system/OutputFile.h"
+#include "platform/testing/JUnitReport.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTreeView>
+
 namespace GUITestRunner {
 
 void TGUITestRunner::RunFailed() {
@@ -51,7 +61,7 @@ void TGUITestRunner::OpenSelectedSource() {
         return;
     }
     const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line)};
-    const QString why = OpenSource(place, EditorCommand());
+    const QString why = OpenSource(place, EditorCommand(), SourceRoot(), d.Editor.get());
     d.SetStatus(why.isEmpty() ? QString("Opened %1:%2").arg(place.File).arg(place.Line) : why);
 }
 
@@ -66,14 +76,21 @@ void TGUITestRunner::SetEditorCommand(const QString& command) {
 }
 
 void TGUITestRunner::AskEditorCommand() {
-    bool ok = false;
-    const QString command = QInputDialog::getText(
-        impl_->Window, "Editor command",
+    // The default is a hint, not a value: OK on an untouched field keeps following
+    // $VISUAL and $EDITOR.
+    QInputDialog dialog(impl_->Window);
+    dialog.setWindowTitle("Editor command");
+    dialog.setLabelText(
         "The command that opens a failure's place; {file} and {line} stand for them.\n"
-        "Empty: $VISUAL or $EDITOR, else the desktop's default program.",
-        QLineEdit::Normal, EditorCommand(), &ok);
-    if (ok) {
-        SetEditorCommand(command);
+        "Empty: $VISUAL or $EDITOR, else the desktop's default program.");
+    dialog.setTextValue(impl_->EditorCommand ? FromStd(*impl_->EditorCommand) : QString());
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        const QString fallback = DefaultEditorCommand();
+        field->setPlaceholderText(fallback.isEmpty() ? QString("the desktop's default program")
+                                                     : fallback);
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+        SetEditorCommand(dialog.textValue());
     }
 }
 
@@ -88,7 +105,8 @@ void TGUITestRunner::ShowAbout() {
 
 bool TGUITestRunner::SaveResults(const QString& path) {
     TImpl& d = *impl_;
-    const TTestResult* result = d.Controller->Result();
+    // What the tree shows: after Run failed, every test's latest result.
+    const TTestResult* result = d.Shown.get();
     if (!result) {
         return false;
     }

@@ -132,7 +132,7 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
     }
     settings.TreeSplitter = SizesOf(*parts.Layout.TreeSplitter);
     settings.ResultSplitter =
-        options.ErrorBoxVisible ? SizesOf(*parts.Layout.ResultSplitter) : shownPaneSizes;
+        options.MessagePaneVisible ? SizesOf(*parts.Layout.ResultSplitter) : shownPaneSizes;
     settings.FailureColumns = parts.Failures.ColumnWidths();
     settings.Options = options;
     // Only what differs from the default, so a large suite keeps a small file.

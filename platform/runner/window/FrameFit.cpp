@@ -1,0 +1,137 @@
+// Fitting the window's frame into the screen: the arithmetic, and the watch on the window
+// until its window manager has framed it.
+
+#include "platform/runner/window/FrameFit.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace GUITestRunner {
+
+namespace {
+
+int Saturated(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+TPlacement FramedPlacement(const TPlacement& client, const TFrameMargins& margins,
+                           std::span<const TScreenArea> screens) {
+    const std::int64_t left = std::max(0, margins.Left);
+    const std::int64_t top = std::max(0, margins.Top);
+    const std::int64_t across = left + std::max(0, margins.Right);
+    const std::int64_t down = top + std::max(0, margins.Bottom);
+    const TPlacement frame{Saturated(client.Left - left), Saturated(client.Top - top),
+                           Saturated(client.Width + across), Saturated(client.Height + down),
+                           client.Maximized};
+    const TPlacement fitted = ReachablePlacement(frame, screens);
+    return {Saturated(fitted.Left + left), Saturated(fitted.Top + top),
+            Saturated(std::max<std::int64_t>(1, fitted.Width - across)),
+            Saturated(std::max<std::int64_t>(1, fitted.Height - down)), client.Maximized};
+}
+
+TFrameMargins FrameMarginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+std::vector<TScreenArea> AvailableScreenAreas() {
+    std::vector<TScreenArea> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.left(), area.top(), area.width(), area.height()});
+    }
+    return areas;
+}
+
+// Looks at the window whenever the window manager may have framed it, and for a while
+// after it is shown, since a frame can be announced without a move.
+class TFrameKeeper::TFilter : public QObject {
+public:
+    TFilter(QWidget& window, TFrameKeeper& keeper)
+        : QObject(&window)
+        , keeper_(keeper) {
+        poll_.setInterval(50);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (keeper_.FitIfFramed() || since_.elapsed() > 3000) {
+                poll_.stop();
+            }
+        });
+        window.installEventFilter(this);
+    }
+    void Watch() {
+        since_.start();
+        poll_.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            Watch();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            keeper_.FitIfFramed();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TFrameKeeper& keeper_;
+    QTimer poll_;
+    QElapsedTimer since_;
+};
+
+TFrameKeeper::TFrameKeeper(QWidget& window)
+    : window_(&window)
+    , filter_(new TFilter(window, *this)) {}
+
+TFrameKeeper::~TFrameKeeper() {
+    delete filter_.data();
+}
+
+void TFrameKeeper::Placed() {
+    pending_ = true;
+    if (!FitIfFramed() && window_ && window_->isVisible()) {
+        static_cast<TFilter*>(filter_.data())->Watch();
+    }
+}
+
+bool TFrameKeeper::FitIfFramed() {
+    if (!pending_ || !window_ || !window_->isVisible()) {
+        return false;
+    }
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        pending_ = false; // the window manager fits those itself
+        return true;
+    }
+    const TFrameMargins margins = FrameMarginsOf(*window_);
+    if (margins == TFrameMargins{}) {
+        return false;
+    }
+    pending_ = false;
+    const std::vector<TScreenArea> screens = AvailableScreenAreas();
+    const QRect client = window_->geometry();
+    const TPlacement now{client.left(), client.top(), client.width(), client.height(), false};
+    const TPlacement fitted = FramedPlacement(now, margins, screens);
+    if (!(fitted == now)) {
+        window_->setGeometry(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
+    }
+    return true;
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,62 @@
+#pragma once
+
+// The window's whole frame, title bar included, on its screen. Placement speaks of the
+// client area, but the user drags the window by its title bar: the frame the window
+// manager adds is fitted into the screen's available area, not just the client area. The
+// frame is known only once the window manager has framed the window, so a placement is
+// checked again then.
+
+#include "platform/runner/settings/SettingsGeometry.h"
+
+#include <QPointer>
+
+#include <span>
+
+class QObject;
+class QWidget;
+
+namespace GUITestRunner {
+
+// What the window manager adds around the client area, in device pixels.
+struct TFrameMargins {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TFrameMargins&) const = default;
+};
+
+// The client placement moved and shrunk as little as needed for the frame around it to
+// lie within one of the screens (see ReachablePlacement). Margins are taken as at least 0.
+TPlacement FramedPlacement(const TPlacement& client, const TFrameMargins& margins,
+                           std::span<const TScreenArea> screens);
+
+// The margins of a shown top-level widget (all 0 before the window manager framed it).
+TFrameMargins FrameMarginsOf(const QWidget& window);
+
+// The available areas of the screens now.
+std::vector<TScreenArea> AvailableScreenAreas();
+
+// Keeps a placement's frame on the screen: after Place, the window is fitted again as soon
+// as its frame is known (at once when it is already framed), once; moves the user makes
+// afterwards are left alone.
+class TFrameKeeper {
+public:
+    explicit TFrameKeeper(QWidget& window);
+    ~TFrameKeeper();
+    TFrameKeeper(const TFrameKeeper&) = delete;
+    TFrameKeeper& operator=(const TFrameKeeper&) = delete;
+
+    // The window's client placement was just set: fit its frame once it is known.
+    void Placed();
+    // Fits now if the frame is known; false while it is not.
+    bool FitIfFramed();
+
+private:
+    class TFilter;
+    QPointer<QWidget> window_;
+    QPointer<QObject> filter_;
+    bool pending_ = false;
+};
+
+} // namespace GUITestRunner

@@ -1,0 +1,291 @@
+// What keeps the runner window's parts in step: building and joining them, which commands
+// can act now, the status line, and a run's start, progress and end.
+
+#include "platform/runner/window/RunnerWindowParts.h"
+
+#include "platform/runner/widgets/StatusLamps.h"
+#include "platform/testing/MergedResult.h"
+#include "platform/ui/Screen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace GUITestRunner {
+
+int ScreenDensity() {
+    return ui::Screen && ui::Screen->PixelsPerInch() > 0 ? ui::Screen->PixelsPerInch() : 96;
+}
+
+namespace {
+
+QString Counted(int count, const char* one, const char* many) {
+    return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+std::string ApplicationTitle() {
+    const std::string title = ui::Application ? ui::Application->Title() : std::string();
+    return title.empty() ? std::string("DUnit") : title;
+}
+
+// "DUnit — 2 failures, 1 error", "DUnit — all passed": the outcome at a glance, also
+// in the task bar.
+std::string OutcomeTitle(const TTestResult& result) {
+    QStringList parts;
+    if (result.FailureCount() > 0) {
+        parts << Counted(result.FailureCount(), "failure", "failures");
+    }
+    if (result.ErrorCount() > 0) {
+        parts << Counted(result.ErrorCount(), "error", "errors");
+    }
+    QString outcome = parts.isEmpty() ? QString("all passed") : parts.join(", ");
+    if (result.WasStopped()) {
+        outcome += " (stopped)";
+    }
+    return ApplicationTitle() + " — " + outcome.toStdString();
+}
+
+} // namespace
+
+void TGUITestRunner::TImpl::Build() {
+    Window = new QMainWindow(nullptr, Qt::Window);
+    Model = new TTestTreeModel(Window);
+    Failures = std::make_unique<TFailureView>(*Model, Ppi);
+    Layout = BuildRunnerLayout(*Window, *Model, *Failures, Ppi);
+    BuildCommands(Commands, *Window, *Layout.Tree, Form, *Slots);
+    if (auto* toolBar = Window->findChild<QToolBar*>("MainToolBar")) {
+        toolBar->setIconSize(IconSizeAt(Ppi));
+    }
+    Controller = std::make_unique<TRunController>(*Model);
+    Listener = std::make_unique<TTreeListener>(*Model, Failures->Records());
+    Frame = std::make_unique<TFrameKeeper>(*Window);
+    Editor = std::make_unique<TEditorLauncher>([this](const QString& why) { SetStatus(why); });
+    Display = {[this] { RunStarting(); }, [this] { Refresh(); }, [this] { RunEnded(); },
+               [this] {
+                   return Form.ModalResult() != ui::mrNone ||
+                          (ui::Application && ui::Application->Terminated());
+               }};
+    ConnectViews();
+    // Tab goes round the filter and the three panes; the message pane passes it on.
+    Failures->Pane()->setTabChangesFocus(true);
+    QWidget::setTabOrder(Layout.Filter, Layout.Tree);
+    QWidget::setTabOrder(Layout.Tree, Failures->List());
+    QWidget::setTabOrder(Failures->List(), Failures->Pane());
+    QWidget::setTabOrder(Failures->Pane(), Layout.Filter);
+    // The tree is where the user starts: selecting and running tests. (Not as the window's
+    // focus proxy: Tab would land on the window and be sent to the tree, never reaching
+    // the filter.)
+    Layout.Tree->setFocus();
+}
+
+void TGUITestRunner::TImpl::ConnectViews() {
+    const auto guarded = [](auto slot) {
+        return ui::Guarded(std::move(slot));
+    };
+    QTreeWidget* list = Failures->List();
+    QObject::connect(list, &QTreeWidget::currentItemChanged, Slots.get(),
+                     guarded([this] { ShowSelectedFailure(); }));
+    QObject::connect(list, &QTreeWidget::itemActivated, Slots.get(),
+                     guarded([this] { Form.OpenSelectedSource(); }));
+    QObject::connect(list->header(), &QHeaderView::sectionResized, Slots.get(),
+                     guarded([this] { Failures->UpdateToolTips(); }));
+    QObject::connect(Layout.Filter, &QLineEdit::textChanged, Slots.get(),
+                     guarded([this](const QString& text) { Form.SetFilter(text); }));
+    // Esc in the field clears it (the field keeps the focus).
+    auto* clear = new QAction(Layout.Filter);
+    clear->setShortcut(Qt::Key_Escape);
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    Layout.Filter->addAction(clear);
+    QObject::connect(clear, &QAction::triggered, Slots.get(),
+                     guarded([this] { Layout.Filter->clear(); }));
+    QObject::connect(Layout.Tree->selectionModel(), &QItemSelectionModel::currentChanged,
+                     Slots.get(), guarded([this] { UpdateActions(); }));
+    QObject::connect(Model, &QAbstractItemModel::modelReset, Slots.get(),
+                     guarded([this] { UpdateActions(); }));
+    // The counts of the next run change with the check boxes and the filter.
+    QObject::connect(Model, &TTestTreeModel::CheckStatesChanged, Slots.get(),
+                     guarded([this] { UpdateActions(); }));
+    QObject::connect(Model, &QAbstractItemModel::layoutChanged, Slots.get(),
+                     guarded([this] { UpdateActions(); }));
+}
+
+void TGUITestRunner::TImpl::SetStatus(const QString& text) {
+    Layout.Status->setText(text);
+    StatusExplainsSelection = false;
+}
+
+QString TGUITestRunner::TImpl::SelectionNote() const {
+    if (Model->NodeCount() == 0) {
+        return {};
+    }
+    const bool filtered = !Model->Filter().isEmpty();
+    if (Model->RunnableTestCount() == 0) {
+        const auto anyTestShown = [this] {
+            for (int node = 0; node < Model->NodeCount(); ++node) {
+                if (Model->IsLeaf(node) && Model->IsShown(node)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (filtered && !anyTestShown()) {
+            return QString("Nothing to run: no test matches the filter \"%1\"")
+                .arg(Model->Filter());
+        }
+        if (Model->SelectedTestCount() == 0) {
+            return "Nothing to run: no test is ticked";
+        }
+        return "Nothing to run: no ticked test matches the filter";
+    }
+    if (filtered) {
+        return QString("Filter on: Run executes the %1 shown")
+            .arg(Counted(Model->RunnableTestCount(), "ticked test", "ticked tests"));
+    }
+    return {};
+}
+
+void TGUITestRunner::TImpl::UpdateSelection() {
+    Layout.SelectionCount->setText(
+        QString("%1 of %2 tests selected").arg(Model->RunnableTestCount()).arg(Model->TestCount()));
+    if (Controller->Running()) {
+        return;
+    }
+    const QString note = SelectionNote();
+    if (!note.isEmpty()) {
+        SetStatus(note);
+        StatusExplainsSelection = true;
+    } else if (StatusExplainsSelection) {
+        SetStatus("Ready");
+    }
+}
+
+void TGUITestRunner::TImpl::UpdateActions() {
+    const bool idle = !Controller->Running();
+    const bool haveTests = Model->NodeCount() > 0;
+    for (QAction* action : Commands.All()) {
+        action->setEnabled(idle);
+    }
+    Commands.StopAction->setEnabled(!idle);
+    Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
+    Layout.Filter->setEnabled(idle);
+    for (QAction* action : Failures->List()->actions()) {
+        action->setEnabled(idle); // the copy commands: the list is still filling
+    }
+    for (QAction* action : {Commands.SelectAllAction, Commands.DeselectAllAction,
+                            Commands.HideTestNodesAction, Commands.ExpandAllNodesAction}) {
+        action->setEnabled(idle && haveTests);
+    }
+    const bool haveCurrent = Layout.Tree->currentIndex().isValid();
+    Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
+    Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
+    Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
+    Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
+    Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
+    Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
+    UpdateSelection();
+}
+
+void TGUITestRunner::TImpl::SetOptionActions() {
+    const TRunnerOptions options = Options;
+    for (const TCommand& command : CommandTable()) {
+        if (command.Option) {
+            const QSignalBlocker quiet(Commands.*command.Action);
+            (Commands.*command.Action)->setChecked(options.*command.Option);
+        }
+    }
+    Options = options;
+    Failures->Pane()->setVisible(options.MessagePaneVisible);
+}
+
+void TGUITestRunner::TImpl::ShowSelectedFailure() {
+    UpdateActions();
+    Failures->ShowSelected();
+    const TFailureRecord* record = Failures->Selected();
+    if (record && record->Node >= 0) {
+        const QModelIndex node = Model->IndexOf(record->Node);
+        Layout.Tree->scrollTo(node);
+        Layout.Tree->setCurrentIndex(node);
+    }
+}
+
+// A run ---------------------------------------------------------------------------
+
+void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
+    KeepOtherStatuses = plan.has_value();
+    TestFramework::ITestListener* const listeners[] = {Listener.get()};
+    Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
+}
+
+void TGUITestRunner::TImpl::RunStarting() {
+    Listener->Start(Controller->Plan(), KeepOtherStatuses);
+    Failures->Clear();
+    Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
+    CloseAfterRun = false;
+    // The filter field and the commands are disabled during the run, which takes the
+    // focus away from them.
+    QWidget* focused = QApplication::focusWidget();
+    FocusBeforeRun = focused && Window->isAncestorOf(focused) ? focused : nullptr;
+    Form.SetCaption(ApplicationTitle() + " — running…");
+    Model->SetReadOnly(true);
+    UpdateActions();
+    SetStatus("Running...");
+}
+
+void TGUITestRunner::TImpl::Refresh() {
+    Model->FlushChanges();
+    if (const TTestResult* result = Controller->Result()) {
+        Layout.RunCounter->setText(QString::number(result->RunCount()));
+        Layout.FailuresCounter->setText(QString::number(result->FailureCount()));
+        Layout.ErrorsCounter->setText(QString::number(result->ErrorCount()));
+        Layout.Progress->SetValue(Controller->Done());
+        Layout.Progress->SetFailed(!result->WasSuccessful());
+    }
+    Layout.ElapsedTime->setText(ElapsedText(Controller->ElapsedMs()));
+    Failures->AddPending();
+    if (Options.ShowTestedNode && Listener->Current() >= 0) {
+        Layout.Tree->scrollTo(Model->IndexOf(Listener->Current()));
+    }
+}
+
+void TGUITestRunner::TImpl::RunEnded() {
+    Model->SetReadOnly(false);
+    // The tree listener has finished at the run-ended event, unless an exception ended
+    // the run before it.
+    if (Listener->InRun()) {
+        Listener->Finish();
+    }
+    Refresh();
+    UpdateActions();
+    const TTestResult& result = *Controller->Result();
+    static const TTestResult none;
+    Shown = TestFramework::MergedResult(KeepOtherStatuses && Shown ? *Shown : none, result);
+    Form.SetCaption(OutcomeTitle(*Shown));
+    if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
+        FocusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
+    FocusBeforeRun = nullptr;
+    SetStatus(QString("%1: %2 run, %3, %4 in %5")
+                  .arg(result.WasStopped() ? "Stopped" : "Finished")
+                  .arg(result.RunCount())
+                  .arg(Counted(result.FailureCount(), "failure", "failures"))
+                  .arg(Counted(result.ErrorCount(), "error", "errors"))
+                  .arg(ElapsedText(Controller->ElapsedMs())));
+    // Times changed: a tree sorted by them is sorted anew.
+    if (Model->SortColumn() == TTestTreeModel::DurationColumn) {
+        Model->sort(TTestTreeModel::DurationColumn, Model->SortOrder());
+    }
+    QTreeWidget* list = Failures->List();
+    if (list->topLevelItemCount() > 0 && !list->currentItem()) {
+        list->setCurrentItem(list->topLevelItem(0));
+    }
+}
+
+} // namespace GUITestRunner

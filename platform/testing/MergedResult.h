@@ -1,0 +1,17 @@
+#pragma once
+
+// One result from a run and a later re-run of some of its tests: every test's latest
+// record, in the order of the first run, so a report shows what a runner's tree shows.
+
+#include "platform/testing/TestFramework.h"
+
+#include <memory>
+
+namespace TestFramework {
+
+// Each test's record (with its failures and errors, times and suites) from `later` when it
+// ran there, else from `earlier`; tests only in `later` come last. Stopped when either
+// was. The listeners are not carried over.
+std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later);
+
+} // namespace TestFramework
