@@ -5,6 +5,7 @@
 #include "app/ProgramModules.h"
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/pictures/ConsolePictures.h"
 
 #include <QByteArray>
 
@@ -45,9 +46,11 @@ int main(int argc, char** argv) {
 
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
     std::optional<TextTestRunner::TRunFiles> files;
+    std::optional<pictures::TConsolePictures> pictures;
     if (!options.List) {
         try {
             files.emplace(options);
+            pictures.emplace(options);
         } catch (const sys::Exception& problem) {
             std::cerr << problem.what() << '\n';
             return TextTestRunner::ExitUsage;
@@ -69,8 +72,10 @@ int main(int argc, char** argv) {
         ReportOnConsole();
         ui::Application->Initialize();
         TextTestRunner::TModalCloser closer(std::cout);
+        const TextTestRunner::TRunExtras extras =
+            pictures ? pictures->Extras(std::cout, std::cerr) : TextTestRunner::TRunExtras{};
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
-                                                      files ? &*files : nullptr);
+                                                      files ? &*files : nullptr, &extras);
     });
     if (!started) {
         return TextTestRunner::ExitUsage; // a module could not start (reported already)

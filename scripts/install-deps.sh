@@ -16,6 +16,8 @@ packages=(
   time
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
+  # the HTML report's end-to-end test renders it in a real browser
+  chromium-headless-shell
 )
 
 missing=()

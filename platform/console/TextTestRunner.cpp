@@ -83,7 +83,7 @@ TRunFiles::TRunFiles(const TOptions& options) {
 TRunFiles::~TRunFiles() = default;
 
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
-             TRunFiles* files) {
+             TRunFiles* files, const TRunExtras* extras) {
     if (options.List) {
         ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
             if (chosen) {
@@ -107,6 +107,9 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     result.AddListener(&printer);
+    if (extras && extras->Started) {
+        extras->Started(result);
+    }
     // Only the chosen tests stay enabled, so that running the root runs exactly those.
     ForEachChosen(root, options, [](const ITestPtr& test, std::string_view, bool chosen) {
         test->SetEnabled(chosen);
@@ -115,9 +118,13 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         root->Run(result);
     }
     printer.PrintSummary(result);
+    if (extras && extras->Ended) {
+        extras->Ended(result);
+    }
     if (sys::TAtomicFile* report = files->Report()) {
         try {
-            report->Commit(JUnitReport(result, root ? root->Name() : std::string()));
+            report->Commit(JUnitReport(result, root ? root->Name() : std::string(),
+                                       extras ? extras->Notes : TJUnitNotes{}));
         } catch (const sys::Exception& problem) {
             err << problem.what() << '\n';
             return ExitUsage;
@@ -127,8 +134,8 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
 }
 
 int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
-                       TRunFiles* files) {
-    return RunTests(RegisteredTests(), options, out, err, files);
+                       TRunFiles* files, const TRunExtras* extras) {
+    return RunTests(RegisteredTests(), options, out, err, files, extras);
 }
 
 } // namespace TextTestRunner

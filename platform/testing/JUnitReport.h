@@ -6,17 +6,30 @@
 
 #include "platform/testing/TestFramework.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace TestFramework {
+
+// What other outputs of a run add to a test's entry (layout warnings, pictures): its
+// <properties> and its <system-out>.
+struct TJUnitTestNotes {
+    std::vector<std::pair<std::string, std::string>> Properties;
+    std::string SystemOut;
+};
+using TJUnitNotes = std::function<TJUnitTestNotes(const TTestRecord& record)>;
 
 // Writes the report of `result`; `runName` names the whole run (the root suite's name).
 // Times are in seconds with three decimals: Jenkins checks reports against Maven
 // Surefire's schema, which accepts no more.
-void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName);
-std::string JUnitReport(const TTestResult& result, std::string_view runName);
+void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
+                      const TJUnitNotes& notes = {});
+std::string JUnitReport(const TTestResult& result, std::string_view runName,
+                        const TJUnitNotes& notes = {});
 
 // Text made safe for XML 1.0 content and attribute values: markup characters escaped,
 // line breaks kept as character references, other control characters and invalid UTF-8
