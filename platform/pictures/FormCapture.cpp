@@ -36,7 +36,7 @@ void NeedFolder(const std::string& folder, bool create, const char* what) {
     if (!std::filesystem::is_directory(folder, error)) {
         throw sys::Exception("The " + std::string(what) + " folder \"" + folder + "\" " +
                              (create ? "cannot be made" : "does not exist") +
-                             (error ? ": " + error.message() + "." : "."));
+                             (create && error ? ": " + error.message() + "." : "."));
     }
     if (create) {
         // A file made and dropped again: an unwritable folder is found before the run.
@@ -186,7 +186,7 @@ void TFormCapture::Capture(ui::TForm& form) {
     const bool keep = settings_.KeepForReport;
     QByteArray png;
     if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
-        png = EncodePng(picture);
+        png = Encoded(picture);
     }
     if (!settings_.Folder.empty() || keep) {
         const QByteArray overlay = EncodePng(OverlayPicture(picture, form, density));
@@ -209,6 +209,21 @@ void TFormCapture::Capture(ui::TForm& form) {
     if (keep) {
         pictures_.push_back(std::move(shot));
     }
+}
+
+QByteArray TFormCapture::Encoded(const QImage& picture) {
+    // Most tests leave the form looking the same: each distinct picture is encoded once.
+    for (const auto& [image, png] : encoded_) {
+        if (image == picture) {
+            return png;
+        }
+    }
+    QByteArray png = EncodePng(picture);
+    if (encoded_.size() >= 16) {
+        encoded_.erase(encoded_.begin());
+    }
+    encoded_.emplace_back(picture, png);
+    return png;
 }
 
 void TFormCapture::Compare(const QImage& picture, const std::string& form, const std::string& name,

@@ -11,6 +11,9 @@
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Forms.h"
 
+#include <QByteArray>
+#include <QImage>
+
 #include <map>
 #include <ostream>
 #include <set>
@@ -69,6 +72,7 @@ private:
     void Fail(const std::string& message);
     void Write(const std::string& folder, const std::string& name, const QByteArray& png);
     void Say(const std::string& line);
+    QByteArray Encoded(const QImage& picture);
     void Compare(const QImage& picture, const std::string& form, const std::string& name,
                  int density, report::TFormPicture& shot);
 
@@ -83,6 +87,7 @@ private:
     std::vector<report::TFormPicture> pictures_;
     std::vector<TLayoutWarning> warnings_;
     std::map<const TestFramework::ITest*, TestFramework::TJUnitTestNotes> notes_;
+    std::vector<std::pair<QImage, QByteArray>> encoded_; // the last pictures encoded
 };
 
 } // namespace pictures

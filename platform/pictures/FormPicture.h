@@ -27,7 +27,7 @@ QRect BoundsInForm(const ui::TControl& control);
 // caption label, or its class.
 std::string ControlName(const ui::TControl& control);
 
-// The picture as PNG, compressed hard: the reports carry many of them.
+// The picture as PNG.
 QByteArray EncodePng(const QImage& picture);
 
 } // namespace pictures
