@@ -22,10 +22,11 @@ TConsolePictures::TConsolePictures(const TOptions& options)
     if (!enabled_) {
         return;
     }
-    PrepareFolders(settings_);
+    // The report first: it leaves nothing behind when it cannot be written.
     if (!options.HtmlPath.empty()) {
         html_ = std::make_unique<sys::TAtomicFile>(options.HtmlPath);
     }
+    PrepareFolders(settings_);
 }
 
 TConsolePictures::~TConsolePictures() = default;
