@@ -62,7 +62,7 @@ void TTextPrinter::TestFinished(const TTestRecord& record) {
     details_.clear();
 }
 
-void TTextPrinter::PrintSummary(const TTestResult& result) {
+void TTextPrinter::EndRun(const TTestResult& result) {
     const auto plural = [](int count, const char* one, const char* many) {
         return std::to_string(count) + ' ' + (count == 1 ? one : many);
     };

@@ -2,7 +2,7 @@
 
 // The console runner's output, as a listener of the run: one line per test with its
 // outcome and duration (only failures and errors with --brief), each failure and error
-// with its class, message and place, and a summary line at the end.
+// with its class, message and place, and a summary line when the run ends.
 
 #include "platform/testing/TestFramework.h"
 
@@ -19,9 +19,8 @@ public:
     void TestFinished(const TestFramework::TTestRecord& record) override;
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
-
-    // "OK: 8 tests, 8 passed, 0 failures, 0 errors (0.052 s)", or "FAILED: …".
-    void PrintSummary(const TestFramework::TTestResult& result);
+    // The summary: "OK: 8 tests, 8 passed, 0 failures, 0 errors (0.052 s)", or "FAILED: …".
+    void EndRun(const TestFramework::TTestResult& result) override;
 
 private:
     std::ostream& out_;

@@ -3,8 +3,10 @@
 #include "platform/console/TextPrinter.h"
 #include "platform/testing/JUnitReport.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace TextTestRunner {
 
@@ -12,9 +14,14 @@ using namespace TestFramework;
 
 namespace {
 
+using TChainVisit = std::function<void(const ITestPtr& test, std::string_view path,
+                                       std::span<const ITest* const> chain)>;
+
 // Walks the runnable tests below `test` in declaration order, keeping the path in one
-// buffer: no allocation per test, which matters with 100,000 of them.
-void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
+// buffer and the suites above in one stack: no allocation per test, which matters with
+// 100,000 of them.
+void Walk(const ITestPtr& test, std::string& path, std::vector<const ITest*>& chain,
+          const TChainVisit& visit) {
     if (!test->Enabled()) {
         return;
     }
@@ -23,36 +30,66 @@ void Walk(const ITestPtr& test, std::string& path, const TVisit& visit) {
         path += '.';
     }
     path += test->Name();
-    if (test->Tests().empty() && test->CountTestCases() == 1) {
-        visit(test, path);
+    chain.push_back(test.get());
+    if (IsTestCase(*test)) {
+        visit(test, path, chain);
     } else {
         for (const ITestPtr& child : test->Tests()) {
-            Walk(child, path, visit);
+            Walk(child, path, chain, visit);
         }
     }
+    chain.pop_back();
     path.resize(length);
 }
 
-} // namespace
-
-void ForEachRunnable(const ITestPtr& root, const TVisit& visit) {
+void WalkRunnable(const ITestPtr& root, const TChainVisit& visit) {
     if (!root || !root->Enabled()) {
         return;
     }
     // The root is named after the executable; paths start below it, so that they stay the
     // same whatever the program file is called.
     std::string path;
+    std::vector<const ITest*> chain{root.get()};
     for (const ITestPtr& child : root->Tests()) {
-        Walk(child, path, visit);
+        Walk(child, path, chain, visit);
     }
 }
 
-void ForEachChosen(const ITestPtr& root, const TOptions& options, const TChosenVisit& visit) {
+void WalkChosen(
+    const ITestPtr& root, const TOptions& options,
+    const std::function<void(const ITestPtr& test, std::string_view path,
+                             std::span<const ITest* const> chain, bool chosen)>& visit) {
     std::size_t matching = 0;
-    ForEachRunnable(root, [&](const ITestPtr& test, std::string_view path) {
+    WalkRunnable(root, [&](const ITestPtr& test, std::string_view path,
+                           std::span<const ITest* const> chain) {
         const bool chosen = options.Filter.Matches(path) && options.Shard.Owns(matching++);
-        visit(test, path, chosen);
+        visit(test, path, chain, chosen);
     });
+}
+
+} // namespace
+
+void ForEachRunnable(const ITestPtr& root, const TVisit& visit) {
+    WalkRunnable(root, [&](const ITestPtr& test, std::string_view path,
+                           std::span<const ITest* const>) { visit(test, path); });
+}
+
+void ForEachChosen(const ITestPtr& root, const TOptions& options, const TChosenVisit& visit) {
+    WalkChosen(root, options,
+               [&](const ITestPtr& test, std::string_view path, std::span<const ITest* const>,
+                   bool chosen) { visit(test, path, chosen); });
+}
+
+TRunPlan PlanRun(const ITestPtr& root, const TOptions& options) {
+    TRunPlan plan;
+    WalkChosen(
+        root, options,
+        [&](const ITestPtr&, std::string_view, std::span<const ITest* const> chain, bool chosen) {
+            if (chosen) {
+                plan.Add(chain);
+            }
+        });
+    return plan;
 }
 
 std::vector<TChosenTest> RunnableTests(const ITestPtr& root) {
@@ -104,31 +141,34 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         }
     }
 
+    // The outputs are listeners side by side, each writing itself as the run goes or when
+    // it ends: the console lines and summary, then the report.
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
     result.AddListener(&printer);
     if (extras && extras->Started) {
         extras->Started(result);
     }
-    // Only the chosen tests stay enabled, so that running the root runs exactly those.
-    ForEachChosen(root, options, [](const ITestPtr& test, std::string_view, bool chosen) {
-        test->SetEnabled(chosen);
-    });
-    if (root) {
-        root->Run(result);
+    sys::TAtomicFile* reportFile = files->Report();
+    TJUnitReporter report([reportFile](std::string_view xml) { reportFile->Commit(xml); },
+                          extras ? extras->Notes : TJUnitNotes{});
+    if (reportFile != nullptr) {
+        result.AddListener(&report);
     }
-    printer.PrintSummary(result);
-    if (extras && extras->Ended) {
-        extras->Ended(result);
-    }
-    if (sys::TAtomicFile* report = files->Report()) {
-        try {
-            report->Commit(JUnitReport(result, root ? root->Name() : std::string(),
-                                       extras ? extras->Notes : TJUnitNotes{}));
-        } catch (const sys::Exception& problem) {
-            err << problem.what() << '\n';
-            return ExitUsage;
+    const TRunPlan plan = PlanRun(root, options);
+    try {
+        if (root) {
+            result.Run(*root, &plan);
+        } else {
+            // Nothing registered: still a run, with its summary and report.
+            TTestSuite none("");
+            result.Run(none, &plan);
         }
+    } catch (const sys::Exception& problem) {
+        // Only an output can raise here (a test's exceptions are its outcome): the report
+        // could not be written.
+        err << problem.what() << '\n';
+        return ExitUsage;
     }
     return result.WasSuccessful() ? ExitPassed : ExitFailed;
 }

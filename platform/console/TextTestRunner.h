@@ -29,13 +29,16 @@ using TVisit = std::function<void(const TestFramework::ITestPtr& test, std::stri
 using TChosenVisit =
     std::function<void(const TestFramework::ITestPtr& test, std::string_view path, bool chosen)>;
 
-// Visits every test a run of `root` would execute, in declaration order (enabled, and
-// under enabled suites only).
+// Visits every test a run of `root` would execute, in declaration order: each test case
+// (TestFramework::IsTestCase) that is enabled, under enabled suites only.
 void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
 // The same, saying whether the options choose each: test i of those matching the filter
 // goes to shard i mod Total.
 void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
                    const TChosenVisit& visit);
+
+// The plan of one run as the options choose: the tests' own state is left as it was.
+TestFramework::TRunPlan PlanRun(const TestFramework::ITestPtr& root, const TOptions& options);
 
 // The same as lists, for callers that keep them.
 struct TChosenTest {
@@ -61,12 +64,11 @@ private:
     std::unique_ptr<sys::TAtomicFile> report_;
 };
 
-// What a program adds to a run (pictures of forms, the HTML report): work with the run's
-// result before the first test (listeners that record into it) and after the summary,
-// and notes per test for the JUnit report.
+// What a program adds to a run (pictures of forms, the HTML report): its listeners, added
+// with the run's result before the run starts, since they may record failures of their own
+// into it; and notes per test for the JUnit report.
 struct TRunExtras {
     std::function<void(TestFramework::TTestResult& result)> Started;
-    std::function<void(const TestFramework::TTestResult& result)> Ended;
     TestFramework::TJUnitNotes Notes;
 };
 

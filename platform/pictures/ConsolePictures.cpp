@@ -41,9 +41,9 @@ TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostr
     TextTestRunner::TRunExtras extras;
     extras.Started = [this, &out, &err](TTestResult& result) {
         result.AddListener(&capture_.emplace(settings_, result, out, err));
-    };
-    extras.Ended = [this, &err](const TTestResult& result) {
-        Ended(result, err);
+        if (html_) {
+            result.AddListener(&reporter_.emplace(*this, err));
+        }
     };
     extras.Notes = [this](const TTestRecord& record) {
         return capture_ ? capture_->NotesOf(record) : TJUnitTestNotes{};
@@ -51,19 +51,19 @@ TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostr
     return extras;
 }
 
-void TConsolePictures::Ended(const TTestResult& result, std::ostream& err) {
-    if (!html_ || !capture_) {
-        return;
-    }
-    const ITestPtr root = RegisteredTests();
+void TConsolePictures::THtmlReporter::StartRun(const ITest& test, int /*testCount*/) {
+    runName_ = test.Name();
+}
+
+void TConsolePictures::THtmlReporter::EndRun(const TTestResult& result) {
     report::TDensityRun run;
     run.Density = ui::Screen ? ui::Screen->PixelsPerInch() : 0;
     run.Tests = report::RowsOf(result);
-    run.Pictures = capture_->Pictures();
+    run.Pictures = owner_.capture_->Pictures();
     try {
-        html_->Commit(report::HtmlReport(std::span(&run, 1), root ? root->Name() : "tests"));
+        owner_.html_->Commit(report::HtmlReport(std::span(&run, 1), runName_));
     } catch (const sys::Exception& problem) {
-        err << problem.what() << '\n';
+        err_ << problem.what() << '\n';
     }
 }
 

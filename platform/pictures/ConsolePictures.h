@@ -2,7 +2,7 @@
 
 // The console runner's pictures: from its options, the folders and report file made ready
 // before the run, the pinned look, the listener that pictures forms, and the HTML report
-// written when the run has ended.
+// written when the run ends.
 
 #include "platform/console/TextTestRunner.h"
 #include "platform/pictures/FormCapture.h"
@@ -30,12 +30,27 @@ public:
     TextTestRunner::TRunExtras Extras(std::ostream& out, std::ostream& err);
 
 private:
-    void Ended(const TestFramework::TTestResult& result, std::ostream& err);
+    // Writes the HTML report when the run ends; a report that cannot be written is one
+    // sentence, and the run's other outputs are still written.
+    class THtmlReporter : public TestFramework::ITestListener {
+    public:
+        THtmlReporter(TConsolePictures& owner, std::ostream& err)
+            : owner_(owner)
+            , err_(err) {}
+        void StartRun(const TestFramework::ITest& test, int testCount) override;
+        void EndRun(const TestFramework::TTestResult& result) override;
+
+    private:
+        TConsolePictures& owner_;
+        std::ostream& err_;
+        std::string runName_;
+    };
 
     bool enabled_ = false;
     TCaptureSettings settings_;
     std::unique_ptr<sys::TAtomicFile> html_;
     std::optional<TFormCapture> capture_;
+    std::optional<THtmlReporter> reporter_;
 };
 
 } // namespace pictures

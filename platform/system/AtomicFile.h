@@ -4,18 +4,12 @@
 // renamed into place, so a crash or a full disk never leaves half of it behind. Reports
 // (the console runner's, the runner window's export) are written this way.
 
-#include "platform/system/SysUtils.h"
+#include "platform/system/OutputFile.h"
 
 #include <string>
 #include <string_view>
 
 namespace sys {
-
-// A file that cannot be created, written or renamed into place.
-class EInOutError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 class TAtomicFile {
 public:

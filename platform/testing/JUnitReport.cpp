@@ -186,6 +186,14 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
     out << "</testsuites>\n";
 }
 
+void TJUnitReporter::StartRun(const ITest& test, int /*testCount*/) {
+    runName_ = test.Name();
+}
+
+void TJUnitReporter::EndRun(const TTestResult& result) {
+    write_(JUnitReport(result, runName_, notes_));
+}
+
 std::string JUnitReport(const TTestResult& result, std::string_view runName,
                         const TJUnitNotes& notes) {
     std::ostringstream out;

@@ -2,7 +2,7 @@
 
 // A run's result as JUnit XML, the report format CI servers read: testsuites, one
 // testsuite per suite of test cases, one testcase per test with its failures and errors.
-// Written at the end of a run from the result's records, for any runner that wants a file.
+// Written from the result's records when the run ends, by a listener any runner can add.
 
 #include "platform/testing/TestFramework.h"
 
@@ -30,6 +30,25 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
                       const TJUnitNotes& notes = {});
 std::string JUnitReport(const TTestResult& result, std::string_view runName,
                         const TJUnitNotes& notes = {});
+
+// The report as a listener of a run: when the run ends, the whole report is handed to
+// `write` (which may raise; the exception leaves TTestResult::Run). The run's name is the
+// name of the test the run started with, usually the root suite.
+class TJUnitReporter : public ITestListener {
+public:
+    explicit TJUnitReporter(std::function<void(std::string_view report)> write,
+                            TJUnitNotes notes = {})
+        : write_(std::move(write))
+        , notes_(std::move(notes)) {}
+
+    void StartRun(const ITest& test, int testCount) override;
+    void EndRun(const TTestResult& result) override;
+
+private:
+    std::function<void(std::string_view)> write_;
+    TJUnitNotes notes_;
+    std::string runName_;
+};
 
 // Text made safe for XML 1.0 content and attribute values: markup characters escaped,
 // line breaks kept as character references, other control characters and invalid UTF-8

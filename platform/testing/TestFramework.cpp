@@ -1,8 +1,10 @@
 #include "platform/testing/TestFramework.h"
 
 #include "platform/system/ModulePath.h"
+#include "platform/system/ScopeGuard.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace TestFramework {
@@ -40,12 +42,16 @@ int TTestSuite::CountEnabledTestCases() const {
 }
 
 void TTestSuite::Run(TTestResult& result) {
-    if (!enabled_) {
+    if (!result.ShouldRun(*this)) {
         return;
     }
     result.StartSuite(*this);
     // By index: a listener may add tests while the run is under way.
     for (std::size_t i = 0; i < tests_.size(); ++i) {
+        // Asked here too, so that a test of another kind need not know of plans.
+        if (!result.ShouldRun(*tests_[i])) {
+            continue;
+        }
         if (result.ShouldStop()) {
             result.NoteStopped();
             break;
@@ -53,6 +59,10 @@ void TTestSuite::Run(TTestResult& result) {
         tests_[i]->Run(result);
     }
     result.EndSuite(*this);
+}
+
+bool IsTestCase(const ITest& test) {
+    return test.Tests().empty() && dynamic_cast<const ITestSuite*>(&test) == nullptr;
 }
 
 void TTestSuite::AddTest(ITestPtr test) {
@@ -105,7 +115,7 @@ void TTestCase::RunTest() {
 }
 
 void TTestCase::Run(TTestResult& result) {
-    if (!enabled_) {
+    if (!result.ShouldRun(*this)) {
         return;
     }
     if (result.ShouldStop()) {
@@ -163,6 +173,28 @@ std::string TTestFailure::LocationText() const {
     return text;
 }
 
+// ---------------------------------------------------------------------------------------
+// Run plans
+
+void TRunPlan::Add(std::span<const ITest* const> chain) {
+    if (chain.empty()) {
+        return;
+    }
+    members_.insert(members_.end(), chain.begin(), chain.end());
+    sorted_ = false;
+    ++testCount_;
+}
+
+bool TRunPlan::Includes(const ITest& test) const {
+    // A sorted array: a tenth of a hash set's memory with 100,000 tests, and as quick.
+    if (!sorted_) {
+        std::sort(members_.begin(), members_.end(), std::less<>());
+        members_.erase(std::unique(members_.begin(), members_.end()), members_.end());
+        sorted_ = true;
+    }
+    return std::binary_search(members_.begin(), members_.end(), &test, std::less<>());
+}
+
 void TTestResult::AddListener(ITestListener* listener) {
     if (listener != nullptr) {
         listeners_.push_back(listener);
@@ -197,8 +229,30 @@ std::string TTestRecord::Path() const {
     return path;
 }
 
+void TTestResult::Run(ITest& test, const TRunPlan* plan) {
+    if (inRun_) {
+        throw sys::EInvalidOperation("a result takes one run at a time");
+    }
+    inRun_ = true;
+    plan_ = plan;
+    const sys::TScopeGuard end([this] {
+        plan_ = nullptr;
+        inRun_ = false;
+    });
+    const int testCount = plan != nullptr ? plan->TestCount() : test.CountEnabledTestCases();
+    // Reserved once: the records do not move while the run grows them.
+    records_.reserve(records_.size() + static_cast<std::size_t>(std::max(testCount, 0)));
+    for (ITestListener* listener : listeners_) {
+        listener->StartRun(test, testCount);
+    }
+    test.Run(*this);
+    for (ITestListener* listener : listeners_) {
+        listener->EndRun(*this);
+    }
+}
+
 void TTestResult::StartSuite(const ITest& suite) {
-    if (openSuites_.empty()) {
+    if (openSuites_.empty() && !inRun_) {
         // The run's outermost suite: one walk now spares copying the records as they grow.
         records_.reserve(records_.size() + static_cast<std::size_t>(suite.CountEnabledTestCases()));
     }

@@ -75,7 +75,9 @@ public:
     // At most 255 bytes (sys::MaxTestNameLength).
     virtual const std::string& Name() const = 0;
 
-    // A disabled test is skipped by a run, and so is everything under a disabled suite.
+    // The test's own choice: a run without a plan skips a disabled test and everything
+    // under a disabled suite. A run with a plan (TRunPlan) runs the plan and leaves this
+    // alone.
     virtual bool Enabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;
 
@@ -88,7 +90,9 @@ public:
     // every suite between them and this test enabled too (0 when this test is disabled).
     virtual int CountEnabledTestCases() const = 0;
 
-    // Runs this test, or every enabled test below this suite in order, into `result`.
+    // Runs this test, or the tests below this suite in order, into `result`: those the
+    // result's plan holds, or without a plan those that are enabled
+    // (TTestResult::ShouldRun). TTestResult::Run starts a whole run.
     virtual void Run(TTestResult& result) = 0;
 
     // Where the test was registered in the source, for errors whose exception carries no
@@ -107,6 +111,10 @@ public:
     // (std::invalid_argument), since every walk over the tree would trip over it.
     virtual void AddTest(ITestPtr test) = 0;
 };
+
+// What "a test" is, for every runner, count and listing alike: a leaf of the tree that is
+// not a suite. A suite is never a test, not even an empty one.
+bool IsTestCase(const ITest& test);
 
 // A named list of tests, run in the order they were added.
 class TTestSuite : public ITestSuite {
@@ -357,11 +365,38 @@ struct TTestRecord {
     std::string Path() const;
 };
 
+// The tests one run executes, chosen without touching the tests: a filter, exact names, a
+// shard or the window's check boxes make a plan, and the tests' own Enabled stays as it
+// was for the next run. It holds each chosen test case and the suites that lead to it.
+class TRunPlan {
+public:
+    // Adds one test case with the suites above it: `chain` runs from the run's outermost
+    // test down to the test case itself. Add each test case once.
+    void Add(std::span<const ITest* const> chain);
+    // Whether a run of this plan enters `test`.
+    bool Includes(const ITest& test) const;
+    // The test cases added.
+    int TestCount() const { return testCount_; }
+
+private:
+    // Sorted and without duplicates once a lookup needs it.
+    mutable std::vector<const ITest*> members_;
+    mutable bool sorted_ = true;
+    int testCount_ = 0;
+};
+
 // Told of a run's progress, on the run's thread. EndTest is called between tests and is
 // the place to repaint and to process user input (which may call TTestResult::Stop).
+// StartRun and EndRun frame a whole run (TTestResult::Run): EndRun is where an output
+// that needs the whole result, such as a summary or a report, writes itself.
 class ITestListener {
 public:
     virtual ~ITestListener() = default;
+    // A run of `test` starts that will execute `testCount` test cases unless stopped.
+    virtual void StartRun(const ITest& /*test*/, int /*testCount*/) {}
+    // The run has ended, stopped or not: `result` is complete. Not called when an
+    // exception leaves the run (only a listener's own can).
+    virtual void EndRun(const TTestResult& /*result*/) {}
     virtual void StartSuite(const ITest& /*suite*/) {}
     virtual void EndSuite(const ITest& /*suite*/) {}
     virtual void StartTest(const ITest& /*test*/) {}
@@ -383,6 +418,15 @@ public:
     // Listeners are not owned and must outlive the run; each is told in order of adding.
     void AddListener(ITestListener* listener);
     void RemoveListener(ITestListener* listener);
+
+    // One whole run of `test` into this result: StartRun, the tests of `plan` (without
+    // one, the enabled tests), EndRun. The plan must outlive the call.
+    void Run(ITest& test, const TRunPlan* plan = nullptr);
+    // Whether the run in progress enters `test`: its plan holds it, or without a plan the
+    // test is enabled.
+    bool ShouldRun(const ITest& test) const {
+        return plan_ != nullptr ? plan_->Includes(test) : test.Enabled();
+    }
 
     int RunCount() const { return runCount_; }
     int FailureCount() const { return static_cast<int>(failures_.size()); }
@@ -416,6 +460,8 @@ public:
 
 private:
     std::vector<ITestListener*> listeners_;
+    const TRunPlan* plan_ = nullptr;
+    bool inRun_ = false;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;
     std::vector<TTestRecord> records_;

@@ -146,6 +146,54 @@ TEST_F(JUnitReport, FailureAndErrorCarryMessageTypeAndPlace) {
     EXPECT_NE(error->text.find("tests/console/SampleTests.h:"), std::string::npos) << error->text;
 }
 
+// The report is one listener among others: it writes itself once, when the run ends, the
+// same report the result gives, named after the test the run started with.
+TEST(JUnitReporter, WritesTheWholeReportOnceWhenTheRunEnds) {
+    const ITestPtr tree = sampletests::Tree();
+    TTestResult result;
+    std::vector<std::string> written;
+    TJUnitReporter reporter([&](std::string_view xml) { written.emplace_back(xml); });
+    result.AddListener(&reporter);
+    struct TProbe : ITestListener {
+        const std::vector<std::string>* written = nullptr;
+        std::size_t writtenAtLastTest = 99;
+        void EndTest(const ITest&) override { writtenAtLastTest = written->size(); }
+    } probe;
+    probe.written = &written;
+    result.AddListener(&probe);
+    result.Run(*tree);
+    EXPECT_EQ(probe.writtenAtLastTest, 0u);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], TestFramework::JUnitReport(result, "program"));
+}
+
+// A suite whose only problem is a failure has no error, and the reverse (a reader that
+// mixes the two counts reports the wrong kind of problem).
+TEST(JUnitReportCounts, FailuresAndErrorsAreCountedApartPerSuite) {
+    struct TOneFailure : TTestCase {
+        void TestFails() { Check(false, "no"); }
+        void TestPasses() {}
+        PUBLISHED_TESTS(TOneFailure, TTestCase, TestFails, TestPasses)
+    };
+    struct TOneError : TTestCase {
+        void TestRaises() { throw std::runtime_error("boom"); }
+        PUBLISHED_TESTS(TOneError, TTestCase, TestRaises)
+    };
+    auto root = std::make_shared<TTestSuite>("program");
+    root->AddTest(TestSuiteOf<TOneFailure>());
+    root->AddTest(TestSuiteOf<TOneError>());
+    TTestResult result;
+    result.Run(*root);
+    const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, "program"));
+    const TElement* failing = Find(elements, "testsuite", "name", "TOneFailure");
+    const TElement* raising = Find(elements, "testsuite", "name", "TOneError");
+    ASSERT_TRUE(failing && raising);
+    EXPECT_EQ(failing->attributes.at("failures"), "1");
+    EXPECT_EQ(failing->attributes.at("errors"), "0");
+    EXPECT_EQ(raising->attributes.at("failures"), "0");
+    EXPECT_EQ(raising->attributes.at("errors"), "1");
+}
+
 TEST(JUnitReportEmpty, AnEmptyRunIsAValidReport) {
     TTestResult result;
     const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, "x"));

@@ -124,6 +124,40 @@ TEST(Running, BriefPrintsOnlyFailuresErrorsAndTheSummary) {
     EXPECT_NE(run.out.find("FAILED: 6 tests"), std::string::npos);
 }
 
+// A console run used to disable the tests it left out, so a second run on the same tree
+// ran nothing.
+TEST(Running, ChoosingTestsLeavesTheTreeAsItWasForTheNextRun) {
+    const auto tree = sampletests::Tree();
+    tree->Tests()[0]->Tests()[3]->SetEnabled(false); // TSample.TestSleeps, on its own
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunTests(tree, WithFilter("Nested.*"), out, err), ExitPassed);
+    EXPECT_NE(out.str().find("OK: 2 tests"), std::string::npos) << out.str();
+    out.str("");
+    EXPECT_EQ(RunTests(tree, TOptions(), out, err), ExitFailed);
+    EXPECT_NE(out.str().find("FAILED: 5 tests, 3 passed"), std::string::npos) << out.str();
+    EXPECT_EQ(
+        Paths(RunnableTests(tree)),
+        (std::vector<std::string>{"TSample.TestPasses", "TSample.TestFails", "TSample.TestRaises",
+                                  "Nested.TMore.TestOne", "Nested.TMore.TestTwo"}));
+}
+
+// An empty suite is no test: not listed, not counted, not in the report.
+TEST(Running, AnEmptySuiteIsNotATest) {
+    const auto tree = sampletests::Tree();
+    std::static_pointer_cast<TestFramework::ITestSuite>(tree)->AddTest(
+        std::make_shared<TestFramework::TTestSuite>("Empty"));
+    TOptions options;
+    options.List = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    RunTests(tree, options, out, err);
+    EXPECT_EQ(out.str().find("Empty"), std::string::npos) << out.str();
+    out.str("");
+    RunTests(tree, WithFilter("Empty*"), out, err);
+    EXPECT_EQ(out.str(), "OK: 0 tests, 0 passed, 0 failures, 0 errors (0.000 s)\n");
+}
+
 TEST(Running, ListPrintsTheChosenPathsAndRunsNothing) {
     TOptions options = WithFilter("*Two:*Passes");
     options.List = true;

@@ -54,6 +54,10 @@ const TCase Cases[] = {
      "5 px past the top of GroupBox1's client area (200 × 100 px)"},
 };
 
+void PrintTo(const TCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class LayoutChecks : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(LayoutChecks, FindsTheOneFault) {

@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <array>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the tests' discovery at build time too
+    }
     static constexpr std::array modules{ui::ControlsModule, ui::FormsModule};
     sys::TRuntime runtime(modules);
     runtime.Initialize();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,14 @@ public:
     std::vector<std::string> events;
     std::string stopAfter; // calls Stop at the end of the test of this name
 
+    void StartRun(const ITest& test, int testCount) override {
+        events.push_back("StartRun " + test.Name() + " tests=" + std::to_string(testCount));
+    }
+    void EndRun(const TTestResult& result) override {
+        events.push_back("EndRun run=" + std::to_string(result.RunCount()) +
+                         " records=" + std::to_string(result.Records().size()) +
+                         (result.WasStopped() ? " stopped" : ""));
+    }
     void StartSuite(const ITest& suite) override { events.push_back("StartSuite " + suite.Name()); }
     void EndSuite(const ITest& suite) override { events.push_back("EndSuite " + suite.Name()); }
     void StartTest(const ITest& test) override { events.push_back("StartTest " + test.Name()); }
@@ -423,6 +432,93 @@ TEST_F(Running, ListenersHearEveryStepInOrderWithCountersAlreadyUpdated) {
     EXPECT_EQ(first.events, expected);
     EXPECT_EQ(second.events.size(), expected.size());
     EXPECT_TRUE(removed.events.empty());
+}
+
+// Choosing tests for one run (a filter, a shard, the window's boxes) must not consume the
+// tree: the plan decides this run, and the tests' own Enabled decides the next.
+TEST_F(Running, APlanRunsExactlyItsTestsAndLeavesEachTestsOwnStateAlone) {
+    // root: [first: TestA TestB TestC] [second: TestA TestB(disabled) TestC] [empty]
+    auto root = std::make_shared<TTestSuite>("root");
+    const ITestSuitePtr first = TestSuiteOf<TLoggingCase>();
+    const ITestSuitePtr second = TestSuiteOf<TLoggingCase>();
+    const auto empty = std::make_shared<TTestSuite>("empty");
+    root->AddTest(first);
+    root->AddTest(second);
+    root->AddTest(empty);
+    second->Tests()[1]->SetEnabled(false);
+    const auto chain = [&](const ITestSuitePtr& suite, std::size_t i) {
+        return std::vector<const ITest*>{root.get(), suite.get(), suite->Tests()[i].get()};
+    };
+
+    TRunPlan plan;
+    plan.Add(chain(second, 2));
+    plan.Add(chain(first, 1));
+    plan.Add(chain(second, 1)); // the plan decides, even for a test disabled on its own
+    EXPECT_EQ(plan.TestCount(), 3);
+    EXPECT_FALSE(plan.Includes(*empty));
+
+    TTestResult result;
+    TRecordingListener listener;
+    result.AddListener(&listener);
+    result.Run(*root, &plan);
+    // In the tree's order, whatever the order of adding; suites with nothing planned are
+    // not entered.
+    EXPECT_EQ(calls, (std::vector<std::string>{"TestB", "TestB", "TestC"}));
+    EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "StartSuite root"), 1);
+    EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "StartSuite empty"), 0);
+    EXPECT_EQ(listener.events.front(), "StartRun root tests=3");
+    EXPECT_EQ(listener.events.back(), "EndRun run=3 records=3");
+
+    for (const ITestSuitePtr& suite : {first, second}) {
+        EXPECT_TRUE(suite->Enabled());
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(suite->Tests()[i]->Enabled(), suite != second || i != 1) << i;
+        }
+    }
+    // The next run without a plan runs what the tests themselves say.
+    calls.clear();
+    TTestResult next;
+    next.Run(*root);
+    EXPECT_EQ(next.RunCount(), 5);
+    // An empty plan runs nothing, and still is a run.
+    TTestResult none;
+    TRecordingListener noneListener;
+    none.AddListener(&noneListener);
+    const TRunPlan nothing;
+    none.Run(*root, &nothing);
+    EXPECT_EQ(noneListener.events,
+              (std::vector<std::string>{"StartRun root tests=0", "EndRun run=0 records=0"}));
+}
+
+TEST_F(Running, EveryListenerHearsTheRunEndWithTheResultCompleteEvenWhenStopped) {
+    auto root = std::make_shared<TTestSuite>("root");
+    root->AddTest(TestSuiteOf<TLoggingCase>());
+    TTestResult result;
+    TRecordingListener stopper;
+    stopper.stopTarget = &result;
+    stopper.stopAfter = "TestA";
+    TRecordingListener other;
+    result.AddListener(&stopper);
+    result.AddListener(&other);
+    result.Run(*root);
+    for (const TRecordingListener* listener : {&stopper, &other}) {
+        EXPECT_EQ(listener->events.front(), "StartRun root tests=3");
+        EXPECT_EQ(listener->events.back(), "EndRun run=1 records=1 stopped");
+        EXPECT_EQ(listener->events[listener->events.size() - 2], "EndSuite root");
+    }
+}
+
+TEST(TestDefinition, ASuiteIsNeverATestNotEvenAnEmptyOne) {
+    const auto empty = std::make_shared<TTestSuite>("empty");
+    const ITestSuitePtr full = TestSuiteOf<TLoggingCase>();
+    EXPECT_FALSE(IsTestCase(*empty));
+    EXPECT_FALSE(IsTestCase(*full));
+    EXPECT_TRUE(IsTestCase(*full->Tests()[0]));
+    auto root = std::make_shared<TTestSuite>("root");
+    root->AddTest(empty);
+    root->AddTest(full);
+    EXPECT_EQ(root->CountTestCases(), 3);
+    EXPECT_EQ(root->CountEnabledTestCases(), 3);
 }
 
 TEST_F(Running, StopEndsTheRunBeforeTheNextTestAcrossNestedSuites) {

@@ -1,0 +1,554 @@
+#include "platform/system/OutputFile.h"
+
+#include "platform/system/ScopeGuard.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <mutex>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace sys {
+
+namespace {
+
+constexpr int MaxLinks = 40; // the kernel's own limit on the links in one path
+
+// The second half of the sentence: how to mend it.
+const char* Remedy(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "; choose a place you may write to, or change its permissions.";
+    case EISDIR:
+        return "; name a file, not a folder.";
+    case ENOTDIR:
+        return "; a part of the path that must be a folder is not one.";
+    case EROFS:
+        return "; the file system is read-only, choose another place.";
+    case ENOSPC:
+    case EDQUOT:
+        return "; free some space or choose another place.";
+    case ENAMETOOLONG:
+        return "; choose a shorter path.";
+    case ELOOP:
+        return "; check the symbolic links on the way.";
+    case EBADF:
+        return "; it is not open for writing.";
+    case ENOENT:
+        return "; check the symbolic links on the way.";
+    default:
+        return ".";
+    }
+}
+
+[[noreturn]] void Raise(const std::string& path, int error) {
+    throw EInOutError("Cannot write " + path + ": " + std::strerror(error) + Remedy(error));
+}
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd = -1)
+        : fd_(fd) {}
+    ~TDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    // Closes now, so that its error can be reported: 0 or the error.
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+enum class TKind {
+    Create,     // nothing there yet: a new regular file
+    Replace,    // a regular file
+    Straight,   // a device, FIFO or socket
+    Descriptor, // a link in /proc that stands for an open descriptor
+};
+
+struct TTarget {
+    TKind Kind = TKind::Create;
+    std::string Path; // after the links are followed
+    struct stat Status {};
+    int Own = -1; // for a descriptor: this process's own one, or -1
+};
+
+std::string ReadLink(const std::string& link, const std::string& path) {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            Raise(path, errno);
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool InProc(const std::string& folder) {
+    struct statfs system {};
+    return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// This process's own descriptor that a link in /proc names (/proc/self/fd/1), or -1.
+int OwnDescriptor(const std::string& link) {
+    const std::string name = NameOf(link);
+    int fd = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    struct stat linked {};
+    struct stat own {};
+    if (name.empty() || error != std::errc() || end != name.data() + name.size() ||
+        ::stat(link.c_str(), &linked) != 0 || ::fstat(fd, &own) != 0) {
+        return -1;
+    }
+    return linked.st_dev == own.st_dev && linked.st_ino == own.st_ino ? fd : -1;
+}
+
+// Follows the links to what the path names. Links are followed one by one rather than by
+// realpath, so that a link to a file not made yet still leads to where it will be.
+TTarget Resolve(const std::string& path) {
+    if (path.empty()) {
+        throw EInOutError("No file was named to write; give a path.");
+    }
+    if (path.back() == '/') {
+        Raise(path, EISDIR);
+    }
+    TTarget target;
+    target.Path = path;
+    for (int links = 0; links <= MaxLinks; ++links) {
+        if (::lstat(target.Path.c_str(), &target.Status) != 0) {
+            if (errno != ENOENT) {
+                Raise(path, errno);
+            }
+            target.Kind = TKind::Create;
+            return target;
+        }
+        if (S_ISLNK(target.Status.st_mode)) {
+            const std::string folder = FolderOf(target.Path);
+            if (InProc(folder)) {
+                target.Kind = TKind::Descriptor;
+                target.Own = OwnDescriptor(target.Path);
+                return target;
+            }
+            const std::string next = ReadLink(target.Path, path);
+            target.Path = next.starts_with('/') ? next : folder + "/" + next;
+            continue;
+        }
+        if (S_ISDIR(target.Status.st_mode)) {
+            Raise(path, EISDIR);
+        }
+        target.Kind = S_ISREG(target.Status.st_mode) ? TKind::Replace : TKind::Straight;
+        return target;
+    }
+    Raise(path, ELOOP);
+}
+
+// The folders of `folder` and above that do not exist yet, the innermost first; raises
+// when the nearest one that exists is not a folder this process may add to.
+std::vector<std::string> MissingFolders(const std::string& folder, const std::string& path) {
+    std::vector<std::string> missing;
+    std::string current = folder;
+    struct stat status {};
+    while (::stat(current.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            Raise(path, errno);
+        }
+        if (::lstat(current.c_str(), &status) == 0) {
+            Raise(path, ENOENT); // a link on the way that leads nowhere
+        }
+        missing.push_back(current);
+        current = FolderOf(current);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        Raise(path, ENOTDIR);
+    }
+    if (::faccessat(AT_FDCWD, current.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        Raise(path, errno);
+    }
+    return missing;
+}
+
+void Check(const TTarget& target, const std::string& path) {
+    switch (target.Kind) {
+    case TKind::Create:
+        MissingFolders(FolderOf(target.Path), path);
+        return;
+    case TKind::Replace:
+        // A file the user made read-only stays unwritten, though its folder would allow
+        // replacing it.
+        if (::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0 ||
+            ::faccessat(AT_FDCWD, FolderOf(target.Path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            Raise(path, errno);
+        }
+        return;
+    case TKind::Descriptor:
+        if (target.Own >= 0) {
+            const int flags = ::fcntl(target.Own, F_GETFL);
+            if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+                Raise(path, EBADF);
+            }
+            return;
+        }
+        [[fallthrough]];
+    case TKind::Straight:
+        if (::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0) {
+            Raise(path, errno);
+        }
+        return;
+    }
+}
+
+// 0 or the error.
+int WriteAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// A reader that went away (a closed pipe or socket) is an error to report, not a signal that
+// ends the process. SIGPIPE goes to the writing thread, so blocking it here is enough.
+class TQuietPipe {
+public:
+    TQuietPipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+        sigset_t pending;
+        ::sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~TQuietPipe() {
+        sigset_t pending;
+        if (!pendingBefore_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            ::sigtimedwait(&pipe_, nullptr, &now); // ours: take it away
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    TQuietPipe(const TQuietPipe&) = delete;
+    TQuietPipe& operator=(const TQuietPipe&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool pendingBefore_ = false;
+};
+
+int ConnectSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    for (const int type : {SOCK_STREAM, SOCK_SEQPACKET, SOCK_DGRAM}) {
+        TDescriptor socket(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+        if (socket.Get() < 0) {
+            return -1;
+        }
+        if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+            0) {
+            return socket.Release();
+        }
+        if (errno != EPROTOTYPE) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+void WriteStraight(const TTarget& target, std::string_view content, const std::string& path) {
+    int fd = -1;
+    if (target.Own >= 0) {
+        fd = ::fcntl(target.Own, F_DUPFD_CLOEXEC, 3);
+    } else {
+        // Another process's descriptor: after what it holds, as our own would be.
+        const int append = target.Kind == TKind::Descriptor ? O_APPEND : 0;
+        fd = ::open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
+        if (fd < 0 && errno == ENXIO && S_ISSOCK(target.Status.st_mode)) {
+            fd = ConnectSocket(target.Path);
+        }
+    }
+    if (fd < 0) {
+        Raise(path, errno);
+    }
+    TDescriptor file(fd);
+    int error = 0;
+    {
+        const TQuietPipe quiet;
+        error = WriteAll(file.Get(), content);
+    }
+    if (const int closed = file.Close(); error == 0) {
+        error = closed;
+    }
+    if (error != 0) {
+        Raise(path, error);
+    }
+}
+
+// While a temporary file has a name, SIGINT and SIGTERM remove it and then end the process as
+// they would have anyway. A program's own handlers for them are left alone: those do not end
+// the process on the spot, so the commit finishes or cleans up itself. One window at a time.
+std::mutex windowMutex;
+std::atomic<int> armedFolder{-1};
+char armedName[NAME_MAX + 1];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RemoveAndEnd(int signal) {
+    const int folder = armedFolder.load();
+    if (folder >= 0) {
+        ::unlinkat(folder, armedName, 0);
+    }
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(signal, &defaults, nullptr);
+    ::raise(signal); // delivered as the handler returns: the process ends by the signal
+}
+
+class TNamedWindow {
+public:
+    explicit TNamedWindow(int folder)
+        : lock_(windowMutex)
+        , folder_(folder) {
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            struct sigaction current {};
+            ::sigaction(Signals[i], nullptr, &current);
+            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
+                struct sigaction ours {};
+                ours.sa_handler = &RemoveAndEnd;
+                sigemptyset(&ours.sa_mask);
+                for (const int signal : Signals) {
+                    sigaddset(&ours.sa_mask, signal);
+                }
+                installed_[i] = ::sigaction(Signals[i], &ours, &previous_[i]) == 0;
+            }
+        }
+    }
+    ~TNamedWindow() {
+        armedFolder.store(-1);
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            if (installed_[i]) {
+                ::sigaction(Signals[i], &previous_[i], nullptr);
+            }
+        }
+    }
+    TNamedWindow(const TNamedWindow&) = delete;
+    TNamedWindow& operator=(const TNamedWindow&) = delete;
+
+    // From now on `name` (in the folder) is removed if a signal ends the process.
+    void Arm(const std::string& name) {
+        std::memcpy(armedName, name.c_str(), name.size() + 1);
+        armedFolder.store(folder_);
+    }
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM};
+    std::lock_guard<std::mutex> lock_;
+    int folder_;
+    bool installed_[std::size(Signals)] = {};
+    struct sigaction previous_[std::size(Signals)]{};
+};
+
+// ".NAME.XXXXXX" beside the target, as editors and GoogleTest's peers name theirs.
+std::string TemporaryName(const std::string& name) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = static_cast<unsigned>(::getpid()) * 7919u + counter++;
+        std::memcpy(random, &seed, sizeof(seed));
+    }
+    std::string temporary = "." + name.substr(0, NAME_MAX - 16) + ".";
+    for (const unsigned char byte : random) {
+        temporary += Letters[byte % (sizeof(Letters) - 1)];
+    }
+    return temporary;
+}
+
+// The content, and for a replaced file the old file's owner (where the process may give it)
+// and mode, then fsync: all before the new file takes the target's name.
+void Fill(int fd, std::string_view content, const TTarget& target, const std::string& path) {
+    if (const int error = WriteAll(fd, content)) {
+        Raise(path, error);
+    }
+    if (target.Kind == TKind::Replace) {
+        const struct stat& old = target.Status;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, -1, old.st_gid) != 0) {
+            // an ordinary user cannot give a file away; the new file is then the user's own
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            Raise(path, errno);
+        }
+    }
+    if (::fsync(fd) != 0) {
+        Raise(path, errno);
+    }
+}
+
+// An unnamed file (O_TMPFILE) is given a name only once it is whole, so a process killed
+// even by SIGKILL while writing leaves nothing. False when the file system cannot do it.
+bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
+                           std::string_view content, const TTarget& target,
+                           const std::string& path) {
+    TDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (file.Get() < 0) {
+        return false;
+    }
+    Fill(file.Get(), content, target, path);
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+    TNamedWindow window(folder);
+    std::string temporary;
+    for (;;) {
+        temporary = TemporaryName(name);
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            break;
+        }
+        if (errno == ENOENT) {
+            return false; // no /proc to name it through
+        }
+        if (errno != EEXIST) {
+            Raise(path, errno);
+        }
+    }
+    window.Arm(temporary);
+    int error = file.Close();
+    if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        Raise(path, error);
+    }
+    return true;
+}
+
+void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::string_view content,
+                         const TTarget& target, const std::string& path) {
+    TNamedWindow window(folder);
+    std::string temporary;
+    int fd = -1;
+    while (fd < 0) {
+        temporary = TemporaryName(name);
+        fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) {
+            Raise(path, errno);
+        }
+    }
+    window.Arm(temporary);
+    TDescriptor file(fd);
+    try {
+        Fill(file.Get(), content, target, path);
+        if (const int error = file.Close()) {
+            Raise(path, error);
+        }
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+            Raise(path, errno);
+        }
+    } catch (...) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
+    }
+}
+
+void Replace(const TTarget& target, std::string_view content, const std::string& path) {
+    const std::string folderPath = FolderOf(target.Path);
+    std::vector<std::string> made;
+    bool done = false;
+    // Folders made for a file that was then not written go again.
+    const TScopeGuard removeMade([&] {
+        if (!done) {
+            for (const std::string& folder : made) {
+                ::rmdir(folder.c_str());
+            }
+        }
+    });
+    if (target.Kind == TKind::Create) {
+        const std::vector<std::string> missing = MissingFolders(folderPath, path);
+        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+            if (::mkdir(folder->c_str(), 0777) == 0) {
+                made.insert(made.begin(), *folder);
+            } else if (errno != EEXIST) {
+                Raise(path, errno);
+            }
+        }
+    }
+    const TDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        Raise(path, errno);
+    }
+    // A new file gets 0666 less the umask (and the folder's default ACL) from the kernel
+    // itself; a replaced one starts private and gets the old file's mode once written.
+    const mode_t mode = target.Kind == TKind::Create ? 0666 : 0600;
+    const std::string name = NameOf(target.Path);
+    if (!ReplaceThroughUnnamed(folder.Get(), name, mode, content, target, path)) {
+        ReplaceThroughNamed(folder.Get(), name, mode, content, target, path);
+    }
+    done = true;
+}
+
+} // namespace
+
+TOutputFile::TOutputFile(std::string path)
+    : path_(std::move(path)) {
+    Check(Resolve(path_), path_);
+}
+
+void TOutputFile::Commit(std::string_view content) {
+    if (committed_) {
+        throw EInOutError(path_ + " has already been written; a writer writes once.");
+    }
+    committed_ = true;
+    const TTarget target = Resolve(path_);
+    if (target.Kind == TKind::Create || target.Kind == TKind::Replace) {
+        Replace(target, content, path_);
+    } else {
+        WriteStraight(target, content, path_);
+    }
+}
+
+} // namespace sys

@@ -1,0 +1,523 @@
+// The one file writer on real files in a private folder: regular files replaced whole with
+// their mode (and owner) kept, links followed and kept, devices, FIFOs, sockets and open
+// descriptors written straight through, missing folders made, nothing left by a writer that
+// never commits or a process ended by a signal, and the umask never touched.
+
+#include "platform/system/OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sys::EInOutError;
+using sys::TOutputFile;
+
+constexpr uid_t Nobody = 65534;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+struct stat Lstat(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    return Lstat(path).st_mode & 07777;
+}
+
+// What /proc says the umask is, read without changing it.
+std::string UmaskNow() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            return line;
+        }
+    }
+    return "none";
+}
+
+void Write(const std::string& path, const std::string& content) {
+    TOutputFile file(path);
+    file.Commit(content);
+}
+
+// Content big enough that a pipe or socket buffer cannot take it at once.
+std::string Big(std::size_t size = 1 << 20) {
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; i += 64) {
+        text[i] = static_cast<char>('a' + (i / 64) % 26);
+    }
+    return text;
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask)
+        : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+class OutputFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/output-file-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder = name;
+        // Open to all, so that a step run as nobody can write here.
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Every entry below the folder, hidden ones included, relative to it.
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        AddEntries(folder, names);
+        return names;
+    }
+    // Links are listed, never followed (some lead nowhere or in circles).
+    void AddEntries(const fs::path& below, std::set<std::string>& names) const {
+        for (const auto& entry : fs::directory_iterator(below)) {
+            names.insert(entry.path().lexically_relative(folder).string());
+            if (fs::is_directory(fs::symlink_status(entry.path()))) {
+                AddEntries(entry.path(), names);
+            }
+        }
+    }
+    std::string In(const std::string& name) const { return (folder / name).string(); }
+
+    fs::path folder;
+};
+
+// Runs `steps` in a child process as an ordinary user (nobody, when the tests run as root):
+// the checks whose outcome root's privileges would change.
+void AsOrdinaryUser(const std::function<void()>& steps) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+             ::setresuid(Nobody, Nobody, Nobody) != 0)) {
+            ::_exit(3);
+        }
+        steps();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a check failed as an ordinary user (output above)";
+}
+
+TEST_F(OutputFile, ANewFileGetsTheUsualModeAndTheUmaskStaysUntouched) {
+    const struct {
+        mode_t Umask;
+        mode_t Mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+    for (const auto& c : cases) {
+        const UmaskScope mask(c.Umask);
+        const std::string before = UmaskNow();
+        const std::string path = In("report-" + std::to_string(c.Umask) + ".xml");
+        Write(path, "<testsuites/>\n");
+        EXPECT_EQ(ModeOf(path), c.Mode) << "under umask 0" << std::oct << c.Umask;
+        EXPECT_EQ(ReadFile(path), "<testsuites/>\n");
+        EXPECT_EQ(UmaskNow(), before);
+    }
+}
+
+// The old writer learnt the umask by setting it to 0 for a moment: a thread creating a file
+// then made it writable by all. A second thread watches for any such moment.
+TEST_F(OutputFile, TheUmaskIsNeverChangedEvenForAMoment) {
+    const UmaskScope mask(022);
+    const std::string expected = UmaskNow();
+    std::atomic<bool> done{false};
+    std::atomic<int> changes{0};
+    std::thread watcher([&] {
+        while (!done) {
+            changes += UmaskNow() != expected;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Write(In("report.xml"), "<testsuites/>\n");
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(OutputFile, AReplacedFileIsANewFileWithTheOldModeAndNothingElseIsLeft) {
+    const UmaskScope mask(022);
+    for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+        const std::string path = In("report.xml");
+        WriteFile(path, "old content, longer than the new", mode);
+        const ino_t old = Lstat(path).st_ino;
+        if (::geteuid() != 0 && (mode & 0200) == 0) {
+            EXPECT_THROW(Write(path, "new"), EInOutError) << "a read-only file stays unwritten";
+            ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+            fs::remove(path);
+            continue;
+        }
+        Write(path, "new");
+        EXPECT_EQ(ReadFile(path), "new");
+        EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+        EXPECT_NE(Lstat(path).st_ino, old) << "replaced, not rewritten in place";
+        EXPECT_EQ(Entries(), std::set<std::string>{"report.xml"});
+        fs::remove(path);
+    }
+}
+
+TEST_F(OutputFile, AReplacedFileKeepsItsOwnerWhenRootWritesIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    const std::string path = In("report.xml");
+    WriteFile(path, "old", 0640);
+    ASSERT_EQ(::chown(path.c_str(), Nobody, Nobody), 0);
+    Write(path, "new");
+    EXPECT_EQ(Lstat(path).st_uid, Nobody);
+    EXPECT_EQ(Lstat(path).st_gid, Nobody);
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(OutputFile, AnOrdinaryUserReplacesWhatItMayAndIsRefusedTheRest) {
+    const std::string shared = In("shared.xml"); // another user's file that all may write
+    WriteFile(shared, "old", 0666);
+    const fs::path closed = folder / "closed"; // a folder the user may not add to
+    fs::create_directory(closed);
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+    const std::string readOnly = In("read-only.xml");
+    WriteFile(readOnly, "old", 0444);
+    const bool root = ::geteuid() == 0;
+    AsOrdinaryUser([&] {
+        Write(shared, "new");
+        EXPECT_EQ(ReadFile(shared), "new");
+        EXPECT_EQ(ModeOf(shared), 0666u);
+        EXPECT_EQ(Lstat(shared).st_uid, ::geteuid()) << "the user cannot give the file away";
+        if (root) { // as its owner, root, made them
+            EXPECT_THROW(TOutputFile((closed / "report.xml").string()), EInOutError);
+            EXPECT_THROW(TOutputFile((closed / "new" / "report.xml").string()), EInOutError);
+        }
+        EXPECT_THROW(TOutputFile{readOnly}, EInOutError);
+    });
+    EXPECT_EQ(ReadFile(readOnly), "old");
+    EXPECT_TRUE(fs::is_empty(closed));
+}
+
+TEST_F(OutputFile, ALinkStaysALinkAndItsTargetIsReplaced) {
+    const struct {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Links; // name -> what it points to
+        std::string Target;                                     // relative to the folder
+        bool TargetExists;
+    } cases[] = {
+        {"relative", {{"report.xml", "real.xml"}}, "real.xml", true},
+        {"absolute", {{"report.xml", "@/real.xml"}}, "real.xml", true},
+        {"chain",
+         {{"report.xml", "one.xml"}, {"one.xml", "sub/two.xml"}, {"sub/two.xml", "../real.xml"}},
+         "real.xml",
+         true},
+        {"to a file not made yet", {{"report.xml", "real.xml"}}, "real.xml", false},
+        {"to a missing folder", {{"report.xml", "out/deep/real.xml"}}, "out/deep/real.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directory(folder / "sub");
+        for (const auto& [name, to] : c.Links) {
+            const std::string where = to.starts_with('@') ? (folder.string() + to.substr(1)) : to;
+            fs::create_symlink(where, folder / name);
+        }
+        if (c.TargetExists) {
+            WriteFile(folder / c.Target, "old", 0600);
+        }
+        Write(In("report.xml"), "new");
+        EXPECT_EQ(ReadFile(folder / c.Target), "new");
+        EXPECT_TRUE(S_ISREG(Lstat(folder / c.Target).st_mode));
+        for (const auto& [name, to] : c.Links) {
+            EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+        }
+        if (c.TargetExists) {
+            EXPECT_EQ(ModeOf(folder / c.Target), 0600u);
+        }
+        for (const std::string& entry : Entries()) {
+            EXPECT_FALSE(fs::path(entry).filename().string().starts_with('.')) << entry;
+        }
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            fs::remove_all(entry.path());
+        }
+    }
+}
+
+TEST_F(OutputFile, ADeviceIsWrittenStraightThroughAndStaysADevice) {
+    // A copy of /dev/null in the private folder, so that a faulty writer replaces that.
+    std::string device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = In("null");
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const struct stat before = Lstat(device);
+    Write(device, Big());
+    const struct stat after = Lstat(device);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(Entries(), std::set<std::string>{"null"});
+        fs::create_symlink(device, folder / "link");
+        Write(In("link"), "through a link");
+        EXPECT_TRUE(fs::is_symlink(folder / "link"));
+        EXPECT_TRUE(S_ISCHR(Lstat(device).st_mode));
+    }
+}
+
+// The flags /proc reports for this process's descriptor that names `path` for writing, once
+// there is one (the writer's open returns a moment after the reader's).
+std::string FlagsOfWriterNow(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == path) {
+            std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+            for (std::string line; std::getline(info, line);) {
+                if (line.starts_with("flags:") &&
+                    (std::stoul(line.substr(6), nullptr, 8) & O_ACCMODE) == O_WRONLY) {
+                    return line.substr(6);
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::string FlagsOfWriterOn(const fs::path& path) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (std::string flags = FlagsOfWriterNow(path); !flags.empty()) {
+            return flags;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return "";
+}
+
+TEST_F(OutputFile, AFifoIsWrittenThroughToItsReaderOnADescriptorClosedOnExec) {
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string content = Big();
+    std::string received;
+    std::string flags;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        // The writer has opened its end (the open above waited for it) and now waits for us.
+        flags = FlagsOfWriterOn(fifo);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    });
+    Write(fifo.string(), content);
+    reader.join();
+    EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
+    EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode));
+    EXPECT_EQ(Entries(), std::set<std::string>{"fifo"});
+    ASSERT_FALSE(flags.empty());
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u) << flags;
+}
+
+TEST_F(OutputFile, AReaderThatGoesAwayIsAnErrorNotTheEndOfTheProcess) {
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)); });
+    try {
+        Write(fifo.string(), Big());
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_NE(std::string(error.what()).find(fifo.string()), std::string::npos);
+    }
+    reader.join();
+    sigset_t pending;
+    ::sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
+}
+
+TEST_F(OutputFile, ASocketIsWrittenThroughToItsListener) {
+    const fs::path path = folder / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const std::string content = Big();
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    });
+    Write(path.string(), content);
+    reader.join();
+    ::close(listener);
+    EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
+    EXPECT_TRUE(S_ISSOCK(Lstat(path).st_mode));
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor already open: the report goes
+// after what was written through it (the console lines), and the file stays the same file.
+TEST_F(OutputFile, ADescriptorNamedInProcIsWrittenAfterWhatItHolds) {
+    const fs::path out = folder / "console.txt";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const ino_t inode = Lstat(out).st_ino;
+    for (const std::string& name :
+         {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+        ASSERT_EQ(::write(fd, "line\n", 5), 5);
+        Write(name, "<report/>\n");
+    }
+    ASSERT_EQ(::write(fd, "end\n", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(ReadFile(out), "line\n<report/>\nline\n<report/>\nend\n");
+    EXPECT_EQ(Lstat(out).st_ino, inode);
+    EXPECT_EQ(Entries(), std::set<std::string>{"console.txt"});
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    Write("/proc/self/fd/" + std::to_string(ends[1]), "through a pipe");
+    EXPECT_GE(::fcntl(ends[1], F_GETFD), 0) << "the descriptor itself stays open";
+    ::close(ends[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(::read(ends[0], buffer, sizeof(buffer)), 14);
+    EXPECT_EQ(std::string(buffer), "through a pipe");
+    ::close(ends[0]);
+}
+
+TEST_F(OutputFile, MissingFoldersAreMadeWithTheUsualMode) {
+    const UmaskScope mask(022);
+    Write(In("reports/nightly/x86/TestProgram.xml"), "<testsuites/>\n");
+    EXPECT_EQ(ReadFile(folder / "reports/nightly/x86/TestProgram.xml"), "<testsuites/>\n");
+    for (const char* made : {"reports", "reports/nightly", "reports/nightly/x86"}) {
+        EXPECT_EQ(ModeOf(folder / made), 0755u) << made;
+    }
+}
+
+TEST_F(OutputFile, AWriterAbandonedBeforeItCommitsLeavesNothing) {
+    WriteFile(folder / "old.xml", "old", 0600);
+    fs::create_symlink("old.xml", folder / "link.xml");
+    const ino_t inode = Lstat(folder / "old.xml").st_ino;
+    const std::set<std::string> before = Entries();
+    for (const char* name : {"new.xml", "missing/folders/new.xml", "old.xml", "link.xml"}) {
+        { const TOutputFile abandoned(In(name)); }
+        EXPECT_EQ(Entries(), before) << name;
+    }
+    EXPECT_EQ(ReadFile(folder / "old.xml"), "old");
+    EXPECT_EQ(Lstat(folder / "old.xml").st_ino, inode);
+}
+
+TEST_F(OutputFile, APathThatCannotBeWrittenIsOneSentenceAndLeavesNothing) {
+    WriteFile(folder / "file", "x", 0600);
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    fs::create_symlink("nowhere", folder / "dangling");
+    const std::set<std::string> before = Entries();
+    for (const std::string& path :
+         {In(""), folder.string(), In("file/report.xml"), In("file/deeper/report.xml"),
+          In("loop-a"), In("dangling/report.xml"), std::string("")}) {
+        SCOPED_TRACE(path);
+        try {
+            TOutputFile file(path);
+            file.Commit("never");
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with('.')) << message;
+        }
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+TEST_F(OutputFile, AFailedWriteIsReportedAndAWriterWritesOnce) {
+    try {
+        Write("/dev/full", "more than nothing");
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_NE(std::string(error.what()).find("/dev/full: "), std::string::npos) << error.what();
+    }
+    TOutputFile file(In("report.xml"));
+    file.Commit("first");
+    EXPECT_THROW(file.Commit("second"), EInOutError);
+    EXPECT_EQ(ReadFile(folder / "report.xml"), "first");
+}
+
+// A process ended by SIGINT or SIGTERM at any moment of its writing ends by that signal and
+// leaves the report whole or not at all, never a temporary file.
+TEST_F(OutputFile, ASignalDuringWritingLeavesNoTemporaryFile) {
+    const std::string content = Big(4 << 20);
+    std::mt19937 random(20261214);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (int round = 0; round < 8; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (;;) {
+                    Write(In("report.xml"), content);
+                }
+            }
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            const std::set<std::string> entries = Entries();
+            EXPECT_TRUE(entries.empty() || entries == std::set<std::string>{"report.xml"})
+                << *entries.begin();
+            if (entries.contains("report.xml")) {
+                EXPECT_EQ(fs::file_size(folder / "report.xml"), content.size());
+                fs::remove(folder / "report.xml");
+            }
+        }
+    }
+}
+
+} // namespace
