@@ -177,37 +177,68 @@ void TFormCapture::Capture(ui::TForm& form) {
             }
         }
     }
+    if (!settings_.Folder.empty() && !picture.isNull()) {
+        notes.Properties.emplace_back("picture", Join(settings_.Folder, name + ".png"));
+    }
     if (picture.isNull()) {
         Say("NOTE  " + currentPath_ + ": " + formName + " is too large to be pictured (" +
             std::to_string(form.Width()) + " × " + std::to_string(form.Height()) + " px)");
         return;
     }
 
+    // Encoding and writing wait until the test has ended, so that they do not count in
+    // its time; what can fail the test (the reference) is decided now.
+    TPending& pending = pending_.emplace_back();
+    pending.Name = name;
+    pending.Picture = picture;
+    if (!settings_.Folder.empty() || settings_.KeepForReport) {
+        pending.Overlay = OverlayPicture(picture, form, density);
+    }
+    if (!settings_.CompareFolder.empty()) {
+        Compare(picture, formName, name, density, shot, pending);
+    }
+    pending.Shot = std::move(shot);
+}
+
+void TFormCapture::TestFinished(const TTestRecord&) {
+    for (TPending& pending : pending_) {
+        Keep(pending);
+    }
+    pending_.clear();
+}
+
+void TFormCapture::Keep(TPending& pending) {
     const bool keep = settings_.KeepForReport;
+    const std::string& name = pending.Name;
     QByteArray png;
     if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
-        png = Encoded(picture);
+        png = Encoded(pending.Picture);
     }
     if (!settings_.Folder.empty() || keep) {
-        const QByteArray overlay = EncodePng(OverlayPicture(picture, form, density));
+        const QByteArray overlay = EncodePng(pending.Overlay);
         if (!settings_.Folder.empty()) {
             Write(settings_.Folder, name + ".png", png);
             Write(settings_.Folder, name + ".overlay.png", overlay);
-            notes.Properties.emplace_back("picture", Join(settings_.Folder, name + ".png"));
         }
         if (keep) {
-            shot.Png = png.toStdString();
-            shot.OverlayPng = overlay.toStdString();
+            pending.Shot.Png = png.toStdString();
+            pending.Shot.OverlayPng = overlay.toStdString();
         }
     }
     if (!settings_.RecordFolder.empty()) {
         Write(settings_.RecordFolder, name + ".png", png);
     }
-    if (!settings_.CompareFolder.empty()) {
-        Compare(picture, formName, name, density, shot);
+    if (!pending.Diff.isNull()) {
+        const QByteArray diff = EncodePng(pending.Diff);
+        if (!settings_.Folder.empty()) {
+            Write(settings_.Folder, name + ".diff.png", diff);
+        }
+        if (keep) {
+            pending.Shot.DiffPng = diff.toStdString();
+        }
     }
     if (keep) {
-        pictures_.push_back(std::move(shot));
+        pictures_.push_back(std::move(pending.Shot));
     }
 }
 
@@ -227,7 +258,7 @@ QByteArray TFormCapture::Encoded(const QImage& picture) {
 }
 
 void TFormCapture::Compare(const QImage& picture, const std::string& form, const std::string& name,
-                           int density, report::TFormPicture& shot) {
+                           int density, report::TFormPicture& shot, TPending& pending) {
     const std::string path = Join(settings_.CompareFolder, name + ".png");
     const std::string at = " at " + std::to_string(density) + " ppi";
     const auto failed = [&](const std::string& message) {
@@ -267,13 +298,7 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
         shot.Reference = form + " matches its reference" + at + ": " + counted + " differ";
         return;
     }
-    const QByteArray diff = EncodePng(difference.Diff);
-    if (!settings_.Folder.empty()) {
-        Write(settings_.Folder, name + ".diff.png", diff);
-    }
-    if (settings_.KeepForReport) {
-        shot.DiffPng = diff.toStdString();
-    }
+    pending.Diff = difference.Diff;
     failed(form + " differs from its reference" + at + ": " + counted);
 }
 

@@ -54,6 +54,8 @@ public:
     void StartSuite(const TestFramework::ITest& suite) override;
     void EndSuite(const TestFramework::ITest& suite) override;
     void StartTest(const TestFramework::ITest& test) override;
+    // Encodes and writes the test's pictures, after its time was taken.
+    void TestFinished(const TestFramework::TTestRecord& record) override;
     void EndTest(const TestFramework::ITest& test) override;
 
     // Pictures a form for the test running now (once per form and test); outside a test it
@@ -72,9 +74,18 @@ private:
     void Fail(const std::string& message);
     void Write(const std::string& folder, const std::string& name, const QByteArray& png);
     void Say(const std::string& line);
+    // A form pictured during the test, written once the test has ended.
+    struct TPending {
+        std::string Name; // <Test>@<density>
+        QImage Picture;
+        QImage Overlay;
+        QImage Diff;
+        report::TFormPicture Shot;
+    };
+    void Keep(TPending& pending);
     QByteArray Encoded(const QImage& picture);
     void Compare(const QImage& picture, const std::string& form, const std::string& name,
-                 int density, report::TFormPicture& shot);
+                 int density, report::TFormPicture& shot, TPending& pending);
 
     TCaptureSettings settings_;
     TestFramework::TTestResult& result_;
@@ -84,6 +95,7 @@ private:
     std::string currentPath_;
     std::vector<std::string> suites_;
     std::set<const ui::TForm*> seen_;
+    std::vector<TPending> pending_;
     std::vector<report::TFormPicture> pictures_;
     std::vector<TLayoutWarning> warnings_;
     std::map<const TestFramework::ITest*, TestFramework::TJUnitTestNotes> notes_;
