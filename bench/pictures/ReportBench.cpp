@@ -76,20 +76,25 @@ int main(int argc, char** argv) {
                "suite/scalingTests.cpp:28"}}});
     }
     std::vector<double> times;
+    std::vector<double> built;
     std::size_t size = 0;
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
     for (int round = 0; round < 21; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const std::string html = report::HtmlReport(runs, "TestProgramConsole");
+        built.push_back(since(start));
         sys::TAtomicFile file(argv[2]);
         file.Commit(html);
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        times.push_back(since(start));
         size = html.size();
     }
     std::sort(times.begin(), times.end());
-    std::printf("report for %zu densities: %.2f MB (target <= 2 MB), written in %.1f ms "
-                "(median of 21; target <= 100 ms)\n",
-                runs.size(), double(size) / 1e6, times[times.size() / 2]);
+    std::sort(built.begin(), built.end());
+    std::printf("report for %zu densities: %.2f MB (target <= 2 MB), built in %.1f ms and "
+                "written whole in %.1f ms (medians of 21; target <= 100 ms)\n",
+                runs.size(), double(size) / 1e6, built[built.size() / 2], times[times.size() / 2]);
     return 0;
 }
