@@ -1,7 +1,8 @@
 // The program module TestProgram: the entry block.
 
 #include "app/ProgramModules.h"
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
+#include "platform/system/StandardStreams.h"
 
 #include <cstdio>
 
@@ -20,6 +21,7 @@ void EntryBlock() {
 } // namespace
 
 int main() {
+    sys::OpenClosedStandardStreams();
     // Without a display Qt would abort; say what is missing and end as a usage error.
     if (const std::string missing = ui::MissingDisplay(); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());

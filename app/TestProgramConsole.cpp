@@ -4,8 +4,10 @@
 
 #include "app/ProgramModules.h"
 #include "platform/console/ModalCloser.h"
+#include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 #include "platform/pictures/ConsolePictures.h"
+#include "platform/system/StandardStreams.h"
 
 #include <QByteArray>
 
@@ -22,13 +24,15 @@ constexpr auto ProgramModules = ProgramModulesWith(TextTestRunner::Module, "Test
 // A box would wait for a user who is not there; the console gets the text instead.
 void ReportOnConsole() {
     ui::Application->SetErrorBoxHandler([](const std::string& caption, const std::string& text) {
-        std::cerr << caption << ": " << text << '\n';
+        std::cerr << TextTestRunner::TerminalText(caption) << ": "
+                  << TextTestRunner::TerminalText(text, true) << '\n';
     });
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::OpenClosedStandardStreams();
     const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Only the streams write to standard output: they need not keep step with C's stdio.
@@ -40,7 +44,8 @@ int main(int argc, char** argv) {
     }
     const TextTestRunner::TOptions& options = *read;
     if (options.Help) {
-        std::cout << TextTestRunner::UsageText(program.substr(program.rfind('/') + 1));
+        std::cout << TextTestRunner::UsageText(
+            TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1)));
         return TextTestRunner::ExitPassed;
     }
 
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
             files.emplace(options);
             pictures.emplace(options);
         } catch (const sys::Exception& problem) {
-            std::cerr << problem.what() << '\n';
+            TextTestRunner::SayProblem(std::cerr, problem.what());
             return TextTestRunner::ExitUsage;
         }
     }

@@ -3,7 +3,8 @@
 #
 # Registers each test of a console runner program as a ctest test of its own, once per
 # density: the tests are discovered from `TARGET --list` after each build and each is run
-# through --filter=PATH --density=D, so that `ctest -j` spreads them over processes. A
+# through --test=PATH --density=D (the exact path, whatever it holds; a path that no longer
+# names a test is bad usage, so red), so that `ctest -j` spreads them over processes. A
 # listed expected failure passes when the test fails with that message and nothing else
 # went wrong; any other outcome of it is red.
 function(add_console_tests target)

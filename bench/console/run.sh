@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR [PAIRS]}
 pairs=${2:-11}
 cd "$(dirname "$0")/../.."
-cmake --build "$build" --target bench_console_trivial bench_gtest_trivial >/dev/null
+cmake --build "$build" --target bench_console_trivial bench_gtest_trivial TestProgramConsole >/dev/null
 
 tests=100000
 tmp=$(mktemp)
@@ -36,3 +36,11 @@ echo "console runner:  $(column 1) s, peak RSS $(($(column 2) / 1024)) MiB  (med
 echo "GoogleTest:      $(column 3) s, peak RSS $(($(column 4) / 1024)) MiB  (medians, --gtest_brief=1)"
 echo "time ratio:      $(ratio_of 1 3)  (median of pairs, target <= 0.5)"
 echo "memory ratio:    $(ratio_of 2 4)  (median of pairs, target <= 1.0)"
+
+# The program's own suite at the densest --density accepts: what the largest forms cost.
+densest=()
+for _ in 1 2 3; do
+    read -r _ kb < <(measure "$build/app/TestProgramConsole" --density=2400 --brief)
+    densest+=("$kb")
+done
+echo "at --density=2400: peak RSS $(($(printf '%s\n' "${densest[@]}" | median) / 1024)) MiB  (TestProgramConsole, median of 3)"

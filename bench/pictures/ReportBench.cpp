@@ -3,7 +3,7 @@
 // Usage: bench_report PICTURES_DIR OUT_FILE DENSITY...
 
 #include "platform/report/HtmlReport.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/OutputFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const std::string html = report::HtmlReport(runs, "TestProgramConsole");
         built.push_back(since(start));
-        sys::TAtomicFile file(argv[2]);
+        sys::TOutputFile file(argv[2]);
         file.Commit(html);
         times.push_back(since(start));
         size = html.size();

@@ -6,7 +6,7 @@
 // erased word, then the same in CPU time of the thread, which other programs busy on a
 // shared machine do not inflate.
 
-#include "platform/runner/TestTreeModel.h"
+#include "platform/runner/tree/TestTreeModel.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>

@@ -2,7 +2,7 @@
 // bench_runner fill N  : seconds to fill the window's tree with N tests (to first paint)
 // Prints the figure alone on standard output.
 
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
 

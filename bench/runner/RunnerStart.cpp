@@ -1,7 +1,7 @@
 // A runner program as the real one is built: the platform's modules, one registered suite
 // of eight tests, the runner entry. Start-up benchmark stand-in for the real program.
 
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/ControlsModule.h"

@@ -6,16 +6,18 @@
 #      a window with one line of text is timed too, to show what font initialisation
 #      alone costs (it is no baseline),
 #   4. each keystroke of the tree's filter at 100,000 tests, the view's update included,
-#      against Qt's QSortFilterProxyModel on the same tree.
-# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter]
-#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all four parts)
+#      against Qt's QSortFilterProxyModel on the same tree,
+#   5. what one click costs in the window (ticking, Select all, Deselect all, a filter
+#      keystroke) at 100,000 tests in three shapes of tree, against its target.
+# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click]
+#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all five parts)
 set -euo pipefail
-build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter]}
+build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter|click]}
 part=${2:-all}
-case $part in all | run | fill | startup | filter) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
+case $part in all | run | fill | startup | filter | click) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window bench_label_window bench_filter >/dev/null
+      bench_bare_window bench_label_window bench_filter bench_click >/dev/null
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -60,6 +62,21 @@ echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms;" \
      "CPU median ${proxy_cpu_med} ms, slowest ${proxy_cpu_max} ms  (the road not taken)"
 echo "ratio (slowest): $(ratio "$model_max" "$proxy_max")"
 echo "(wall-clock time grows when other programs share the cores; CPU time does not)"
+fi
+
+if [ "$part" = all ] || [ "$part" = click ]; then
+echo "== Runner: one click, slowest milliseconds per action ($tests tests, all expanded; middle of 3 runs)"
+echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores: wall-clock time grows with it, CPU time does not)"
+for shape in "1000 100 1,000x100" "10 10000 10x10,000" "1 100000 1x100,000"; do
+    read -r suites per_suite label <<<"$shape"
+    for _ in 1 2 3; do "$build/bench/runner/bench_click" "$suites" "$per_suite" 2>/dev/null; done >"$build/click.txt"
+    for action in tick-test tick-suite select-all deselect-all filter-key; do
+        # The middle of the three runs by wall-clock time.
+        read -r _ ms cpu_ms <<<"$(grep "^$action " "$build/click.txt" | sort -g -k2 | sed -n 2p)"
+        printf '%-11s %-13s %8s ms, CPU %8s ms  (target <= 16)\n' "$label" "$action" "$ms" "$cpu_ms"
+    done
+done
+rm -f "$build/click.txt"
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0

@@ -2,7 +2,7 @@
 // runner loads it; prints the seconds, wall-clock and processor. Reading must stay linear in the
 // number of sections. Usage: bench_settings_parse SECTIONS
 
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/SettingsFormat.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,10 @@
 #include "platform/console/CommandLine.h"
 
+#include "platform/console/TerminalText.h"
+#include "platform/system/DensityRange.h"
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <ostream>
@@ -11,9 +16,12 @@ namespace {
 int ReadDensity(std::string_view text) {
     int density = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || density <= 0) {
-        throw EUsageError("--density needs a whole number of pixels per inch above 0, not \"" +
-                          std::string(text) + "\".");
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
+        throw EUsageError("--density needs a whole number of pixels per inch from " +
+                          std::to_string(sys::MinPixelsPerInch) + " to " +
+                          std::to_string(sys::MaxPixelsPerInch) + ", not \"" + std::string(text) +
+                          "\".");
     }
     return density;
 }
@@ -61,6 +69,7 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                           const TEnvironment& environment) {
     TOptions options;
     std::optional<std::string> xml;
+    bool filtered = false;
     for (const std::string_view argument : arguments) {
         if (argument == "--help" || argument == "-h") {
             options.Help = true;
@@ -70,6 +79,12 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
             options.Brief = true;
         } else if (const auto filter = ValueOf(argument, "--filter")) {
             options.Filter = TTestFilter::Parse(*filter);
+            filtered = true;
+        } else if (const auto name = ValueOf(argument, "--test")) {
+            if (name->empty()) {
+                throw EUsageError("--test needs the path of a test, as --list prints it.");
+            }
+            options.Tests.push_back(FromTerminalText(*name));
         } else if (const auto path = ValueOf(argument, "--xml")) {
             if (path->empty()) {
                 throw EUsageError("--xml needs the path of the report to write.");
@@ -108,6 +123,21 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                               "\"; --help lists the options.");
         }
     }
+    std::sort(options.Tests.begin(), options.Tests.end());
+    options.Tests.erase(std::unique(options.Tests.begin(), options.Tests.end()),
+                        options.Tests.end());
+    // Bazel's --test_filter, read as GoogleTest reads it: a filter in the same syntax that
+    // --filter overrides; set but empty means every test.
+    if (const char* bridge = environment("TESTBRIDGE_TEST_ONLY");
+        !filtered && bridge != nullptr && *bridge != '\0') {
+        try {
+            options.Filter = TTestFilter::Parse(bridge);
+        } catch (const EUsageError& problem) {
+            std::string sentence = problem.what();
+            sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+            throw EUsageError("In TESTBRIDGE_TEST_ONLY (Bazel's --test_filter), " + sentence);
+        }
+    }
     if (options.PicturesCompareStrict && options.PicturesCompareDir.empty()) {
         throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
@@ -129,10 +159,15 @@ std::string UsageText(std::string_view program) {
            "  --list            print the path of each test that would run, one per line\n"
            "  --filter=FILTER   run only the tests whose paths match FILTER, GoogleTest's\n"
            "                    syntax: patterns with * and ?, separated by ':', and after a\n"
-           "                    '-' the patterns to leave out (\"TTestUnitAppl.*-*Scale*\")\n"
+           "                    '-' the patterns to leave out (\"TTestUnitAppl.*-*Scale*\");\n"
+           "                    default: $TESTBRIDGE_TEST_ONLY (Bazel's --test_filter)\n"
+           "  --test=PATH       run the test of exactly this path, as --list prints it (any\n"
+           "                    characters); repeat it for more tests; with --filter, a test\n"
+           "                    must satisfy both\n"
            "  --brief           print only failures, errors and the summary\n"
            "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
-           "  --density=N       run at N pixels per inch instead of the display's density\n"
+           "  --density=N       run at N pixels per inch (24 to 2400) instead of the display's\n"
+           "                    density\n"
            "  --pictures=DIR    write a picture of each form a test closes to\n"
            "                    DIR/<Test>@<density>.png, and its overlay of bounds and size\n"
            "                    constraints to <Test>@<density>.overlay.png\n"
@@ -165,9 +200,13 @@ std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> argume
         return ParseCommandLine(arguments,
                                 [](const char* name) -> const char* { return std::getenv(name); });
     } catch (const EUsageError& problem) {
-        err << problem.what() << '\n';
+        SayProblem(err, problem.what());
         return std::nullopt;
     }
+}
+
+void SayProblem(std::ostream& err, std::string_view sentence) {
+    err << TerminalText(sentence) << '\n';
 }
 
 } // namespace TextTestRunner

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TextTestRunner {
 
@@ -20,7 +21,11 @@ struct TOptions {
     bool Brief = false;
     // The display density to run at (pixels per logical inch); none keeps the display's.
     std::optional<int> Density;
+    // --filter, else TESTBRIDGE_TEST_ONLY (Bazel's --test_filter), else every test.
     TTestFilter Filter;
+    // --test=NAME, repeatable: only the tests of exactly these paths (as --list prints
+    // them), sorted; empty for no such choice. Each must name a test.
+    std::vector<std::string> Tests;
     // Where to write the JUnit report: --xml, else XML_OUTPUT_FILE; empty for none.
     std::string XmlPath;
     TShard Shard;
@@ -50,9 +55,14 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                           const TEnvironment& environment);
 
 // ParseCommandLine over the process's own environment, for a program's main: bad usage is
-// said on `err` in its one sentence and gives nothing (the program then exits with 2).
+// said on `err` in its one sentence (escaped for the terminal, see SayProblem) and gives
+// nothing (the program then exits with 2).
 std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> arguments,
                                         std::ostream& err);
+
+// Writes one problem sentence and a line break on `err`, with whatever of the user's or a
+// test's text it quotes escaped for the terminal.
+void SayProblem(std::ostream& err, std::string_view sentence);
 
 // The text --help prints; `program` is the executable's name.
 std::string UsageText(std::string_view program);

@@ -74,6 +74,24 @@ TShard ShardFromEnvironment(const TEnvironment& environment) {
     return shard;
 }
 
+void CheckStatusFiles(const TShard& shard) {
+    for (const std::string& file : shard.StatusFiles) {
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : file.substr(0, slash);
+        struct stat status {};
+        const bool exists = ::stat(file.c_str(), &status) == 0;
+        if (exists ? S_ISDIR(status.st_mode) ||
+                         ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0
+                   : ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            const int error = exists && S_ISDIR(status.st_mode) ? EISDIR : errno;
+            throw EUsageError("Cannot touch the shard status file " + file + ": " +
+                              std::strerror(error) + "; name one that can be written.");
+        }
+    }
+}
+
 void TouchStatusFiles(const TShard& shard) {
     for (const std::string& file : shard.StatusFiles) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

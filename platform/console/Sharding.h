@@ -31,7 +31,10 @@ struct TShard {
 // index is negative or not below the total, and when the two pairs disagree.
 TShard ShardFromEnvironment(const TEnvironment& environment);
 
-// Creates each status file (or updates its time); raises EUsageError when it cannot.
+// Checks, creating nothing, that each status file could be touched; raises EUsageError when
+// it could not.
+void CheckStatusFiles(const TShard& shard);
+// Creates each status file (or renews its time); raises EUsageError when it cannot.
 void TouchStatusFiles(const TShard& shard);
 
 } // namespace TextTestRunner

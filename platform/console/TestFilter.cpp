@@ -61,12 +61,14 @@ TTestFilter TTestFilter::Parse(std::string_view text) {
     if (text.empty()) {
         throw EUsageError("The filter is empty; give at least one pattern, such as \"*\".");
     }
-    const bool blank = std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+    // Blanks are allowed: a class template's suite is named "TGeneric<int, 2>".
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
-    if (blank) {
+    if (control) {
         throw EUsageError("The filter \"" + std::string(text) +
-                          "\" contains blanks or control characters; test paths have none.");
+                          "\" contains control characters; use '?' for such a character, or "
+                          "--test=NAME with the name as --list prints it.");
     }
     TTestFilter filter;
     const std::size_t dash = text.find('-');

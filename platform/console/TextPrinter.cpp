@@ -1,6 +1,7 @@
 #include "platform/console/TextPrinter.h"
 
-#include <cstdio>
+#include "platform/console/TerminalText.h"
+#include "platform/system/NumberText.h"
 
 namespace TextTestRunner {
 
@@ -11,20 +12,17 @@ namespace {
 constexpr std::string_view Indent = "      ";
 
 std::string Milliseconds(TDuration duration) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms",
-                  std::chrono::duration<double, std::milli>(duration).count());
-    return text;
+    return sys::FixedText(std::chrono::duration<double, std::milli>(duration).count(), 3) + " ms";
 }
 
 // "      TestFramework::ETestFailure: message" and "      at file:line", message lines
 // indented alike.
 std::string Describe(const TTestFailure& problem) {
     std::string text(Indent);
-    text += problem.ExceptionClass;
+    text += TerminalText(problem.ExceptionClass);
     if (!problem.Message.empty()) {
         text += ": ";
-        for (const char c : problem.Message) {
+        for (const char c : TerminalText(problem.Message, true)) {
             text += c;
             if (c == '\n') {
                 text += Indent;
@@ -35,7 +33,7 @@ std::string Describe(const TTestFailure& problem) {
     if (problem.HasLocation()) {
         text += Indent;
         text += "at ";
-        text += problem.File + ':' + std::to_string(problem.Line);
+        text += TerminalText(problem.File) + ':' + std::to_string(problem.Line);
         text += '\n';
     }
     return text;
@@ -57,7 +55,9 @@ void TTextPrinter::TestFinished(const TTestRecord& record) {
         const char* word = status == TTestOutcome::Passed   ? "PASS  "
                            : status == TTestOutcome::Failed ? "FAIL  "
                                                             : "ERROR ";
-        out_ << word << record.Path() << " (" << Milliseconds(record.Duration) << ")\n" << details_;
+        out_ << word << TerminalText(record.Path()) << " (" << Milliseconds(record.Duration)
+             << ")\n"
+             << details_;
     }
     details_.clear();
 }
@@ -70,9 +70,8 @@ void TTextPrinter::EndRun(const TTestResult& result) {
     for (const TTestRecord& record : result.Records()) {
         passed += record.Outcome() == TTestOutcome::Passed ? 1 : 0;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f s",
-                  std::chrono::duration<double>(result.TotalDuration()).count());
+    const std::string seconds =
+        sys::FixedText(std::chrono::duration<double>(result.TotalDuration()).count(), 3) + " s";
     out_ << (result.WasSuccessful() ? "OK: " : "FAILED: ")
          << plural(result.RunCount(), "test", "tests") << ", " << passed << " passed, "
          << plural(result.FailureCount(), "failure", "failures") << ", "

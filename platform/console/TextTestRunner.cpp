@@ -1,8 +1,10 @@
 #include "platform/console/TextTestRunner.h"
 
+#include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/testing/JUnitReport.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +57,11 @@ void WalkRunnable(const ITestPtr& root, const TChainVisit& visit) {
     }
 }
 
+bool Named(const TOptions& options, std::string_view path) {
+    return options.Tests.empty() ||
+           std::binary_search(options.Tests.begin(), options.Tests.end(), path, std::less<>());
+}
+
 void WalkChosen(
     const ITestPtr& root, const TOptions& options,
     const std::function<void(const ITestPtr& test, std::string_view path,
@@ -62,7 +69,8 @@ void WalkChosen(
     std::size_t matching = 0;
     WalkRunnable(root, [&](const ITestPtr& test, std::string_view path,
                            std::span<const ITest* const> chain) {
-        const bool chosen = options.Filter.Matches(path) && options.Shard.Owns(matching++);
+        const bool chosen =
+            options.Filter.Matches(path) && Named(options, path) && options.Shard.Owns(matching++);
         visit(test, path, chain, chosen);
     });
 }
@@ -78,6 +86,27 @@ void ForEachChosen(const ITestPtr& root, const TOptions& options, const TChosenV
     WalkChosen(root, options,
                [&](const ITestPtr& test, std::string_view path, std::span<const ITest* const>,
                    bool chosen) { visit(test, path, chosen); });
+}
+
+void CheckTestNames(const ITestPtr& root, const TOptions& options) {
+    if (options.Tests.empty()) {
+        return;
+    }
+    std::vector<bool> found(options.Tests.size(), false);
+    ForEachRunnable(root, [&](const ITestPtr&, std::string_view path) {
+        const auto at =
+            std::lower_bound(options.Tests.begin(), options.Tests.end(), path, std::less<>());
+        if (at != options.Tests.end() && *at == path) {
+            found[static_cast<std::size_t>(at - options.Tests.begin())] = true;
+        }
+    });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i]) {
+            // A test registered under a name that no longer exists must not pass silently.
+            throw EUsageError("No test has the path \"" + options.Tests[i] +
+                              "\"; --list prints the paths of the tests.");
+        }
+    }
 }
 
 TRunPlan PlanRun(const ITestPtr& root, const TOptions& options) {
@@ -112,19 +141,26 @@ std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& optio
 
 TRunFiles::TRunFiles(const TOptions& options) {
     if (!options.XmlPath.empty()) {
-        report_ = std::make_unique<sys::TAtomicFile>(options.XmlPath);
+        report_.emplace(options.XmlPath);
     }
-    TouchStatusFiles(options.Shard);
+    CheckStatusFiles(options.Shard);
 }
 
 TRunFiles::~TRunFiles() = default;
 
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
              TRunFiles* files, const TRunExtras* extras) {
+    try {
+        CheckTestNames(root, options);
+    } catch (const EUsageError& problem) {
+        SayProblem(err, problem.what());
+        return ExitUsage;
+    }
     if (options.List) {
+        // Escaped as every name on the terminal is; --test reads it back.
         ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
             if (chosen) {
-                out << path << '\n';
+                out << TerminalText(path) << '\n';
             }
         });
         out.flush();
@@ -136,9 +172,17 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         try {
             files = &ownFiles.emplace(options);
         } catch (const sys::Exception& problem) {
-            err << problem.what() << '\n';
+            SayProblem(err, problem.what());
             return ExitUsage;
         }
+    }
+
+    // Told now that the run starts, not before: a program that could not start ran nothing.
+    try {
+        TouchStatusFiles(options.Shard);
+    } catch (const sys::Exception& problem) {
+        err << problem.what() << '\n';
+        return ExitUsage;
     }
 
     // The outputs are listeners side by side, each writing itself as the run goes or when
@@ -149,9 +193,14 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     if (extras && extras->Started) {
         extras->Started(result);
     }
-    sys::TAtomicFile* reportFile = files->Report();
-    TJUnitReporter report([reportFile](std::string_view xml) { reportFile->Commit(xml); },
-                          extras ? extras->Notes : TJUnitNotes{});
+    sys::TOutputFile* reportFile = files->Report();
+    // A report sent to standard output comes after the lines printed there.
+    TJUnitReporter report(
+        [reportFile, &out](std::string_view xml) {
+            out.flush();
+            reportFile->Commit(xml);
+        },
+        extras ? extras->Notes : TJUnitNotes{});
     if (reportFile != nullptr) {
         result.AddListener(&report);
     }
@@ -167,7 +216,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     } catch (const sys::Exception& problem) {
         // Only an output can raise here (a test's exceptions are its outcome): the report
         // could not be written.
-        err << problem.what() << '\n';
+        SayProblem(err, problem.what());
         return ExitUsage;
     }
     return result.WasSuccessful() ? ExitPassed : ExitFailed;

@@ -5,13 +5,14 @@
 // and writes the JUnit report, and turns the outcome into the exit code.
 
 #include "platform/console/CommandLine.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/OutputFile.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/JUnitReport.h"
 #include "platform/testing/TestFramework.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -33,9 +34,12 @@ using TChosenVisit =
 // (TestFramework::IsTestCase) that is enabled, under enabled suites only.
 void ForEachRunnable(const TestFramework::ITestPtr& root, const TVisit& visit);
 // The same, saying whether the options choose each: test i of those matching the filter
-// goes to shard i mod Total.
+// (and named by --test, if given) goes to shard i mod Total.
 void ForEachChosen(const TestFramework::ITestPtr& root, const TOptions& options,
                    const TChosenVisit& visit);
+
+// Raises EUsageError when a --test path names no runnable test.
+void CheckTestNames(const TestFramework::ITestPtr& root, const TOptions& options);
 
 // The plan of one run as the options choose: the tests' own state is left as it was.
 TestFramework::TRunPlan PlanRun(const TestFramework::ITestPtr& root, const TOptions& options);
@@ -48,9 +52,10 @@ struct TChosenTest {
 std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
 std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
 
-// The files a run writes, made ready before any test runs (a program does it before it
-// even starts its modules): the report's temporary file is created and the shard status
-// files are touched. A path that cannot be written raises sys::Exception, one sentence.
+// The files a run writes, checked before any test runs (a program does it before it even
+// starts its modules) but made only by the run itself: the shard status files are touched
+// as it starts, the report is written when it ends. A path that cannot be written raises
+// sys::Exception, one sentence.
 class TRunFiles {
 public:
     explicit TRunFiles(const TOptions& options);
@@ -58,10 +63,10 @@ public:
     TRunFiles(const TRunFiles&) = delete;
     TRunFiles& operator=(const TRunFiles&) = delete;
     // Null when no report was asked for.
-    sys::TAtomicFile* Report() const { return report_.get(); }
+    sys::TOutputFile* Report() { return report_ ? &*report_ : nullptr; }
 
 private:
-    std::unique_ptr<sys::TAtomicFile> report_;
+    std::optional<sys::TOutputFile> report_;
 };
 
 // What a program adds to a run (pictures of forms, the HTML report): its listeners, added

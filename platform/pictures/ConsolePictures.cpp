@@ -24,7 +24,7 @@ TConsolePictures::TConsolePictures(const TOptions& options)
     }
     // The report first: it leaves nothing behind when it cannot be written.
     if (!options.HtmlPath.empty()) {
-        html_ = std::make_unique<sys::TAtomicFile>(options.HtmlPath);
+        html_ = std::make_unique<sys::TOutputFile>(options.HtmlPath);
     }
     PrepareFolders(settings_);
 }

@@ -6,7 +6,7 @@
 
 #include "platform/console/TextTestRunner.h"
 #include "platform/pictures/FormCapture.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/OutputFile.h"
 
 #include <memory>
 #include <optional>
@@ -48,7 +48,7 @@ private:
 
     bool enabled_ = false;
     TCaptureSettings settings_;
-    std::unique_ptr<sys::TAtomicFile> html_;
+    std::unique_ptr<sys::TOutputFile> html_;
     std::optional<TFormCapture> capture_;
     std::optional<THtmlReporter> reporter_;
 };

@@ -2,7 +2,8 @@
 
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/PictureCompare.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/NumberText.h"
+#include "platform/system/OutputFile.h"
 #include "platform/ui/Screen.h"
 
 #include <QFile>
@@ -19,9 +20,7 @@ using namespace TestFramework;
 namespace {
 
 std::string Percent(double percent) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f %%", percent);
-    return text;
+    return sys::FixedText(percent, 2) + " %";
 }
 
 std::string Join(const std::string& folder, const std::string& file) {
@@ -39,8 +38,8 @@ void NeedFolder(const std::string& folder, bool create, const char* what) {
                              (create && error ? ": " + error.message() + "." : "."));
     }
     if (create) {
-        // A file made and dropped again: an unwritable folder is found before the run.
-        sys::TAtomicFile probe(Join(folder, ".write-check"));
+        // Checked, creating nothing: an unwritable folder is found before the run.
+        const sys::TOutputFile probe(Join(folder, ".write-check"));
     }
 }
 
@@ -143,7 +142,7 @@ void TFormCapture::Write(const std::string& folder, const std::string& name,
                          const QByteArray& png) {
     const std::string path = Join(folder, name);
     try {
-        sys::TAtomicFile file(path);
+        sys::TOutputFile file(path);
         file.Commit(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
     } catch (const sys::Exception& problem) {
         err_ << problem.what() << '\n';

@@ -1,5 +1,6 @@
 #include "platform/report/HtmlReport.h"
 
+#include "platform/system/NumberText.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <cstdio>
@@ -65,9 +66,7 @@ TOutcomeLook LookOf(TOutcome outcome) {
 }
 
 std::string Milliseconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms", ms);
-    return text;
+    return sys::FixedText(ms, 3) + " ms";
 }
 
 // Each distinct picture is written once, as a CSS class with the picture as its

@@ -1,6 +1,8 @@
 #include "platform/testing/JUnitReport.h"
 
-#include <cstdio>
+#include "platform/system/NumberText.h"
+#include "platform/system/Utf8.h"
+
 #include <sstream>
 
 namespace TestFramework {
@@ -9,44 +11,15 @@ namespace {
 
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
+// The length of the UTF-8 sequence at the start of `text` when it is a character XML
+// allows, or 0. U+FFFE and U+FFFF are not XML characters.
 std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not characters; nor
-    // are U+FFFE and U+FFFF in XML.
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool invalid =
-        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF;
-    return overlong || invalid ? 0 : length;
+    const sys::TUtf8Sequence sequence = sys::Utf8SequenceAt(text);
+    return sequence.Code == 0xFFFE || sequence.Code == 0xFFFF ? 0 : sequence.Length;
 }
 
 std::string Seconds(TDuration duration) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(duration).count());
-    return text;
+    return sys::FixedText(std::chrono::duration<double>(duration).count(), 3);
 }
 
 struct TCounts {

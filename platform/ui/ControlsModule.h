@@ -13,7 +13,9 @@ std::string MissingDisplay();
 
 // Creates the Qt application object, the screen object (which reads the display's pixel
 // density once) and then the application object; the finalisation frees them again, in
-// reverse order.
+// reverse order. When Qt cannot start its platform plugin (none of that name, no X server
+// at DISPLAY), the process ends at once with one sentence on standard error and exit code 2
+// (bad usage), before anything is written.
 void InitializeControls();
 void FinalizeControls();
 

@@ -1,5 +1,5 @@
 #include "app/ProgramModules.h"
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>

@@ -52,6 +52,65 @@ TEST(CommandLine, TheReportPathComesFromXmlOutputFileWhenNotGiven) {
     EXPECT_EQ(Parse({}, {{"XML_OUTPUT_FILE", ""}}).XmlPath, "");
 }
 
+// The settings file's range: beyond 2400 the forms' pictures alone take gigabytes.
+TEST(CommandLine, TheDensityIsTakenFrom24To2400) {
+    EXPECT_EQ(Parse({"--density=24"}).Density, 24);
+    EXPECT_EQ(Parse({"--density=2400"}).Density, 2400);
+    try {
+        Parse({"--density=40000"});
+        ADD_FAILURE() << "accepted 40000";
+    } catch (const EUsageError& problem) {
+        EXPECT_STREQ(problem.what(), "--density needs a whole number of pixels per inch from 24 "
+                                     "to 2400, not \"40000\".");
+    }
+}
+
+// Bazel passes --test_filter as TESTBRIDGE_TEST_ONLY; GoogleTest reads it as the default
+// of its filter, which the command line overrides.
+TEST(CommandLine, TestBridgeTestOnlyIsTheFilterUnlessOneIsGiven) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* bridge; // null: not set
+        const char* path;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {{}, "A.*", "A.B", true},
+        {{}, "A.*", "C.D", false},
+        {{}, "*-A.B", "A.B", false},
+        {{}, "", "C.D", true}, // set but empty: every test
+        {{}, nullptr, "C.D", true},
+        {{"--filter=C.*"}, "A.*", "C.D", true},
+        {{"--filter=C.*"}, "A.*", "A.B", false},
+    };
+    for (const Case& c : cases) {
+        TVariables variables;
+        if (c.bridge != nullptr) {
+            variables["TESTBRIDGE_TEST_ONLY"] = c.bridge;
+        }
+        EXPECT_EQ(Parse(c.arguments, variables).Filter.Matches(c.path), c.chosen)
+            << (c.bridge ? c.bridge : "(unset)") << " on " << c.path;
+    }
+    try {
+        Parse({}, {{"TESTBRIDGE_TEST_ONLY", "A::B"}});
+        ADD_FAILURE() << "accepted a malformed TESTBRIDGE_TEST_ONLY";
+    } catch (const EUsageError& problem) {
+        EXPECT_EQ(std::string(problem.what())
+                      .rfind("In TESTBRIDGE_TEST_ONLY (Bazel's "
+                             "--test_filter), the filter \"A::B\"",
+                             0),
+                  0u)
+            << problem.what();
+    }
+}
+
+TEST(CommandLine, TestNamesArePathsAsListedSortedOnce) {
+    const TOptions options = Parse({"--test=B.b", "--test=A <1>.a", "--test=B.b",
+                                    "--test=Back\\slash.x", "--test=Esc\\x1b.y\\x1b"});
+    EXPECT_EQ(options.Tests,
+              (std::vector<std::string>{"A <1>.a", "B.b", "Back\\slash.x", "Esc\x1b.y\x1b"}));
+}
+
 TEST(CommandLine, BadUsageIsOneSentence) {
     const std::vector<std::vector<std::string_view>> bad = {
         {"--frobnicate"},  {"extra"},
@@ -61,6 +120,9 @@ TEST(CommandLine, BadUsageIsOneSentence) {
         {"--density=0"},   {"--density=-96"},
         {"--density=abc"}, {"--density=96dpi"},
         {"--density="},    {"--density=99999999999"},
+        {"--test"},        {"--test="},
+        {"--density=23"},  {"--density=2401"},
+        {"--density=20000"},
     };
     for (const auto& arguments : bad) {
         try {

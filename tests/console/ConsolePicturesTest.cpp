@@ -135,7 +135,6 @@ TEST(ConsolePictures, BadPictureOptionsAreOneSentenceAndExitCode2WithNothingWrit
         {"--pictures-tolerance=lots"},
         {"--layout-checks=sometimes"},
         {"--html=" + folder.path()},
-        {"--html=" + folder.filePath("no/such/folder/report.html")},
         {"--pictures=/proc/version/pictures"},
     };
     for (const QStringList& arguments : cases) {

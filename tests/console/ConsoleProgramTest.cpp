@@ -11,8 +11,17 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <random>
+#include <regex>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,8 +34,9 @@ struct TResult {
 
 TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
-                             "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
+    for (const char* name :
+         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
         environment.remove(name); // ctest or Bazel may have set them for this test program
     }
     environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
@@ -134,6 +144,75 @@ TEST(ConsoleProgram, ShardsTogetherRunEveryListedTestOnce) {
     }
 }
 
+// Bazel's --test_filter arrives as TESTBRIDGE_TEST_ONLY and chooses as --filter does, with
+// the shards splitting what it chose.
+TEST(ConsoleProgram, BazelsTestFilterChoosesTogetherWithSharding) {
+    const std::map<QString, QString> bridge = {{"TESTBRIDGE_TEST_ONLY", "*Scale*-*Edit"}};
+    const std::vector<std::string> filtered = Lines(Start({"--list"}, bridge).out);
+    EXPECT_EQ(filtered, Lines(Start({"--list", "--filter=*Scale*-*Edit"}).out));
+    ASSERT_EQ(filtered.size(), 4u);
+    EXPECT_EQ(Lines(Start({"--list", "--filter=*Value"}, bridge).out),
+              std::vector<std::string>{"TTestUnitAppl.TestScaleValue"})
+        << "--filter wins";
+    std::vector<std::string> ran;
+    for (const char* index : {"0", "1"}) {
+        std::map<QString, QString> variables = bridge;
+        variables["TEST_TOTAL_SHARDS"] = "2";
+        variables["TEST_SHARD_INDEX"] = index;
+        for (const std::string& line : Lines(Start({"--density=120"}, variables).out)) {
+            if (line.starts_with("PASS  ")) {
+                ran.push_back(line.substr(6, line.find(" (") - 6));
+            }
+        }
+    }
+    std::sort(ran.begin(), ran.end());
+    std::vector<std::string> expected = filtered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ran, expected);
+}
+
+// Qt sets the C locale from the environment; the numbers a run writes must not follow it.
+TEST(ConsoleProgram, NumbersAreTheSameUnderADecimalCommaLocale) {
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.xml");
+    const TResult run = Start({"--density=96", "--xml=" + report},
+                              {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::regex line(R"(^(PASS  |FAIL  ).* \([0-9]+\.[0-9]{3} ms\)$)");
+    int lines = 0;
+    for (const std::string& text : Lines(run.out)) {
+        lines += std::regex_match(text, line) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 8) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(0 errors \([0-9]+\.[0-9]{3} s\)\n$)")))
+        << run.out;
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string xml = file.readAll().toStdString();
+    EXPECT_TRUE(std::regex_search(xml, std::regex(R"(time="[0-9]+\.[0-9]{3}")"))) << xml;
+    EXPECT_FALSE(std::regex_search(xml, std::regex(R"(time="[^"]*,)"))) << xml;
+}
+
+// Any test name reaches the program intact through --test, as ctest passes it.
+TEST(ConsoleProgram, TestRunsExactlyTheNamedTests) {
+    const TResult run = Start({"--density=120", "--test=TTestUnitAppl.TestScaleValue",
+                               "--test=TTestUnitAppl.TestScaleLabel"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "OK: 2 tests, 2 passed")) << run.out;
+    const TResult missing = Start({"--density=120", "--test=TTestUnitAppl.TestGone"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+}
+
+// What the program echoes of its arguments reaches the terminal escaped.
+TEST(ConsoleProgram, EchoedArgumentsAreEscaped) {
+    const TResult run = Start({"--colour=\x1b[31mred\x07"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "Unknown option \"--colour=\\x1b[31mred\\x07\"; --help lists the options.\n");
+}
+
 int CountElements(const QByteArray& xml, const QString& name, bool* wellFormed) {
     QXmlStreamReader reader(xml);
     int count = 0;
@@ -166,6 +245,93 @@ TEST(ConsoleProgram, WritesTheReportGivenOrNamedByXmlOutputFile) {
         << "no temporary file left";
 }
 
+// README's own example names a folder that does not exist yet; /dev/stdout is the console.
+TEST(ConsoleProgram, TheReportMakesItsFoldersOrFollowsTheConsoleLines) {
+    QTemporaryDir folder;
+    const QString nested = folder.filePath("reports/TestProgram.xml");
+    EXPECT_EQ(Start({"--density=120", "--xml=" + nested}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(nested));
+
+    const TResult run = Start({"--density=120", "--brief", "--xml=/dev/stdout"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t report = run.out.find("<?xml");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.substr(0, report).starts_with("OK: 8 tests")) << run.out;
+    bool wellFormed = false;
+    EXPECT_EQ(
+        CountElements(QByteArray::fromStdString(run.out.substr(report)), "testcase", &wellFormed),
+        8);
+    EXPECT_TRUE(wellFormed) << run.out;
+}
+
+// Starts the program with its output discarded and the environment Start gives it.
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> variables;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (!name.contains("SHARD") && name != "XML_OUTPUT_FILE" && name != "QT_QPA_PLATFORM" &&
+            name != "XDG_RUNTIME_DIR") {
+            variables.push_back((name + "=" + environment.value(name)).toStdString());
+        }
+    }
+    static const QTemporaryDir runtimeDir;
+    variables.push_back("XDG_RUNTIME_DIR=" + runtimeDir.path().toStdString());
+    std::vector<std::string> words = {CONSOLE_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    EXPECT_EQ(::posix_spawn(&child, CONSOLE_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// Ctrl+C, or CI's SIGTERM, at any moment of a run: the process ends by that signal (the shell
+// says 130 or 143) and leaves the report whole or not at all, never a temporary file.
+TEST(ConsoleProgram, AnInterruptedRunEndsByItsSignalAndLeavesNoTemporaryFile) {
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.xml");
+    std::mt19937 random(14);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (int round = 0; round < 6; ++round) {
+            const pid_t child = Spawn({"--density=96", "--xml=" + report.toStdString()});
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signal);
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << "ran to its end before the signal";
+            }
+            const QStringList left =
+                QDir(folder.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.isEmpty() || left == QStringList{"report.xml"})
+                << left.join(' ').toStdString();
+            if (QFile file(report); file.open(QIODevice::ReadOnly)) {
+                EXPECT_TRUE(file.readAll().endsWith("</testsuites>\n"));
+                file.remove();
+            }
+        }
+    }
+}
+
 TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
     QTemporaryDir folder;
     const QString report = "--xml=" + folder.filePath("report.xml");
@@ -177,11 +343,12 @@ TEST(ConsoleProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
         {{"--verbose", report}, {}},
         {{"--filter=A::B", report}, {}},
         {{"--filter=", report}, {}},
-        {{"--xml=" + folder.filePath("no/such/folder/report.xml")}, {}},
+        {{"--xml=/proc/version/report.xml"}, {}},
         {{"--xml=" + folder.path()}, {}},
         {{"--density=0", report}, {}},
         {{"--density=-120", report}, {}},
         {{"--density=high", report}, {}},
+        {{"--density=20000", report}, {}},
         {{report}, {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}}},
         {{report}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}}},
         {{report}, {{"TEST_TOTAL_SHARDS", "2"}}},

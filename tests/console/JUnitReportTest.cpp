@@ -194,6 +194,44 @@ TEST(JUnitReportCounts, FailuresAndErrorsAreCountedApartPerSuite) {
     EXPECT_EQ(raising->attributes.at("errors"), "1");
 }
 
+// What a reader gets back of each kind of text: characters as they were, everything XML
+// cannot hold as U+FFFD, one per byte that starts no valid sequence.
+TEST(JUnitReportText, ReadersGetTheTextBackOrOneReplacementPerBadByte) {
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        std::string text;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"plain <&>\"' text", "plain <&>\"' text"},
+        {"lines\nand\ttab\r", "lines\nand\ttab\r"},
+        {"Ünïcödé 名前 😀", "Ünïcödé 名前 😀"},
+        {"overlong \xE0\x80\xAF slash", "overlong " + r + r + r + " slash"}, // a 3-byte '/'
+        {"overlong \xC0\xAF", "overlong " + r + r},
+        {"surrogate \xED\xA0\x80", "surrogate " + r + r + r},
+        {"cut \xE2\x82", "cut " + r + r},
+        {"nonchar \xEF\xBF\xBE", "nonchar " + r + r + r},
+        {std::string("nul\0esc\x1b", 8), "nul" + r + "esc" + r},
+    };
+    for (const Case& c : cases) {
+        TTestResult result;
+        struct TSays : TTestCase {
+            std::string message;
+            void TestSays() { Fail(message); }
+            PUBLISHED_TESTS(TSays, TTestCase, TestSays)
+        };
+        const auto test = CreateTest<TSays>("TestSays");
+        test->message = c.text;
+        result.Run(*test);
+        const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, c.text));
+        ASSERT_EQ(elements.size(), 4u) << c.read; // testsuites, testsuite, testcase, failure
+        EXPECT_EQ(elements[0].attributes.at("name"), c.read);
+        EXPECT_EQ(elements[3].attributes.at("message"), c.read);
+        const std::string& text = elements[3].text; // the place, a line break, the message
+        EXPECT_EQ(text.substr(text.find('\n') + 1), c.read);
+    }
+}
+
 TEST(JUnitReportEmpty, AnEmptyRunIsAValidReport) {
     TTestResult result;
     const std::vector<TElement> elements = ReadXml(TestFramework::JUnitReport(result, "x"));

@@ -63,6 +63,10 @@ TEST(Filter, PositiveAndNegativePatternsOverFullPaths) {
         {"-*Edit:*Label", "TTestUnitAppl.TestScaleValue", true},
         {"A.?", "A.B", true},
         {"A.?", "A.BC", false},
+        // Names may hold blanks (a class template's suite), as GoogleTest's filter allows.
+        {"TGeneric<int, 2>.*", "TGeneric<int, 2>.TestOne", true},
+        {"* *-*<int,*", "TGeneric<int, 2>.TestOne", false},
+        {"TGeneric<int,?2>.*", "TGeneric<int, 2>.TestOne", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTestFilter::Parse(c.filter).Matches(c.path), c.chosen)
@@ -79,8 +83,8 @@ TEST(Filter, MalformedFiltersAreRefusedWithASentence) {
         "A-",     // '-' with no negative pattern after it
         "A-B:",   //
         "A-B:-C", // a second '-'
-        "A -B",   // blanks
         "A\tB",   // control characters
+        "A\x1b[2J",
     };
     for (const char* filter : malformed) {
         try {

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -194,11 +197,21 @@ TEST_F(Reports, TheReportIsWrittenWholeAndNothingElseIsLeft) {
     EXPECT_TRUE(xml.ends_with("</testsuites>\n")) << xml;
 }
 
+TEST_F(Reports, MissingFoldersOfTheReportAreMade) {
+    TOptions options;
+    options.XmlPath = (folder / "reports" / "nightly" / "report.xml").string();
+    EXPECT_EQ(RunSample(options).exitCode, ExitFailed);
+    std::ifstream in(options.XmlPath);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(xml.ends_with("</testsuites>\n")) << xml;
+}
+
 TEST_F(Reports, APathThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+    std::ofstream(folder / "file") << "a file, not a folder";
     const std::string unwritable[] = {
-        (folder / "missing" / "report.xml").string(), // no such folder
-        folder.string(),                              // a folder
-        (folder / "").string(),                       // a folder's name
+        (folder / "file" / "report.xml").string(), // below a file
+        folder.string(),                           // a folder
+        (folder / "").string(),                    // a folder's name
     };
     for (const std::string& path : unwritable) {
         TOptions options;
@@ -208,18 +221,61 @@ TEST_F(Reports, APathThatCannotBeWrittenStopsTheRunBeforeItStarts) {
         EXPECT_EQ(run.out, "") << "no test ran";
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
-        EXPECT_TRUE(Files().empty()) << "nothing written halfway";
+        EXPECT_EQ(Files(), std::vector<std::string>{"file"}) << "nothing written halfway";
     }
 }
 
-TEST_F(Reports, TheShardStatusFileIsTouched) {
+// Bazel checks that the runner touched the file during this run: a file left by an earlier
+// run must get a new time, not merely exist.
+TEST_F(Reports, TheShardStatusFileIsTouchedAndAnOldOneGetsANewTime) {
+    const std::filesystem::path status = folder / "status";
     TOptions options = WithFilter("Nested.*");
-    options.Shard.StatusFiles = {(folder / "status").string()};
+    options.Shard.StatusFiles = {status.string()};
     EXPECT_EQ(RunSample(options).exitCode, ExitPassed);
-    EXPECT_TRUE(std::filesystem::exists(folder / "status"));
+    EXPECT_TRUE(std::filesystem::exists(status));
+
+    std::ofstream(status) << "left by an earlier run";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(status, old);
+    EXPECT_EQ(RunSample(options).exitCode, ExitPassed);
+    EXPECT_GT(std::filesystem::last_write_time(status), old + std::chrono::hours(24 * 364));
+    std::ifstream in(status);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "left by an earlier run")
+        << "touched, not truncated";
 
     options.Shard.StatusFiles = {(folder / "missing" / "status").string()};
-    EXPECT_EQ(RunSample(options).exitCode, ExitUsage);
+    const TRun run = RunSample(options);
+    EXPECT_EQ(run.exitCode, ExitUsage);
+    EXPECT_EQ(run.out, "") << "no test ran";
+}
+
+// Bazel makes the status file; the test may run as another user that can write it but does
+// not own it. Such a user may set a file's time only to "now", which is what touching asks.
+TEST_F(Reports, AnOrdinaryUserRenewsTheTimeOfAStatusFileItMayWrite) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a step as nobody needs root";
+    }
+    const std::filesystem::path status = folder / "status";
+    std::ofstream(status) << "";
+    std::filesystem::permissions(status, std::filesystem::perms(0666));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(status, old);
+    TOptions options = WithFilter("Nested.*");
+    options.Shard.StatusFiles = {status.string()};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(RunSample(options).exitCode);
+    }
+    int code = 0;
+    ASSERT_EQ(::waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == ExitPassed) << code;
+    EXPECT_GT(std::filesystem::last_write_time(status), old + std::chrono::hours(23));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // bytes reads back; the settings survive decode -> encode -> text -> parse -> decode, and
 // encoding into the file as read keeps every other line.
 
-#include "platform/runner/IniFile.h"
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/IniFile.h"
+#include "platform/runner/settings/SettingsFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The INI file: escaping, forgiving parsing, and edits that leave every line they do not
 // change exactly as the user wrote it.
 
-#include "platform/runner/IniFile.h"
+#include "platform/runner/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

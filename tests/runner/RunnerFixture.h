@@ -3,7 +3,7 @@
 // Shared fixture of the window tests: a settings file of their own, recorded error boxes,
 // small fake suites and bounded waits.
 
-#include "platform/runner/GUITestRunner.h"
+#include "platform/runner/window/GUITestRunner.h"
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Forms.h"
 

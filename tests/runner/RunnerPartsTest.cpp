@@ -3,8 +3,8 @@
 // tooltips; the status line; start-up focus.
 
 #include "RunnerFixture.h"
-#include "platform/runner/SettingsAdapter.h"
-#include "platform/runner/StatusLamps.h"
+#include "platform/runner/widgets/StatusLamps.h"
+#include "platform/runner/window/SettingsAdapter.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>

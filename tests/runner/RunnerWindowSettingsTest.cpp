@@ -179,3 +179,46 @@ TEST_F(RunnerWindowSettings, AFailedSaveIsShownInTheStatusLine) {
     EXPECT_FALSE(form.StatusMessage().isEmpty());
     EXPECT_NE(form.StatusMessage(), "Configuration saved");
 }
+
+// Maximized, whether restored so or by the user: the normal placement is what is saved,
+// with the mark, and the next window comes back maximized over that same placement.
+TEST_F(RunnerWindowSettings, AMaximizedWindowKeepsItsNormalPlacementAndComesBackMaximized) {
+    TRunnerSettings saved;
+    saved.Placement = TPlacement{40, 30, 500, 400, true};
+    ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, saved), "");
+    {
+        TGUITestRunner& form = NewRunner();
+        form.Show();
+        EXPECT_TRUE(WaitFor([&] { return form.Window()->isMaximized(); }));
+        EXPECT_EQ(form.CurrentSettings().Placement, saved.Placement);
+        ASSERT_TRUE(form.SaveConfiguration());
+        FreeRunner(form);
+    }
+    EXPECT_EQ(LoadSettings(SettingsPath).Settings.Placement, saved.Placement);
+
+    saved.Placement->Maximized = false;
+    ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, saved), "");
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    form.Window()->showMaximized();
+    ASSERT_TRUE(WaitFor([&] { return form.Window()->isMaximized(); }));
+    EXPECT_EQ(form.CurrentSettings().Placement, (TPlacement{40, 30, 500, 400, true}));
+    form.Window()->showNormal();
+    ASSERT_TRUE(WaitFor([&] { return !form.Window()->isMaximized(); }));
+    EXPECT_EQ(form.CurrentSettings().Placement, saved.Placement);
+}
+
+// Two windows on one file: the second save wins, and says whose settings it replaced.
+TEST_F(RunnerWindowSettings, ASaveOverAnotherWindowsSaveSaysSo) {
+    TGUITestRunner& first = NewRunner();
+    TGUITestRunner& second = NewRunner();
+    ASSERT_TRUE(first.SaveConfiguration());
+    EXPECT_EQ(first.StatusMessage(), "Configuration saved");
+    second.Model().SetChecked(4, false);
+    ASSERT_TRUE(second.SaveConfiguration());
+    EXPECT_TRUE(second.StatusMessage().contains("another program"))
+        << second.StatusMessage().toStdString();
+    EXPECT_FALSE(LoadSettings(SettingsPath).Settings.Selection.empty());
+    FreeRunner(second);
+    FreeRunner(first);
+}

@@ -2,13 +2,14 @@
 // closing during a run, and the commands.
 
 #include "RunnerFixture.h"
-#include "platform/runner/FailureView.h"
+#include "platform/runner/widgets/FailureView.h"
 #include "tests/common/ParamNames.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -31,6 +32,19 @@ enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestO
 
 QString CounterText(const TGUITestRunner& form, const char* name) {
     return form.Counter(name)->text();
+}
+
+// A message's columns line up when every letter takes the same room: what the user sees,
+// whatever the font database says of the font.
+void ExpectEvenlySpaced(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int advance = metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii"));
+    EXPECT_GT(advance, 0);
+    for (const QString& text : {QStringLiteral("WWWWWWWWWW"), QStringLiteral("mmmmmmmmmm"),
+                                QStringLiteral(".........."), QStringLiteral("0000000000")}) {
+        EXPECT_EQ(metrics.horizontalAdvance(text), advance)
+            << text.toStdString() << " in " << QFontInfo(font).family().toStdString();
+    }
 }
 
 void Trigger(TGUITestRunner& form, const char* action) {
@@ -131,10 +145,24 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_TRUE(message.contains("Root/TFakeTests/TestFail")) << message.toStdString();
     EXPECT_TRUE(message.contains("Failure: TestFramework::ETestFailure"));
     EXPECT_TRUE(message.contains("expected 3 but was 4\nsecond line of the message"));
-    EXPECT_TRUE(QFontInfo(form.MessagePane()->font()).fixedPitch());
+    ExpectEvenlySpaced(form.MessagePane()->font());
     list->setCurrentItem(list->topLevelItem(1));
     EXPECT_TRUE(form.MessagePane()->toPlainText().contains("Error: std::runtime_error"));
     EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
+}
+
+// Under a font configuration of tests/runner/fonts (see CMakeLists.txt), the pane really
+// uses the font that configuration prefers: the run under it proves something only then.
+TEST_F(RunnerWindow, TheMessagePaneUsesTheMonospaceFontTheSystemPrefers) {
+    const QByteArray expected = qgetenv("DUNIT_EXPECTED_MONOSPACE");
+    if (expected.isEmpty()) {
+        GTEST_SKIP() << "only under a font configuration of tests/runner/fonts";
+    }
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    ASSERT_GT(form.FailureList()->topLevelItemCount(), 0);
+    EXPECT_EQ(QFontInfo(form.MessagePane()->font()).family(), QString::fromUtf8(expected));
+    ExpectEvenlySpaced(form.MessagePane()->font());
 }
 
 TEST_F(RunnerWindow, AnotherRunStartsFromAFreshResult) {

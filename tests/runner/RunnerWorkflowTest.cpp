@@ -3,8 +3,8 @@
 // to its source, the outcome in the title, saving the results, and stopping a run.
 
 #include "RunnerFixture.h"
-#include "platform/runner/FailureView.h"
-#include "platform/runner/SourceOpener.h"
+#include "platform/runner/editor/SourceOpener.h"
+#include "platform/runner/widgets/FailureView.h"
 
 #include <QAction>
 #include <QApplication>

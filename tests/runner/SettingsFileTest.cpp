@@ -2,15 +2,15 @@
 // Loading gives what the file means, or the defaults and a message; saving changes only
 // the runner's own keys and never destroys a file it could not read.
 
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/SettingsStores.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -33,14 +33,10 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-QSettings NativeStore() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "DUnit", "GUITestRunner");
-}
-
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    void TearDown() override { NativeStore().clear(); }
+    void TearDown() override { std::remove(NativeStorePath().c_str()); }
     std::string Path(const char* name = "dunit.ini") const {
         return dir_.filePath(name).toStdString();
     }
@@ -240,9 +236,9 @@ TEST_F(SettingsFile, KeepUseNativeStoreOnWhenTheFileSaysOnlyThatAndTheStoreIsEmp
     WriteFile(Path(), "[GUITestRunner Config]\nUseRegistry=1\n");
     const TLoadedSettings loaded = LoadSettings(Path());
     EXPECT_EQ(loaded.Problem, "");
-    EXPECT_TRUE(loaded.Settings.Options.UseRegistry);
+    EXPECT_TRUE(loaded.Settings.Options.UseNativeStore);
     TRunnerOptions expected;
-    expected.UseRegistry = true;
+    expected.UseNativeStore = true;
     EXPECT_EQ(loaded.Settings.Options, expected);
 }
 
@@ -250,14 +246,17 @@ TEST_F(SettingsFile, KeepUseNativeStoreOnWhenTheFileSaysOnlyThatAndTheStoreIsEmp
 TEST_F(SettingsFile, TheNativeStoreHoldsTestPathsAsTheyAre) {
     const std::string path = TestPath({"Root", "a/b", "back\\slash", "100%"});
     TRunnerSettings settings;
-    settings.Options.UseRegistry = true;
+    settings.Options.UseNativeStore = true;
     settings.PixelsPerInch = 120;
     settings.FailureColumns = {150, 90};
     settings.Selection = {{path, false}, {"Root/T", true}};
-    WriteFile(Path(), "; mine\n[GUITestRunner Config]\nLeft=5\nForeign=1\n");
+    // The file's own selection goes too: the store's is the one that counts now.
+    WriteFile(Path(), "; mine\n[GUITestRunner Config]\nLeft=5\nForeign=1\n"
+                      "[GUITestRunner Selection]\nRoot/T=0\n");
     ASSERT_EQ(SaveSettings(Path(), settings), "");
 
-    EXPECT_EQ(NativeStore().value(QString::fromStdString("GUITestRunner Selection/" + path)), "0");
+    EXPECT_NE(ReadFile(NativeStorePath()).find("\n" + path + "=0\n"), std::string::npos)
+        << ReadFile(NativeStorePath());
     EXPECT_EQ(ReadFile(Path()), "; mine\n[GUITestRunner Config]\nForeign=1\nUseRegistry=1\n");
     const TRunnerSettings loaded = LoadSettings(Path()).Settings;
     EXPECT_EQ(loaded.Selection, settings.Selection);

@@ -1,7 +1,7 @@
 // The window's saved geometry made safe: carried to another pixel density with MulDiv, and
 // brought onto a screen whatever 32-bit values a settings file held.
 
-#include "platform/runner/RunnerSettings.h"
+#include "platform/runner/settings/SettingsGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +131,25 @@ TEST(RescaledTo, ExtremesStayInRange) {
     saved.PixelsPerInch = 144;
     saved.Placement = TPlacement{-1, 1, 1, 1, false};
     EXPECT_EQ(GUITestRunner::RescaledTo(saved, 96).Placement, (TPlacement{-1, 1, 1, 1, false}));
+    // Rounded up past the top, not wrapped: 1431655765 * 1.5 = 2147483647.5.
+    saved.PixelsPerInch = 96;
+    saved.Placement = TPlacement{1431655765, -1431655765, 1431655765, 1, false};
+    EXPECT_EQ(GUITestRunner::RescaledTo(saved, 144).Placement,
+              (TPlacement{Max, Min, Max, 2, false}));
+}
+
+// From the densest to the sparsest density: what had a size keeps one (a pane or column of
+// one pixel does not vanish), what had none stays hidden.
+TEST(RescaledTo, ASizeNeverShrinksToNothing) {
+    TRunnerSettings saved;
+    saved.PixelsPerInch = 2400;
+    saved.Placement = TPlacement{1, 1, 1, 1, false};
+    saved.TreeSplitter = {1, 2400};
+    saved.ResultSplitter = {0, 49};
+    saved.FailureColumns = {1, 0, 50};
+    const TRunnerSettings scaled = GUITestRunner::RescaledTo(saved, 24);
+    EXPECT_EQ(scaled.Placement, (TPlacement{0, 0, 1, 1, false}));
+    EXPECT_EQ(scaled.TreeSplitter, (std::vector<int>{1, 24}));
+    EXPECT_EQ(scaled.ResultSplitter, (std::vector<int>{0, 1}));
+    EXPECT_EQ(scaled.FailureColumns, (std::vector<int>{1, 0, 1}));
 }

@@ -10,8 +10,11 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -30,14 +33,10 @@ void WriteFile(const std::string& path, const std::string& text) {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-QSettings NativeStore() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "DUnit", "GUITestRunner");
-}
-
 class RunnerSettings : public RunnerFixture {
 protected:
     void TearDown() override {
-        NativeStore().clear();
+        std::remove(GUITestRunner::NativeStorePath().c_str());
         RunnerFixture::TearDown();
     }
 };
@@ -52,7 +51,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.PixelsPerInch = 144;
     settings.FailureColumns = {180, 90, 300, 450};
     settings.Options.AutoSave = false;
-    settings.Options.UseRegistry = false;
+    settings.Options.UseNativeStore = false;
     settings.Options.HideTestNodesOnOpen = true;
     settings.Options.ShowTestedNode = false;
     settings.Options.BreakOnFailures = true;
@@ -202,12 +201,14 @@ TEST_F(RunnerSettings, TheNativeStoreHoldsEverythingWhenChosen) {
     }
     // The file only says where the settings are.
     EXPECT_EQ(ReadFile(SettingsPath), "[GUITestRunner Config]\nUseRegistry=1\n");
-    QSettings store = NativeStore();
-    EXPECT_EQ(store.value("GUITestRunner Config/BreakOnFailures").toString(), "1");
-    EXPECT_EQ(store.allKeys().size() > 8, true);
+    const auto store = GUITestRunner::TIniFile::Parse(ReadFile(GUITestRunner::NativeStorePath()));
+    EXPECT_EQ(store.Read("GUITestRunner Config", "BreakOnFailures"), "1");
+    EXPECT_EQ(store.Read("GUITestRunner Config", "UseRegistry"), "1");
+    ASSERT_NE(store.FindSection("GUITestRunner Selection"), nullptr);
+    EXPECT_EQ(store.FindSection("GUITestRunner Selection")->Entries.size(), 1u);
 
     TGUITestRunner& form = NewRunner();
-    EXPECT_TRUE(form.Options().UseRegistry);
+    EXPECT_TRUE(form.Options().UseNativeStore);
     EXPECT_TRUE(form.Options().BreakOnFailures);
     EXPECT_FALSE(form.Model().Checked(4));
     EXPECT_TRUE(form.Model().Checked(3));
@@ -226,13 +227,22 @@ TEST_F(RunnerSettings, AFolderThatCannotBeWrittenGivesAMessageAndLosesNothingEls
     TGUITestRunner& form = NewRunner();
     form.Action("BreakOnFailuresAction")->setChecked(true);
     EXPECT_FALSE(form.SaveConfiguration());
-    EXPECT_TRUE(form.StatusMessage().contains("Cannot save the settings"))
+    // The file and the system's reason.
+    const std::string path = blocker + "/dunit.ini";
+    const std::string reason = std::strerror(ENOTDIR);
+    EXPECT_TRUE(form.StatusMessage().contains(QString::fromStdString(path)))
         << form.StatusMessage().toStdString();
+    EXPECT_TRUE(form.StatusMessage().contains(QString::fromStdString(reason)));
     EXPECT_TRUE(form.Options().BreakOnFailures);
     form.RunSelected();
     EXPECT_EQ(form.LastResult()->RunCount(), 6);
     EXPECT_EQ(ReadFile(blocker), "x");
-    FreeRunner(form); // auto-save fails quietly: no error box
+    // The auto-save at close fails too: the window is going, so a box says so.
+    FreeRunner(form);
+    ASSERT_EQ(ErrorBoxes.size(), 1u);
+    EXPECT_NE(ErrorBoxes[0].find(path), std::string::npos) << ErrorBoxes[0];
+    EXPECT_NE(ErrorBoxes[0].find(reason), std::string::npos) << ErrorBoxes[0];
+    ErrorBoxes.clear();
 }
 
 TEST_F(RunnerSettings, APlacementOffEveryScreenComesBackOnScreen) {

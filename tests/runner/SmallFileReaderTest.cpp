@@ -1,7 +1,7 @@
 // Reading a small file: only a regular file within the cap is read; a FIFO, a device, a
 // directory or an oversize file is refused at once, and a missing one is just missing.
 
-#include "platform/runner/SmallFileReader.h"
+#include "platform/runner/settings/SmallFileReader.h"
 
 #include <gtest/gtest.h>
 

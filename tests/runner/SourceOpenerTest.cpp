@@ -2,7 +2,7 @@
 // folder and handed to the editor as single arguments; a stand-in editor script records
 // what it was given.
 
-#include "platform/runner/SourceOpener.h"
+#include "platform/runner/editor/SourceOpener.h"
 #include "RunnerFixture.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +134,8 @@ TEST_F(OpenSource, AnEditorThatCannotStartIsReported) {
 }
 
 TEST(SourceRoot, IsTheFolderTheProgramWasBuiltFrom) {
-    EXPECT_TRUE(QFile::exists(GUITestRunner::SourceRoot() + "/platform/runner/SourceOpener.cpp"));
+    EXPECT_TRUE(
+        QFile::exists(GUITestRunner::SourceRoot() + "/platform/runner/editor/SourceOpener.cpp"));
 }
 
 } // namespace

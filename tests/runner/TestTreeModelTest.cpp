@@ -2,15 +2,19 @@
 // suites and the counts, the filter, durations and their order, the plan of "run failed",
 // and the rows the model announces to its views.
 
-#include "platform/runner/TestTreeModel.h"
+#include "platform/runner/tree/TestTreeModel.h"
 #include "RunnerFixture.h"
+#include "platform/runner/run/TreeListener.h"
+#include "platform/runner/window/RunnerLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QLocale>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <clocale>
 #include <set>
 
 namespace RunnerTests {
@@ -163,17 +167,40 @@ TEST_F(TreeModel, DuringARunCheckBoxesCannotBeChangedEvenThroughSetData) {
     EXPECT_FALSE(Model.Checked(TestPass));
 }
 
-TEST_F(TreeModel, RunningTheRootWithAPlanEnabledRunsThePlanOnly) {
+// The boxes choose the run; the tests' own Enabled stays as it was, for the next tree built
+// from them (and for the console runner in the same process).
+TEST_F(TreeModel, APlanRunsOnlyItsTestsAndLeavesTheTestsAlone) {
     Click(TestFail, Qt::Unchecked);
     Click(TestTwo, Qt::Unchecked);
     const std::vector<int> plan = Model.RunPlan();
     EXPECT_EQ(plan, (std::vector<int>{TestPass, TestError, TestOther, TestOne}));
-    Model.EnablePlan(plan);
+    const TestFramework::TRunPlan runPlan = Model.PlanOf(plan);
     TestFramework::TTestResult result;
-    Tree->Run(result);
+    result.Run(*Tree, &runPlan);
     EXPECT_EQ(result.RunCount(), 4);
     EXPECT_EQ(result.FailureCount(), 0);
     EXPECT_EQ(result.ErrorCount(), 2);
+    for (int node = 0; node < Model.NodeCount(); ++node) {
+        EXPECT_TRUE(Model.Test(node).Enabled()) << Model.Path(node);
+    }
+}
+
+// The tree is one listener among others: the run-ended event is its last update, which
+// settles every suite (none left "running"), without the window calling it.
+TEST_F(TreeModel, TheTreeListenerSettlesTheSuitesWhenTheRunEnds) {
+    std::vector<GUITestRunner::TFailureRecord> records;
+    GUITestRunner::TTreeListener listener(Model, records);
+    const std::vector<int> plan = Model.RunPlan();
+    const TestFramework::TRunPlan runPlan = Model.PlanOf(plan);
+    listener.Start(plan);
+    TestFramework::TTestResult result;
+    result.AddListener(&listener);
+    result.Run(*Tree, &runPlan);
+    EXPECT_FALSE(listener.InRun());
+    EXPECT_EQ(Model.Status(Passing), TTestStatus::Passed);
+    EXPECT_EQ(Model.Status(Fake), TTestStatus::Error);
+    EXPECT_EQ(Model.Status(Root), TTestStatus::Error);
+    EXPECT_EQ(records.size(), 3u);
 }
 
 // --- Filter ------------------------------------------------------------------------------
@@ -291,11 +318,26 @@ TEST_F(TreeModel, ASuiteTakesTheSumOfItsTestsTimes) {
     EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 0);
 }
 
+// The same texts under a locale with a decimal comma, in Qt's and the C library's sense
+// alike (Qt applies the user's locale to the C library at start-up).
 TEST_F(TreeModel, DurationTexts) {
-    EXPECT_EQ(TTestTreeModel::DurationText(0), "0.00 ms");
-    EXPECT_EQ(TTestTreeModel::DurationText(0.042), "0.04 ms");
-    EXPECT_EQ(TTestTreeModel::DurationText(12.4), "12 ms");
-    EXPECT_EQ(TTestTreeModel::DurationText(1234), "1.23 s");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const QLocale previousQt;
+    for (const bool comma : {false, true}) {
+        if (comma) {
+            ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr)
+                << "no de_DE.UTF-8: run scripts/install-deps.sh";
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        }
+        EXPECT_EQ(TTestTreeModel::DurationText(0), "0.00 ms");
+        EXPECT_EQ(TTestTreeModel::DurationText(0.042), "0.04 ms");
+        EXPECT_EQ(TTestTreeModel::DurationText(12.4), "12 ms");
+        EXPECT_EQ(TTestTreeModel::DurationText(1234), "1.23 s");
+        EXPECT_EQ(TTestTreeModel::DurationText(1234567), "1234.57 s");
+        EXPECT_EQ(GUITestRunner::ElapsedText(3'723'004), "1:02:03.004");
+    }
+    QLocale::setDefault(previousQt);
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST_F(TreeModel, SortingByDurationPutsTheSlowestFirstInEverySuite) {
@@ -334,9 +376,9 @@ TEST_F(TreeModel, RunFailedRerunsTheFailuresAndErrorsAndKeepsTheRest) {
     EXPECT_EQ(Model.Status(Fake), TTestStatus::Passed) << "from the tests that kept theirs";
     EXPECT_EQ(Model.DurationMs(Root), 5);
 
-    Model.EnablePlan(failed);
+    const TestFramework::TRunPlan runPlan = Model.PlanOf(failed);
     TestFramework::TTestResult result;
-    Tree->Run(result);
+    result.Run(*Tree, &runPlan);
     EXPECT_EQ(result.RunCount(), 2);
     EXPECT_EQ(result.FailureCount(), 1);
     EXPECT_EQ(result.ErrorCount(), 1);

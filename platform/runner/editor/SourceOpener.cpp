@@ -1,0 +1,159 @@
+#include "platform/runner/editor/SourceOpener.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <array>
+
+namespace GUITestRunner {
+
+namespace {
+
+struct TKnownEditor {
+    const char* Program;
+    const char* Place;  // how it is told the file and line
+    bool NeedsTerminal; // it draws in a terminal, and a double-click gives it none
+};
+
+// The editors whose way of naming a line we know; "+{line} {file}" is the vi tradition.
+constexpr std::array<TKnownEditor, 17> KnownEditors{{
+    {"vi", "+{line} {file}", true},
+    {"vim", "+{line} {file}", true},
+    {"nvim", "+{line} {file}", true},
+    {"nano", "+{line} {file}", true},
+    {"micro", "+{line} {file}", true},
+    {"joe", "+{line} {file}", true},
+    {"kak", "+{line} {file}", true},
+    {"hx", "{file}:{line}", true},
+    {"emacs", "+{line} {file}", false},
+    {"emacsclient", "+{line} {file}", false},
+    {"gvim", "+{line} {file}", false},
+    {"gedit", "+{line} {file}", false},
+    {"kate", "--line {line} {file}", false},
+    {"code", "--goto {file}:{line}", false},
+    {"codium", "--goto {file}:{line}", false},
+    {"subl", "{file}:{line}", false},
+    {"mousepad", "--line {line} {file}", false},
+}};
+
+QString Quoted(const QString& text) {
+    // QProcess::splitCommand's quoting: a quote inside is written three times.
+    QString inner = text;
+    inner.replace(u'"', QStringLiteral("\"\"\""));
+    return u'"' + inner + u'"';
+}
+
+// One pass, so a file named "{line}.cpp" is put in as it is.
+QString Substituted(const QString& argument, const QString& file, const QString& line) {
+    static const QString fileMark = QStringLiteral("{file}");
+    static const QString lineMark = QStringLiteral("{line}");
+    QString result;
+    for (qsizetype at = 0; at < argument.size();) {
+        if (QStringView(argument).mid(at).startsWith(fileMark)) {
+            result += file;
+            at += fileMark.size();
+        } else if (QStringView(argument).mid(at).startsWith(lineMark)) {
+            result += line;
+            at += lineMark.size();
+        } else {
+            result += argument[at++];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<TSourcePlace> ParseSourcePlace(const QString& text) {
+    const QString place = text.trimmed();
+    if (place.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype colon = place.lastIndexOf(u':');
+    if (colon > 0) {
+        bool isNumber = false;
+        const int line = place.mid(colon + 1).toInt(&isNumber);
+        if (isNumber && line > 0) {
+            return TSourcePlace{place.left(colon), line};
+        }
+    }
+    return TSourcePlace{place, 0};
+}
+
+QString SourceRoot() {
+    return QStringLiteral(RUNNER_SOURCE_DIR);
+}
+
+QString DefaultEditorCommand(const QString& visual, const QString& editor) {
+    const QString chosen = !visual.trimmed().isEmpty() ? visual.trimmed() : editor.trimmed();
+    if (chosen.isEmpty()) {
+        return {};
+    }
+    // A path with blanks, unquoted, is still one program.
+    const bool wholeIsProgram = QFileInfo(chosen).isFile();
+    const QString program = wholeIsProgram ? chosen : QProcess::splitCommand(chosen).value(0);
+    const QString base = QFileInfo(program).fileName();
+    QString command = wholeIsProgram ? Quoted(chosen) : chosen;
+    for (const TKnownEditor& known : KnownEditors) {
+        if (base == QLatin1String(known.Program)) {
+            command += u' ' + QLatin1String(known.Place);
+            const QString terminal = QStandardPaths::findExecutable("x-terminal-emulator");
+            if (known.NeedsTerminal && !terminal.isEmpty()) {
+                command = Quoted(terminal) + " -e " + command;
+            }
+            return command;
+        }
+    }
+    return command + " {file}";
+}
+
+QString DefaultEditorCommand() {
+    return DefaultEditorCommand(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"));
+}
+
+QStringList EditorArguments(const QString& command, const QString& file, int line) {
+    QStringList arguments = QProcess::splitCommand(command);
+    if (arguments.isEmpty()) {
+        return arguments;
+    }
+    const QString lineText = QString::number(line > 0 ? line : 1);
+    bool namesFile = false;
+    // The program itself is taken as written.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        namesFile = namesFile || arguments[i].contains(QLatin1String("{file}"));
+        arguments[i] = Substituted(arguments[i], file, lineText);
+    }
+    if (!namesFile) {
+        arguments.push_back(file);
+    }
+    return arguments;
+}
+
+QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
+                   const QString& sourceRoot) {
+    const QString path =
+        QDir::isAbsolutePath(place.File) ? place.File : QDir(sourceRoot).filePath(place.File);
+    const QFileInfo found(path);
+    if (!found.isFile()) {
+        return QStringLiteral("The file %1 was not found under %2.")
+            .arg(place.File, QDir::toNativeSeparators(sourceRoot));
+    }
+    // Absolute, so no file name can pass for one of the editor's options.
+    const QString file = found.absoluteFilePath();
+    QStringList arguments = EditorArguments(editorCommand, file, place.Line);
+    if (arguments.isEmpty()) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(file))
+                   ? QString()
+                   : QStringLiteral("No program is set to open %1.").arg(place.File);
+    }
+    const QString program = arguments.takeFirst();
+    return QProcess::startDetached(program, arguments)
+               ? QString()
+               : QStringLiteral("The editor %1 could not be started.").arg(program);
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,85 @@
+#pragma once
+
+// A run of the tests chosen in the tree: the controller builds the plan, reports the run
+// to its listeners (the window is one of them), stops on request and lets the display
+// repaint between tests, at most every RepaintIntervalMs so that a run of many short tests
+// spends its time in the tests. It knows nothing of widgets.
+
+#include "platform/runner/tree/TestTreeModel.h"
+#include "platform/testing/TestFramework.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace GUITestRunner {
+
+inline constexpr qint64 RepaintIntervalMs = 80;
+
+// What a run asks of the window around it.
+struct TRunDisplay {
+    std::function<void()> Starting;       // the run is about to start: show it
+    std::function<void()> Refresh;        // bring the display up to date
+    std::function<void()> Ended;          // the run is over, however it ended
+    std::function<bool()> CloseRequested; // the user asked to close: the run stops
+};
+
+class TRunController : private TestFramework::ITestListener {
+public:
+    explicit TRunController(TTestTreeModel& model);
+    ~TRunController() override;
+
+    // Runs `plan` (leaf nodes), or without one the tests the tree would run next (ticked,
+    // under ticked suites, shown by the filter), in suite order, inside this call.
+    // `listeners` hear every event of the run before the controller.
+    void Run(std::span<TestFramework::ITestListener* const> listeners, const TRunDisplay& display,
+             bool breakOnFailures, std::optional<std::vector<int>> plan = std::nullopt);
+    // The run ends before its next test.
+    void Stop();
+
+    bool Running() const { return running_; }
+    // The result of the run in progress or of the last one (null before the first).
+    const TestFramework::TTestResult* Result() const { return result_.get(); }
+    // The leaf nodes the run executes, in order.
+    const std::vector<int>& Plan() const { return plan_; }
+    // Tests ended so far.
+    int Done() const { return done_; }
+    qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
+
+private:
+    void BuildPlan(std::optional<std::vector<int>> plan);
+    // Refreshes the display; between tests also lets Qt handle its events (paint, the
+    // Stop command, a close request), but never the application object's posted requests.
+    void Repaint(bool handleEvents);
+    void MaybeRepaint();
+    void StopIfCloseRequested();
+
+    void StartTest(const TestFramework::ITest& test) override;
+    void AddSuccess(const TestFramework::ITest&) override {}
+    void AddFailure(const TestFramework::TTestFailure& failure) override;
+    void AddError(const TestFramework::TTestFailure& error) override;
+    void EndTest(const TestFramework::ITest& test) override;
+
+    TTestTreeModel& model_;
+    std::unique_ptr<TestFramework::TTestResult> result_;
+    std::vector<int> plan_;
+    TestFramework::TRunPlan runPlan_;
+    const TRunDisplay* display_ = nullptr;
+    bool breakOnFailures_ = false;
+    bool running_ = false;
+    int done_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastPaint_ = 0;
+};
+
+// Whether a debugger (any tracer) is attached to this process now.
+bool DebuggerAttached();
+// Whether a process status text (as /proc/<pid>/status gives it) names a tracer: its
+// "TracerPid:" line holds a number other than 0. Anything unreadable means none.
+bool TracerAttached(std::string_view procStatus);
+
+} // namespace GUITestRunner

@@ -1,0 +1,115 @@
+#include "platform/runner/run/TreeListener.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace GUITestRunner {
+
+using TestFramework::ITest;
+using TestFramework::TTestFailure;
+
+TTreeListener::TTreeListener(TTestTreeModel& model, std::vector<TFailureRecord>& records)
+    : model_(model)
+    , records_(records) {}
+
+void TTreeListener::Start(const std::vector<int>& plan, bool keepOthers) {
+    plan_ = &plan;
+    cursor_ = 0;
+    current_ = -1;
+    firstRecord_ = records_.size();
+    if (keepOthers) {
+        model_.ResetStatuses(plan);
+    } else {
+        model_.ResetStatuses();
+    }
+}
+
+void TTreeListener::Finish() {
+    for (int node = model_.NodeCount() - 1; node >= 0; --node) {
+        if (model_.IsLeaf(node)) {
+            if (model_.Status(node) == TTestStatus::Running) {
+                model_.SetStatusQuietly(node, TTestStatus::NotRun);
+            }
+            continue;
+        }
+        TTestStatus worst = TTestStatus::NotRun;
+        for (int i = 0; i < model_.ChildCount(node); ++i) {
+            const TTestStatus child = model_.Status(model_.FirstChild(node) + i);
+            if (child != TTestStatus::Running) {
+                worst = std::max(worst, child);
+            }
+        }
+        model_.SetStatusQuietly(node, worst);
+    }
+    current_ = -1;
+    plan_ = nullptr;
+}
+
+void TTreeListener::EndRun(const TestFramework::TTestResult&) {
+    Finish();
+}
+
+void TTreeListener::Escalate(int node, TTestStatus status) {
+    for (; node >= 0 && model_.Status(node) < status; node = model_.ParentOf(node)) {
+        model_.SetStatusQuietly(node, status);
+    }
+}
+
+void TTreeListener::Record(const TTestFailure& failure, TTestStatus status) {
+    records_.push_back({failure, current_});
+    if (current_ >= 0) {
+        Escalate(current_, status);
+    }
+}
+
+void TTreeListener::PassIfRunning() {
+    if (current_ >= 0 && model_.Status(current_) == TTestStatus::Running) {
+        model_.SetStatusQuietly(current_, TTestStatus::Passed);
+    }
+}
+
+void TTreeListener::StartTest(const ITest& test) {
+    // The run follows the plan; a test outside it (added during the run) has no node.
+    const std::vector<int> none;
+    const std::vector<int>& plan = plan_ ? *plan_ : none;
+    std::size_t at = cursor_;
+    while (at < plan.size() && &model_.Test(plan[at]) != &test) {
+        ++at;
+    }
+    current_ = at < plan.size() ? plan[at] : -1;
+    firstRecord_ = records_.size();
+    if (current_ >= 0) {
+        cursor_ = at + 1;
+        Escalate(current_, TTestStatus::Running);
+    }
+}
+
+void TTreeListener::AddSuccess(const ITest&) {
+    PassIfRunning();
+}
+
+void TTreeListener::AddFailure(const TTestFailure& failure) {
+    Record(failure, TTestStatus::Failed);
+}
+
+void TTreeListener::AddError(const TTestFailure& error) {
+    Record(error, TTestStatus::Error);
+}
+
+void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
+    const double ms = std::chrono::duration<double, std::milli>(record.Duration).count();
+    for (std::size_t i = firstRecord_; i < records_.size(); ++i) {
+        records_[i].DurationMs = ms;
+    }
+    firstRecord_ = records_.size();
+    if (current_ >= 0) {
+        PassIfRunning();
+        model_.SetStatusQuietly(current_, model_.Status(current_), ms);
+    }
+}
+
+void TTreeListener::EndTest(const ITest&) {
+    PassIfRunning();
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,88 @@
+// Reads a small regular file without ever blocking: stat first, open non-blocking (the
+// file may have been swapped for a FIFO since), then check the opened file again.
+
+#include "platform/runner/settings/SmallFileReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace GUITestRunner {
+
+namespace {
+
+TSmallFile Refused(std::string reason) {
+    return {TSmallFile::TState::Refused, {}, std::move(reason)};
+}
+
+std::string SizeReason(std::size_t maxSize) {
+    return "is larger than " + std::to_string(maxSize / 1024) + " KiB";
+}
+
+// Closes the descriptor on every way out.
+struct TDescriptor {
+    int Fd;
+    ~TDescriptor() {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
+};
+
+} // namespace
+
+TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {};
+        }
+        return Refused(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Refused("is not a regular file");
+    }
+    if (static_cast<std::size_t>(info.st_size) > maxSize) {
+        return Refused(SizeReason(maxSize));
+    }
+    const TDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.Fd < 0) {
+        return Refused(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return Refused("is not a regular file");
+    }
+    // Read past the size fstat gave, up to one byte past the cap: a file that grew since is
+    // read whole or refused, never cut short.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxSize) {
+                break;
+            }
+            bytes.resize(maxSize + 1);
+        }
+        const ssize_t got = ::read(file.Fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Refused(std::string("cannot be read: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maxSize) {
+        return Refused(SizeReason(maxSize));
+    }
+    bytes.resize(filled);
+    return {TSmallFile::TState::Read, std::move(bytes), {}};
+}
+
+} // namespace GUITestRunner

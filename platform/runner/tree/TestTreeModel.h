@@ -1,0 +1,220 @@
+#pragma once
+
+// The test tree as a Qt item model: one node per suite and per test, each with a check box
+// (selected to run or not), a status and a duration. Nodes live in one flat array in
+// breadth-first order, so the children of a node are contiguous and building a tree of a
+// million tests is a single pass with no per-node allocation beyond the array. A filter and
+// a sort order decide which children a view sees, and in which order, without rebuilding.
+
+#include "platform/testing/TestFramework.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace GUITestRunner {
+
+enum class TTestStatus : std::uint8_t { NotRun, Running, Passed, Failed, Error };
+
+class TTestTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // The view's columns: the test with its check box and status lamp, and its time.
+    enum TColumn { NameColumn = 0, DurationColumn = 1, ColumnCount = 2 };
+
+    explicit TTestTreeModel(QObject* parent = nullptr);
+    ~TTestTreeModel() override;
+
+    // Builds the tree from `root` (none: an empty tree). `checked` gives each node's
+    // initial check box from its path; without it every node follows its test's Enabled.
+    // The tests are asked for their parts before the views hear of a change: when one of
+    // them (or `checked`) raises, the model keeps its previous tree, whole.
+    void SetRoot(TestFramework::ITestPtr root,
+                 const std::function<std::optional<bool>(const std::string& path)>& checked = {});
+    const TestFramework::ITestPtr& Root() const { return root_; }
+
+    int NodeCount() const { return static_cast<int>(nodes_.size()); }
+    // Node 0 is the root when there is one.
+    TestFramework::ITest& Test(int node) const { return *nodes_[node].Test; }
+    int ParentOf(int node) const { return nodes_[node].Parent; }
+    int ChildCount(int node) const { return nodes_[node].ChildCount; }
+    int FirstChild(int node) const { return nodes_[node].FirstChild; }
+    bool IsLeaf(int node) const { return nodes_[node].ChildCount == 0 && !nodes_[node].Suite; }
+    std::string Path(int node) const;
+    // The paths of all nodes at once, indexed by node.
+    std::vector<std::string> Paths() const;
+
+    // --- Selection (TestTreeSelection.cpp) ---
+    // A node's own check box, as saved and restored. A test runs only when it and every
+    // suite above it are checked.
+    bool Checked(int node) const { return nodes_[node].Checked; }
+    // The check box a node has when no saved selection speaks of it: its test's Enabled
+    // when the tree was built.
+    bool DefaultChecked(int node) const { return nodes_[node].Default; }
+    // Sets one node's own check box and nothing else (restoring a saved selection).
+    void SetChecked(int node, bool checked);
+    // What a click means: checking a node checks everything below it and every suite
+    // above it, so that it runs; unchecking unchecks everything below it.
+    void Tick(int node, bool checked);
+    // Sets every node at once (one reset of the view's check boxes).
+    void SetAllChecked(bool checked);
+    // The box a view shows: a suite with only some of the tests below it selected shows
+    // Qt::PartiallyChecked, one with none Qt::Unchecked.
+    Qt::CheckState DisplayedCheckState(int node) const;
+    // Tests in the tree, tests checked with every suite above them, and of those the ones
+    // the filter shows: the tests the next run executes.
+    int TestCount() const { return nodes_.empty() ? 0 : nodes_[0].Tests; }
+    int SelectedTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Selected; }
+    int RunnableTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Runnable; }
+    // The tests the next run executes, in suite order.
+    std::vector<int> RunPlan() const;
+    // The framework's plan for one run of these leaf nodes: each test with the suites above
+    // it. The tests themselves are left as they are (their Enabled is what a fresh tree's
+    // boxes start from).
+    TestFramework::TRunPlan PlanOf(const std::vector<int>& plan) const;
+
+    // --- Filter and order (TestTreeFilter.cpp) ---
+    // Shows only the tests whose name or path contains `text`, ignoring case, and the
+    // suites above them (a suite that matches shows everything below it). Empty: all.
+    void SetFilter(const QString& text);
+    // The filter in force, case-folded; empty when none.
+    const QString& Filter() const { return filter_; }
+    bool IsShown(int node) const { return nodes_[node].Shown; }
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
+
+    // --- Statuses and durations (TestTreeStatus.cpp) ---
+    TTestStatus Status(int node) const { return nodes_[node].Status; }
+    // Changes a status without telling the views; FlushChanges tells them, so a run can
+    // change thousands of statuses and repaint once.
+    void SetStatusQuietly(int node, TTestStatus status);
+    // The same with the test's time; a suite's time is the sum of the tests below it.
+    void SetStatusQuietly(int node, TTestStatus status, double durationMs);
+    double DurationMs(int node) const { return nodes_[node].DurationMs; }
+    void FlushChanges();
+    // Every node back to not run, with no time.
+    void ResetStatuses();
+    // Only `tests` back to not run, with no time; the others keep theirs.
+    void ResetStatuses(const std::vector<int>& tests);
+    // Suites take the worst outcome of the nodes below them; a test still running (the
+    // run was left) goes back to not run.
+    void RollUpSuiteStatuses();
+    // The tests that failed or raised an error, in suite order: the plan of "run failed".
+    std::vector<int> FailedTests() const;
+    // How many tests failed or raised; kept as statuses change, so it costs nothing to ask.
+    int FailedTestCount() const { return failedTests_; }
+    static QString DurationText(double durationMs);
+
+    // While read-only (during a run) check boxes cannot be changed from the views.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool ReadOnly() const { return readOnly_; }
+
+    // The index of a node in the name column; invalid while the filter hides it.
+    QModelIndex IndexOf(int node, int column = NameColumn) const;
+    static int NodeOf(const QModelIndex& index);
+
+    static QIcon StatusIcon(TTestStatus status);
+
+signals:
+    // Once per change of check boxes, after the rows have been announced: the counts of the
+    // next run may have changed. Cheaper to follow than every row's dataChanged.
+    void CheckStatesChanged();
+
+public:
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // By name: suite order. By duration: slowest first when descending.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct TNode {
+        TestFramework::ITest* Test = nullptr;
+        int Parent = -1;
+        int Row = 0;
+        int FirstChild = 0;
+        int ChildCount = 0;
+        // The children a view sees: shown_[ShownFirst, ShownFirst + ShownCount); this
+        // node's row among its parent's.
+        int ShownFirst = 0;
+        int ShownCount = 0;
+        int ShownRow = 0;
+        // Tests at or below this node: all of them, the ones checked along the way from
+        // here (this node included), and of those the ones shown.
+        int Tests = 0;
+        int Selected = 0;
+        int Runnable = 0;
+        // The same two counts as if this node's own box were checked: Selected and Runnable
+        // are these, or 0. A change below costs the depth of the tree to count, not its size.
+        int SelectedBelow = 0;
+        int RunnableBelow = 0;
+        // The rows of changed children not yet announced (DirtyLast < 0: none).
+        int DirtyFirst = 0;
+        int DirtyLast = -1;
+        double DurationMs = 0;
+        TTestStatus Status = TTestStatus::NotRun;
+        bool Checked = true;
+        bool Default = true;
+        bool Suite = false;
+        bool Shown = true;
+    };
+
+    QVariant NameData(const TNode& node, int role) const;
+    QVariant DurationData(const TNode& node, int role) const;
+
+    // Whether a test shows as a suite (a node that may hold others): it is a suite by
+    // type, or it holds tests. The same rule for the root and every other node.
+    static bool IsSuite(const TestFramework::ITest& test);
+    static std::vector<std::string> PathsOf(const std::vector<TNode>& nodes);
+
+    // Selection
+    void RecountAll();
+    void CountUp(int node, int selected, int runnable, bool checkAbove);
+    void AnnounceCheckStates(int node, bool below);
+
+    // Filter and order. The case-folded names (or "root/suite/test" paths) of all nodes,
+    // one after the other, and where each ends; built the first time a filter needs them.
+    struct TFoldedTexts {
+        QString Text;
+        std::vector<int> Ends;
+    };
+    static TFoldedTexts Fold(const std::vector<TNode>& nodes, bool paths);
+    const TFoldedTexts& FoldedTexts(bool paths);
+    // Per node, whether a view shows it under the case-folded filter `folded`.
+    std::vector<char> ShownUnder(const QString& folded);
+    void BuildShownRows();
+    void ChangeLayout(const std::function<void()>& change);
+
+    // Statuses
+    void MarkDirty(int node);
+    void AddDuration(int node, double deltaMs);
+
+    TestFramework::ITestPtr root_;
+    std::vector<TNode> nodes_;
+    std::vector<int> shown_;
+    TFoldedTexts names_;
+    TFoldedTexts paths_;
+    QString filter_;
+    int sortColumn_ = NameColumn;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    std::vector<int> dirtyParents_;
+    bool rootDirty_ = false;
+    int failedTests_ = 0;
+    bool readOnly_ = false;
+};
+
+} // namespace GUITestRunner

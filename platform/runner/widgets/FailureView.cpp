@@ -1,0 +1,237 @@
+#include "platform/runner/widgets/FailureView.h"
+
+#include "platform/runner/widgets/StatusLamps.h"
+#include "platform/system/MulDiv.h"
+#include "platform/system/SysUtils.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace GUITestRunner {
+
+using TestFramework::TFailureKind;
+using TestFramework::TTestFailure;
+
+namespace {
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+TTestStatus StatusOf(const TTestFailure& failure) {
+    return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
+}
+
+// A row that sorts its time by the number, not by the text ("9 ms" before "10 ms").
+class TFailureItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
+        if (column == TFailureView::TimeColumn) {
+            return data(column, Qt::UserRole).toDouble() <
+                   other.data(column, Qt::UserRole).toDouble();
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+};
+
+} // namespace
+
+TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
+    : model_(model)
+    , list_(new QTreeWidget)
+    , pane_(new QPlainTextEdit) {
+    list_->setObjectName("FailureList");
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Place"});
+    list_->header()->setStretchLastSection(true);
+    list_->headerItem()->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // Run order until the user clicks a column's header; then sorted by it (Qt's own
+    // sorting would sort by the first column from the start).
+    QHeaderView* header = list_->header();
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, list_, [this](int column) {
+        const QHeaderView* header = list_->header();
+        Qt::SortOrder order = column == TimeColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) {
+            order = header->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder;
+        }
+        SortBy(column, order);
+    });
+    list_->setIconSize(IconSizeAt(pixelsPerInch));
+    std::vector<int> widths;
+    for (int width : DefaultColumnWidths) {
+        widths.push_back(sys::MulDiv(width, pixelsPerInch > 0 ? pixelsPerInch : 96, 96));
+    }
+    SetColumnWidths(widths);
+
+    // Right-click: copy the row or every row as text, for a bug report or a chat.
+    auto* copyRow = new QAction("&Copy row", list_);
+    copyRow->setObjectName("CopyFailureAction");
+    QObject::connect(copyRow, &QAction::triggered, list_, [this] {
+        if (QTreeWidgetItem* item = list_->currentItem()) {
+            QGuiApplication::clipboard()->setText(RowText(list_->indexOfTopLevelItem(item)));
+        }
+    });
+    auto* copyAll = new QAction("Copy &all results", list_);
+    copyAll->setObjectName("CopyAllFailuresAction");
+    QObject::connect(copyAll, &QAction::triggered, list_,
+                     [this] { QGuiApplication::clipboard()->setText(AllText()); });
+    list_->addActions({copyRow, copyAll});
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    pane_->setObjectName("MessagePane");
+    pane_->setReadOnly(true);
+    // The fixed-pitch font is looked up when the first message shows, not at start-up:
+    // the empty pane shows only its placeholder.
+    pane_->setPlaceholderText("Select a failure or error to see its full message.");
+}
+
+void TFailureView::Clear() {
+    list_->clear();
+    pane_->clear();
+    records_.clear();
+    listed_ = 0;
+}
+
+void TFailureView::AddPending() {
+    QList<QTreeWidgetItem*> items;
+    for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
+        const TFailureRecord& record = records_[listed_];
+        const TTestFailure& failure = record.Failure;
+        auto* item = new TFailureItem(QStringList{
+            FromStd(failure.TestName), FromStd(sys::PlainClassName(failure.ExceptionClass)),
+            FromStd(failure.Message).simplified(), TTestTreeModel::DurationText(record.DurationMs),
+            FromStd(failure.LocationText())});
+        item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
+        item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
+        item->setData(TimeColumn, Qt::UserRole, record.DurationMs);
+        item->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        items.push_back(item);
+    }
+    if (!items.empty()) {
+        list_->addTopLevelItems(items);
+        for (QTreeWidgetItem* item : items) {
+            UpdateToolTips(*item);
+        }
+        if (list_->header()->isSortIndicatorShown()) {
+            SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
+        }
+    }
+}
+
+void TFailureView::SortBy(int column, Qt::SortOrder order) {
+    list_->header()->setSortIndicatorShown(true);
+    list_->header()->setSortIndicator(column, order);
+    list_->sortItems(column, order);
+}
+
+const TFailureRecord* TFailureView::Selected() const {
+    const QTreeWidgetItem* item = list_->currentItem();
+    if (!item) {
+        return nullptr;
+    }
+    const auto index = item->data(0, Qt::UserRole).toULongLong();
+    return index < records_.size() ? &records_[index] : nullptr;
+}
+
+QString TFailureView::PaneText(const TFailureRecord& record, const std::string& path) {
+    const TTestFailure& failure = record.Failure;
+    QString text = FromStd(path) + '\n';
+    text += failure.Kind == TFailureKind::Failure ? "Failure: " : "Error: ";
+    text += FromStd(failure.ExceptionClass) + '\n';
+    if (failure.HasLocation()) {
+        text += "At: " + FromStd(failure.LocationText()) + '\n';
+    }
+    return text + '\n' + FromStd(failure.Message);
+}
+
+QString TFailureView::RowText(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) {
+        return {};
+    }
+    QStringList cells;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        cells << item->text(column);
+    }
+    return cells.join('\t');
+}
+
+QString TFailureView::AllText() const {
+    QStringList lines;
+    QStringList names;
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        names << list_->headerItem()->text(column);
+    }
+    lines << names.join('\t');
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        lines << RowText(row);
+    }
+    return lines.join('\n') + '\n';
+}
+
+void TFailureView::ShowSelected() {
+    const TFailureRecord* record = Selected();
+    if (!record) {
+        pane_->clear();
+        return;
+    }
+    if (!fixedFontSet_) {
+        pane_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        fixedFontSet_ = true;
+    }
+    const std::string path =
+        record->Node >= 0 ? model_.Path(record->Node) : record->Failure.TestName;
+    pane_->setPlainText(PaneText(*record, path));
+}
+
+void TFailureView::UpdateToolTips() {
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        UpdateToolTips(*list_->topLevelItem(row));
+    }
+}
+
+void TFailureView::UpdateToolTips(QTreeWidgetItem& item) {
+    const QFontMetrics metrics(list_->font());
+    // Room the view's style takes around a cell's text: margins, and the lamp in column 0.
+    const int margins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        const QString text = item.text(column);
+        int room = list_->header()->sectionSize(column) - margins;
+        if (column == 0) {
+            room -= list_->iconSize().width() + 4;
+        }
+        const bool cut = metrics.horizontalAdvance(text) > room;
+        item.setToolTip(column, cut ? text : QString());
+    }
+}
+
+std::vector<int> TFailureView::ColumnWidths() const {
+    std::vector<int> widths;
+    for (int column = 0; column + 1 < list_->columnCount(); ++column) {
+        widths.push_back(list_->columnWidth(column));
+    }
+    return widths;
+}
+
+void TFailureView::SetColumnWidths(const std::vector<int>& widths) {
+    if (static_cast<int>(widths.size()) > list_->columnCount() - 1) {
+        return;
+    }
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        if (widths[column] > 0) {
+            list_->setColumnWidth(static_cast<int>(column), widths[column]);
+        }
+    }
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,75 @@
+#pragma once
+
+// The list of a run's failures and errors, with the pane that shows the full message of
+// the one selected. The list names each exception's class plainly ("ETestFailure");
+// the pane gives the full name, the place and the whole message. A cell too narrow for
+// its text gets the text as its tooltip; the list's context menu copies a row or all.
+
+#include "platform/runner/tree/TestTreeModel.h"
+#include "platform/testing/TestFramework.h"
+
+#include <QObject>
+
+#include <vector>
+
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace GUITestRunner {
+
+// One failure or error of a run, with the tree node of its test (-1: none) and the
+// test's time (negative until the test has finished).
+struct TFailureRecord {
+    TestFramework::TTestFailure Failure;
+    int Node = -1;
+    double DurationMs = -1;
+};
+
+class TFailureView {
+public:
+    enum TColumn { TestColumn, ExceptionColumn, MessageColumn, TimeColumn, PlaceColumn };
+    // The list's columns at 96 pixels per inch; the last one (the place) stretches.
+    static constexpr int DefaultColumnWidths[] = {220, 200, 260, 80};
+
+    TFailureView(const TTestTreeModel& model, int pixelsPerInch);
+    QTreeWidget* List() const { return list_; }
+    QPlainTextEdit* Pane() const { return pane_; }
+
+    // Empties the list, the pane and the records.
+    void Clear();
+    std::vector<TFailureRecord>& Records() { return records_; }
+    const std::vector<TFailureRecord>& Records() const { return records_; }
+    // Adds the records not yet listed whose test has finished (so their time is known).
+    void AddPending();
+    // The record of the selected entry, or null.
+    const TFailureRecord* Selected() const;
+    // Shows the selected entry's full text in the pane.
+    void ShowSelected();
+    // Sorts the list by a column (a click on its header does; the time, slowest first).
+    void SortBy(int column, Qt::SortOrder order);
+    // Sets a tooltip on exactly the cells whose text does not fit.
+    void UpdateToolTips();
+
+    // Widths of the columns that do not stretch, and setting them (saved settings); a
+    // shorter list, saved before a column was added, sets the columns it names.
+    std::vector<int> ColumnWidths() const;
+    void SetColumnWidths(const std::vector<int>& widths);
+
+    static QString PaneText(const TFailureRecord& record, const std::string& path);
+    // A row's cells joined by tabs; every row as shown, under a line of the column names.
+    QString RowText(int row) const;
+    QString AllText() const;
+
+private:
+    void UpdateToolTips(QTreeWidgetItem& item);
+
+    const TTestTreeModel& model_;
+    QTreeWidget* list_;
+    QPlainTextEdit* pane_;
+    std::vector<TFailureRecord> records_;
+    std::size_t listed_ = 0;
+    bool fixedFontSet_ = false;
+};
+
+} // namespace GUITestRunner

@@ -1,0 +1,205 @@
+#include "platform/runner/window/RunnerCommands.h"
+
+#include "platform/runner/widgets/StatusLamps.h"
+#include "platform/runner/window/GUITestRunner.h"
+#include "platform/ui/Controls.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <map>
+
+namespace GUITestRunner {
+
+namespace {
+
+using R = TGUITestRunner;
+using C = TRunnerCommands;
+using O = TRunnerOptions;
+constexpr auto Ctrl = Qt::CTRL;
+constexpr auto CtrlAlt = Qt::CTRL | Qt::ALT;
+constexpr QKeyCombination NoKey{};
+
+// clang-format off
+const TCommand Commands[] = {
+    // File
+    {&C::SaveConfigurationAction, "SaveConfigurationAction", "&Save configuration",
+     Ctrl | Qt::Key_S, TMenu::File, false, 0, false, [](R& r) { r.SaveConfiguration(); }, nullptr},
+    {&C::RestoreSavedAction, "RestoreSavedAction", "&Restore saved configuration",
+     Ctrl | Qt::Key_R, TMenu::File, false, 0, false, [](R& r) { r.RestoreSaved(); }, nullptr},
+    {&C::SaveResultsAction, "SaveResultsAction", "Save results &as…",
+     Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, false, [](R& r) { r.AskSaveResults(); }, nullptr},
+    {&C::ExitAction, "ExitAction", "E&xit",
+     Ctrl | Qt::Key_Q, TMenu::File, true, 0, false, [](R& r) { r.Close(); }, nullptr},
+    // Edit
+    {&C::CopyMessageToClipboardAction, "CopyMessageToClipboardAction", "&Copy message to clipboard",
+     Ctrl | Qt::SHIFT | Qt::Key_C, TMenu::Edit, false, 41, false, [](R& r) { r.CopyMessage(); }, nullptr},
+    // Tests
+    {&C::SelectAllAction, "SelectAllAction", "Select &all",
+     CtrlAlt | Qt::Key_A, TMenu::Tests, false, 21, true, [](R& r) { r.SetAllChecked(true); }, nullptr},
+    {&C::DeselectAllAction, "DeselectAllAction", "&Deselect all",
+     CtrlAlt | Qt::Key_D, TMenu::Tests, false, 22, true, [](R& r) { r.SetAllChecked(false); }, nullptr},
+    {&C::SelectFailedAction, "SelectFailedAction", "Select &failed",
+     CtrlAlt | Qt::Key_F, TMenu::Tests, false, 23, true, [](R& r) { r.SelectFailed(); }, nullptr},
+    {&C::SelectCurrentAction, "SelectCurrentAction", "&Select current",
+     CtrlAlt | Qt::Key_S, TMenu::Tests, true, 0, true, [](R& r) { r.CheckCurrent(true); }, nullptr},
+    {&C::DeselectCurrentAction, "DeselectCurrentAction", "Deselect c&urrent",
+     CtrlAlt | Qt::Key_U, TMenu::Tests, false, 0, true, [](R& r) { r.CheckCurrent(false); }, nullptr},
+    // View
+    {&C::ExpandAllNodesAction, "ExpandAllNodesAction", "&Expand all nodes",
+     Ctrl | Qt::Key_Plus, TMenu::View, false, 31, false, [](R& r) { r.ExpandAllNodes(); }, nullptr},
+    {&C::HideTestNodesAction, "HideTestNodesAction", "&Hide test nodes",
+     Ctrl | Qt::Key_Minus, TMenu::View, false, 32, false, [](R& r) { r.HideTestNodes(); }, nullptr},
+    {&C::FilterAction, "FilterAction", "&Filter tests",
+     Ctrl | Qt::Key_F, TMenu::View, false, 0, false, [](R& r) { r.FocusFilter(); }, nullptr},
+    {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
+     Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::ErrorBoxVisible},
+    // Run
+    {&C::RunAction, "RunAction", "&Run",
+     QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, false, [](R& r) { r.RunSelected(); }, nullptr},
+    {&C::RunFailedAction, "RunFailedAction", "Run &failed tests",
+     Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, false, [](R& r) { r.RunFailed(); }, nullptr},
+    {&C::StopAction, "StopAction", "&Stop",
+     Ctrl | Qt::Key_F2, TMenu::Run, false, 13, false, [](R& r) { r.StopRun(); }, nullptr},
+    // Options
+    {&C::AutoSaveAction, "AutoSaveAction", "&Auto-save configuration",
+     NoKey, TMenu::Options, false, 0, false, nullptr, &O::AutoSave},
+    {&C::UseRegistryAction, "UseRegistryAction", "Use the &native settings store",
+     NoKey, TMenu::Options, false, 0, false, nullptr, &O::UseNativeStore},
+    {&C::HideTestNodesOnOpenAction, "HideTestNodesOnOpenAction", "&Hide test nodes on open",
+     NoKey, TMenu::Options, true, 0, false, nullptr, &O::HideTestNodesOnOpen},
+    {&C::ShowTestedNodeAction, "ShowTestedNodeAction", "Show &tested node",
+     NoKey, TMenu::Options, false, 0, false, nullptr, &O::ShowTestedNode},
+    {&C::BreakOnFailuresAction, "BreakOnFailuresAction", "&Break on failures",
+     NoKey, TMenu::Options, false, 0, false, nullptr, &O::BreakOnFailures},
+    {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
+     NoKey, TMenu::Options, true, 0, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
+};
+// clang-format on
+
+const std::pair<TMenu, const char*> MenuTitles[] = {
+    {TMenu::File, "&File"}, {TMenu::Edit, "&Edit"}, {TMenu::Tests, "&Tests"},
+    {TMenu::View, "&View"}, {TMenu::Run, "&Run"},   {TMenu::Options, "&Options"},
+};
+
+QAction* MakeAction(const TCommand& command, QMainWindow& window) {
+    const QString text = QString::fromUtf8(command.Text);
+    auto* action = new QAction(text, &window);
+    action->setObjectName(command.Name);
+    QString tip = WithoutMnemonics(text);
+    if (command.Key != NoKey) {
+        action->setShortcut(command.Key);
+        tip += "  (" + action->shortcut().toString(QKeySequence::NativeText) + ")";
+    }
+    action->setToolTip(tip);
+    action->setCheckable(command.Option != nullptr);
+    // Shortcuts work whether or not the menus were ever opened.
+    window.addAction(action);
+    return action;
+}
+
+void Connect(const TCommand& command, QAction& action, TGUITestRunner& runner,
+             const QObject& context) {
+    if (command.Option) {
+        QObject::connect(&action, &QAction::toggled, &context,
+                         ui::Guarded([&runner, option = command.Option](bool on) {
+                             runner.SetOption(option, on);
+                         }));
+    } else {
+        QObject::connect(&action, &QAction::triggered, &context,
+                         ui::Guarded([&runner, run = command.Run](bool) { run(runner); }));
+    }
+}
+
+void BuildMenus(const TRunnerCommands& commands, QMainWindow& window) {
+    for (const auto& [menu, title] : MenuTitles) {
+        QMenu* built = window.menuBar()->addMenu(title);
+        for (const TCommand& command : Commands) {
+            if (command.Menu != menu) {
+                continue;
+            }
+            if (command.SeparatorBefore) {
+                built->addSeparator();
+            }
+            built->addAction(commands.*command.Action);
+        }
+    }
+}
+
+void BuildToolBar(const TRunnerCommands& commands, QMainWindow& window) {
+    QToolBar* toolBar = window.addToolBar("Main");
+    toolBar->setObjectName("MainToolBar");
+    toolBar->setMovable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    std::map<int, QAction*> placed;
+    for (const TCommand& command : Commands) {
+        if (command.ToolBarPlace > 0) {
+            placed.emplace(command.ToolBarPlace, commands.*command.Action);
+        }
+    }
+    int group = -1;
+    for (const auto& [place, action] : placed) {
+        if (group >= 0 && place / 10 != group) {
+            toolBar->addSeparator();
+        }
+        group = place / 10;
+        toolBar->addAction(action);
+    }
+}
+
+} // namespace
+
+QAction* TRunnerCommands::Find(std::string_view objectName) const {
+    for (const TCommand& command : Commands) {
+        if (command.Name == objectName) {
+            return this->*command.Action;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<QAction*> TRunnerCommands::All() const {
+    std::vector<QAction*> all;
+    for (const TCommand& command : Commands) {
+        all.push_back(this->*command.Action);
+    }
+    return all;
+}
+
+std::span<const TCommand> CommandTable() {
+    return Commands;
+}
+
+QString WithoutMnemonics(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i; // "&&" stands for one '&'; "&x" for x
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+void BuildCommands(TRunnerCommands& commands, QMainWindow& window, QWidget& tree,
+                   TGUITestRunner& runner, const QObject& context) {
+    for (const TCommand& command : Commands) {
+        QAction* action = MakeAction(command, window);
+        commands.*command.Action = action;
+        Connect(command, *action, runner, context);
+        if (command.InTreeMenu) {
+            tree.addAction(action);
+        }
+    }
+    commands.RunAction->setIcon(RunIcon());
+    commands.RunFailedAction->setIcon(RunFailedIcon());
+    commands.StopAction->setIcon(StopIcon());
+    BuildMenus(commands, window);
+    BuildToolBar(commands, window);
+    // The context menu of the tree offers what applies to a node.
+    tree.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+} // namespace GUITestRunner

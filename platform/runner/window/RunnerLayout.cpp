@@ -1,0 +1,147 @@
+#include "platform/runner/window/RunnerLayout.h"
+
+#include "platform/runner/widgets/StatusLamps.h"
+#include "platform/system/MulDiv.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace GUITestRunner {
+
+namespace {
+
+QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const char* name) {
+    auto* title = new QLabel(caption);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    auto* value = new QLabel("0");
+    value->setObjectName(name);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    // Plain labels: a selectable one carries a text document of its own, which costs more
+    // at start-up than the five counters are worth (the status line sums a run up).
+    grid.addWidget(title, 0, column);
+    grid.addWidget(value, 1, column);
+    return value;
+}
+
+QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
+    auto* tree = new QTreeView;
+    tree->setObjectName("TestTree");
+    tree->setModel(&model);
+    tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
+    // The name takes the room; the time keeps a fixed width (sizing it to its contents
+    // would measure every row). Name order is suite order; a click on Time sorts by it.
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TTestTreeModel::DurationColumn, QHeaderView::Interactive);
+    header->resizeSection(TTestTreeModel::DurationColumn,
+                          sys::MulDiv(DurationColumnWidth, pixelsPerInch, 96));
+    header->setSortIndicator(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    tree->setSortingEnabled(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setAnimated(false);
+    tree->setIconSize(IconSizeAt(pixelsPerInch));
+    return tree;
+}
+
+QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPerInch) {
+    layout.Filter = new QLineEdit;
+    layout.Filter->setObjectName("FilterField");
+    layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
+    layout.Filter->setClearButtonEnabled(true);
+    layout.Tree = MakeTree(model, pixelsPerInch);
+    auto* pane = new QWidget;
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(sys::MulDiv(2, pixelsPerInch, 96));
+    paneLayout->addWidget(layout.Filter);
+    paneLayout->addWidget(layout.Tree, 1);
+    return pane;
+}
+
+QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
+    const auto scaled = [pixelsPerInch](int pixels) {
+        return sys::MulDiv(pixels, pixelsPerInch, 96);
+    };
+    auto* summary = new QWidget;
+    auto* summaryLayout = new QVBoxLayout(summary);
+    summaryLayout->setContentsMargins(scaled(6), scaled(6), scaled(6), scaled(6));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(scaled(24));
+    grid->setVerticalSpacing(0);
+    layout.TestsCounter = MakeCounter(*grid, 0, "Tests", "TestsCounter");
+    layout.RunCounter = MakeCounter(*grid, 1, "Run", "RunCounter");
+    layout.FailuresCounter = MakeCounter(*grid, 2, "Failures", "FailuresCounter");
+    layout.ErrorsCounter = MakeCounter(*grid, 3, "Errors", "ErrorsCounter");
+    layout.ElapsedTime = MakeCounter(*grid, 4, "Time", "ElapsedTime");
+    layout.ElapsedTime->setText(ElapsedText(0));
+    grid->setColumnStretch(5, 1);
+    layout.Progress = new TRunProgressBar;
+    summaryLayout->addWidget(layout.Progress);
+    summaryLayout->addLayout(grid);
+    return summary;
+}
+
+} // namespace
+
+QString ElapsedText(qint64 ms) {
+    return QString("%1:%2:%3.%4")
+        .arg(ms / 3'600'000)
+        .arg(ms / 60'000 % 60, 2, 10, QChar('0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar('0'))
+        .arg(ms % 1000, 3, 10, QChar('0'));
+}
+
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch) {
+    if (pixelsPerInch <= 0) {
+        pixelsPerInch = 96;
+    }
+    TRunnerLayout layout;
+    window.setObjectName("GUITestRunner");
+    window.resize(sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
+                  sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
+
+    layout.ResultSplitter = new QSplitter(Qt::Vertical);
+    layout.ResultSplitter->setObjectName("ResultSplitter");
+    layout.ResultSplitter->addWidget(failures.List());
+    layout.ResultSplitter->addWidget(failures.Pane());
+    layout.ResultSplitter->setChildrenCollapsible(false);
+
+    auto* results = new QWidget;
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    resultsLayout->addWidget(MakeSummary(layout, pixelsPerInch));
+    resultsLayout->addWidget(layout.ResultSplitter, 1);
+
+    layout.TreeSplitter = new QSplitter(Qt::Vertical);
+    layout.TreeSplitter->setObjectName("TreeSplitter");
+    layout.TreeSplitter->addWidget(MakeTreePane(layout, model, pixelsPerInch));
+    layout.TreeSplitter->addWidget(results);
+    layout.TreeSplitter->setChildrenCollapsible(false);
+    layout.TreeSplitter->setStretchFactor(0, 3);
+    layout.TreeSplitter->setStretchFactor(1, 2);
+    window.setCentralWidget(layout.TreeSplitter);
+
+    layout.Status = new QLabel("Ready");
+    layout.Status->setObjectName("StatusLine");
+    window.statusBar()->addPermanentWidget(layout.Status, 1);
+    layout.SelectionCount = new QLabel;
+    layout.SelectionCount->setObjectName("SelectionCount");
+    window.statusBar()->addPermanentWidget(layout.SelectionCount);
+    return layout;
+}
+
+} // namespace GUITestRunner

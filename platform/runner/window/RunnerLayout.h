@@ -1,0 +1,52 @@
+#pragma once
+
+// The runner window's widgets and how they are laid out: the filter field and test tree
+// above the
+// counters, progress bar, failure list and message pane, with a status line below. Sizes
+// that are not derived from the font follow the screen's density.
+
+#include "platform/runner/tree/TestTreeModel.h"
+#include "platform/runner/widgets/FailureView.h"
+#include "platform/runner/widgets/RunProgressBar.h"
+
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QSplitter;
+class QTreeView;
+
+namespace GUITestRunner {
+
+// The window's default size at 96 pixels per inch.
+inline constexpr int DefaultWidth = 900;
+inline constexpr int DefaultHeight = 680;
+// The tree's Time column at 96 pixels per inch.
+inline constexpr int DurationColumnWidth = 80;
+
+struct TRunnerLayout {
+    // The search field above the tree: it filters the tree as the user types.
+    QLineEdit* Filter = nullptr;
+    QTreeView* Tree = nullptr;
+    QSplitter* TreeSplitter = nullptr;   // the tree above the results
+    QSplitter* ResultSplitter = nullptr; // the failure list above the message pane
+    TRunProgressBar* Progress = nullptr;
+    QLabel* TestsCounter = nullptr;
+    QLabel* RunCounter = nullptr;
+    QLabel* FailuresCounter = nullptr;
+    QLabel* ErrorsCounter = nullptr;
+    QLabel* ElapsedTime = nullptr;
+    // The window's state ("Ready", a run's summary, a settings problem): a permanent part
+    // of the status bar, so that a menu's hints never wipe it.
+    QLabel* Status = nullptr;
+    // "3 of 8 tests selected": how many tests the next run executes.
+    QLabel* SelectionCount = nullptr;
+};
+
+// Builds the widgets into `window` (which owns them) around the model and failure view.
+TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
+                                int pixelsPerInch);
+
+// "h:mm:ss.zzz"
+QString ElapsedText(qint64 ms);
+
+} // namespace GUITestRunner

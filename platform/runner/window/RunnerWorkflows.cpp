@@ -1,0 +1,105 @@
+// The runner window's workflows beyond a plain run: the filter, re-running the failed
+// tests, opening a failure's place in the editor, and saving the result as JUnit XML.
+
+#include "platform/runner/window/RunnerWindowParts.h"
+
+namespace GUITestRunner {
+
+void TGUITestRunner::RunFailed() {
+    std::vector<int> failed = impl_->Model->FailedTests();
+    if (failed.empty() || Running()) {
+        return;
+    }
+    impl_->Run(std::move(failed));
+    if (impl_->CloseAfterRun) {
+        impl_->CloseAfterRun = false;
+        Close();
+    }
+}
+
+void TGUITestRunner::SetFilter(const QString& text) {
+    TImpl& d = *impl_;
+    if (d.Layout.Filter->text() != text) {
+        d.Layout.Filter->setText(text); // comes back here through textChanged
+        return;
+    }
+    d.Model->SetFilter(text);
+    if (!text.isEmpty()) {
+        d.Layout.Tree->expandAll(); // the matches are what the user is looking for
+    }
+}
+
+void TGUITestRunner::FocusFilter() {
+    impl_->Layout.Filter->setFocus(Qt::ShortcutFocusReason);
+    impl_->Layout.Filter->selectAll();
+}
+
+QLineEdit* TGUITestRunner::FilterField() const {
+    return impl_->Layout.Filter;
+}
+
+void TGUITestRunner::OpenSelectedSource() {
+    TImpl& d = *impl_;
+    const TFailureRecord* record = d.Failures->Selected();
+    if (!record) {
+        return;
+    }
+    const TestFramework::TTestFailure& failure = record->Failure;
+    if (!failure.HasLocation()) {
+        d.SetStatus("No place in the source is known for this failure.");
+        return;
+    }
+    const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line)};
+    const QString why = OpenSource(place, EditorCommand());
+    d.SetStatus(why.isEmpty() ? QString("Opened %1:%2").arg(place.File).arg(place.Line) : why);
+}
+
+QString TGUITestRunner::EditorCommand() const {
+    return impl_->EditorCommand ? FromStd(*impl_->EditorCommand) : DefaultEditorCommand();
+}
+
+void TGUITestRunner::SetEditorCommand(const QString& command) {
+    const QString trimmed = command.trimmed();
+    impl_->EditorCommand =
+        trimmed.isEmpty() ? std::nullopt : std::optional<std::string>(trimmed.toStdString());
+}
+
+void TGUITestRunner::AskEditorCommand() {
+    bool ok = false;
+    const QString command = QInputDialog::getText(
+        impl_->Window, "Editor command",
+        "The command that opens a failure's place; {file} and {line} stand for them.\n"
+        "Empty: $VISUAL or $EDITOR, else the desktop's default program.",
+        QLineEdit::Normal, EditorCommand(), &ok);
+    if (ok) {
+        SetEditorCommand(command);
+    }
+}
+
+bool TGUITestRunner::SaveResults(const QString& path) {
+    TImpl& d = *impl_;
+    const TTestResult* result = d.Controller->Result();
+    if (!result) {
+        return false;
+    }
+    try {
+        const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+        sys::TAtomicFile file(path.toStdString());
+        file.Commit(TestFramework::JUnitReport(*result, runName));
+    } catch (const sys::EInOutError& error) {
+        d.SetStatus(QString("The results were not saved: %1").arg(error.what()));
+        return false;
+    }
+    d.SetStatus("Results saved to " + path);
+    return true;
+}
+
+void TGUITestRunner::AskSaveResults() {
+    const QString path = QFileDialog::getSaveFileName(impl_->Window, "Save results as",
+                                                      "results.xml", "JUnit XML (*.xml)");
+    if (!path.isEmpty()) {
+        SaveResults(path);
+    }
+}
+
+} // namespace GUITestRunner

@@ -1,0 +1,30 @@
+#include "platform/runner/window/TreeCommands.h"
+
+#include <QTreeView>
+
+namespace GUITestRunner {
+
+void CheckFailed(TTestTreeModel& model, const std::vector<TFailureRecord>& records) {
+    model.SetAllChecked(false);
+    for (const TFailureRecord& record : records) {
+        for (int node = record.Node; node >= 0; node = model.ParentOf(node)) {
+            model.SetChecked(node, true);
+        }
+    }
+}
+
+void ShowSuitesOnly(QTreeView& tree, const TTestTreeModel& model) {
+    tree.collapseAll();
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        const int first = model.FirstChild(node);
+        bool holdsSuites = false;
+        for (int i = 0; i < model.ChildCount(node) && !holdsSuites; ++i) {
+            holdsSuites = !model.IsLeaf(first + i);
+        }
+        if (holdsSuites) {
+            tree.expand(model.IndexOf(node));
+        }
+    }
+}
+
+} // namespace GUITestRunner

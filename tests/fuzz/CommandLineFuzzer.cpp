@@ -1,0 +1,146 @@
+// libFuzzer harness for the console runner's command line with its environment (the shard
+// variables, XML_OUTPUT_FILE, TESTBRIDGE_TEST_ONLY): any input either gives options that
+// hold together or one sentence of bad usage; listing with the options over oddly named
+// tests prints only names --test reads back, and the shards together list each chosen
+// test exactly once. Nothing is written: listing opens no file.
+//
+// Input: one byte saying which variables are set, then NUL-separated fields: the values
+// of the set variables in order, then the arguments.
+
+#include "platform/console/TerminalText.h"
+#include "platform/console/TextTestRunner.h"
+#include "tests/console/OddNames.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace TextTestRunner;
+
+constexpr const char* Variables[] = {
+    "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",       "GTEST_TOTAL_SHARDS",
+    "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "GTEST_SHARD_STATUS_FILE",
+    "XML_OUTPUT_FILE",   "TESTBRIDGE_TEST_ONLY",
+};
+
+void Require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool Printable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::vector<std::string> Listed(const TOptions& options, int* exitCode, std::string* err) {
+    static const TestFramework::ITestPtr tree = oddnames::Tree();
+    std::ostringstream out;
+    std::ostringstream errors;
+    *exitCode = RunTests(tree, options, out, errors);
+    *err = errors.str();
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 4096) {
+        return 0;
+    }
+    const unsigned set = data[0];
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = input.find('\0', start);
+        fields.emplace_back(input.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    std::map<std::string, std::string> environment;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < std::size(Variables); ++i) {
+        if ((set >> i) & 1) {
+            environment[Variables[i]] = next < fields.size() ? fields[next++] : "";
+        }
+    }
+    const std::vector<std::string_view> arguments(
+        fields.begin() + static_cast<std::ptrdiff_t>(next), fields.end());
+    const TEnvironment lookup = [&](const char* name) -> const char* {
+        const auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    };
+
+    TOptions options;
+    try {
+        options = ParseCommandLine(arguments, lookup);
+    } catch (const EUsageError& problem) {
+        const std::string sentence = problem.what();
+        Require(!sentence.empty() && sentence.back() == '.');
+        Require(Printable(TerminalText(sentence)));
+        return 0;
+    }
+    Require(options.Shard.Total >= 1 && options.Shard.Index >= 0 &&
+            options.Shard.Index < options.Shard.Total);
+    Require(!options.Density || *options.Density > 0);
+    Require(std::is_sorted(options.Tests.begin(), options.Tests.end()));
+    Require(std::adjacent_find(options.Tests.begin(), options.Tests.end()) == options.Tests.end());
+
+    // Listing: printable names that --test reads back, or one sentence for a missing name.
+    options.List = true;
+    int exitCode = 0;
+    std::string err;
+    const std::vector<std::string> listed = Listed(options, &exitCode, &err);
+    if (exitCode == ExitUsage) {
+        Require(listed.empty() && !err.empty() && err.back() == '\n');
+        Require(Printable(err.substr(0, err.size() - 1)));
+        return 0;
+    }
+    Require(exitCode == ExitPassed && err.empty());
+    std::set<std::string> all;
+    for (const std::string& name : oddnames::suites) {
+        all.insert(name + ".TestPasses");
+    }
+    all.insert("TSigned<-1>.TestFails");
+    for (const std::string& line : listed) {
+        Require(Printable(line));
+        const std::string path = FromTerminalText(line);
+        Require(all.count(path) == 1);
+        Require(options.Filter.Matches(path));
+    }
+
+    // The shards together list what one shard of one lists, each test once.
+    if (options.Shard.Total <= 16) {
+        TOptions whole = options;
+        whole.Shard.Total = 1;
+        whole.Shard.Index = 0;
+        const std::vector<std::string> expected = Listed(whole, &exitCode, &err);
+        std::multiset<std::string> union_;
+        for (int index = 0; index < options.Shard.Total; ++index) {
+            TOptions shard = options;
+            shard.Shard.Index = index;
+            for (const std::string& line : Listed(shard, &exitCode, &err)) {
+                union_.insert(line);
+            }
+        }
+        Require(union_ == std::multiset<std::string>(expected.begin(), expected.end()));
+    }
+    return 0;
+}
