@@ -3,6 +3,7 @@
 // starts, so that the density is set before the application object reads it.
 
 #include "app/ProgramModules.h"
+#include "platform/console/DensityRunner.h"
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
@@ -49,6 +50,12 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitPassed;
     }
 
+    if (!options.Densities.empty()) {
+        // The parent of a run at several densities starts no module: its children do the work.
+        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
+                                              std::cerr);
+    }
+
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
     std::optional<TextTestRunner::TRunFiles> files;
     std::optional<pictures::TConsolePictures> pictures;
@@ -76,9 +83,11 @@ int main(int argc, char** argv) {
         started = true;
         ReportOnConsole();
         ui::Application->Initialize();
-        TextTestRunner::TModalCloser closer(std::cout);
+        // With --events, standard output carries only the events.
+        TextTestRunner::TModalCloser closer(options.Events ? std::cerr : std::cout);
         const TextTestRunner::TRunExtras extras =
-            pictures ? pictures->Extras(std::cout, std::cerr) : TextTestRunner::TRunExtras{};
+            pictures ? pictures->Extras(options.Events ? std::cerr : std::cout, std::cerr)
+                     : TextTestRunner::TRunExtras{};
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
                                                       files ? &*files : nullptr, &extras);
     });

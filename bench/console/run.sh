@@ -37,6 +37,8 @@ echo "GoogleTest:      $(column 3) s, peak RSS $(($(column 4) / 1024)) MiB  (med
 echo "time ratio:      $(ratio_of 1 3)  (median of pairs, target <= 0.5)"
 echo "memory ratio:    $(ratio_of 2 4)  (median of pairs, target <= 1.0)"
 
+# A run at several densities against single runs (its own script, so it can run alone).
+bash "$(dirname "$0")/densities.sh" "$build"
 # The program's own suite at the densest --density accepts: what the largest forms cost.
 densest=()
 for _ in 1 2 3; do

@@ -1,5 +1,6 @@
 #include "platform/console/CommandLine.h"
 
+#include "platform/console/DensityList.h"
 #include "platform/console/TerminalText.h"
 #include "platform/system/DensityRange.h"
 
@@ -63,6 +64,31 @@ std::string ReadFolder(std::string_view text, std::string_view option) {
     return std::string(text);
 }
 
+// The options of a run at several densities that make no sense together or alone.
+void CheckDensityOptions(std::span<const std::string_view> arguments, const TOptions& options) {
+    const auto given = [&](std::string_view name) {
+        for (const std::string_view argument : arguments) {
+            if (argument.starts_with(name) && argument.substr(name.size()).starts_with('=')) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (options.Densities.empty()) {
+        for (const char* name : {"--jobs", "--timeout"}) {
+            if (given(name)) {
+                throw EUsageError(std::string(name) +
+                                  " applies only to a run with --densities=LIST.");
+            }
+        }
+        return;
+    }
+    if (given("--density")) {
+        throw EUsageError("--densities and --density exclude each other: give the one density "
+                          "as --densities=N or drop --density.");
+    }
+}
+
 } // namespace
 
 TOptions ParseCommandLine(std::span<const std::string_view> arguments,
@@ -118,6 +144,14 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
                 throw EUsageError("--html needs the path of the report to write.");
             }
             options.HtmlPath = std::string(*html);
+        } else if (const auto densities = ValueOf(argument, "--densities")) {
+            options.Densities = ParseDensityList(*densities);
+        } else if (const auto jobs = ValueOf(argument, "--jobs")) {
+            options.Jobs = ParseJobs(*jobs);
+        } else if (const auto timeout = ValueOf(argument, "--timeout")) {
+            options.Timeout = ParseTimeout(*timeout);
+        } else if (argument == "--events") {
+            options.Events = true;
         } else {
             throw EUsageError("Unknown option \"" + std::string(argument) +
                               "\"; --help lists the options.");
@@ -141,6 +175,7 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
     if (options.PicturesCompareStrict && options.PicturesCompareDir.empty()) {
         throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
+    CheckDensityOptions(arguments, options);
     if (xml) {
         options.XmlPath = *xml;
     } else if (const char* output = environment("XML_OUTPUT_FILE"); output && *output) {
@@ -183,11 +218,21 @@ std::string UsageText(std::string_view program) {
            "  --pictures-compare-strict     a missing reference fails the test too\n"
            "  --html=FILE       write one self-contained HTML report: outcomes, failures and\n"
            "                    each form's pictures\n"
+           "  --densities=LIST  run at each density of LIST (\"96,120,144,192\", each 24 to\n"
+           "                    2400), each in a child process, and print a matrix of the\n"
+           "                    outcomes; --xml then writes one testsuite per density\n"
+           "  --jobs=N          with --densities: at most N child processes at once\n"
+           "                    (default: the number of cores)\n"
+           "  --timeout=SECONDS with --densities: a density still running after SECONDS is\n"
+           "                    killed, and its unfinished tests count as errors\n"
+           "  --events          print the run as machine-readable events, not as text (with\n"
+           "                    --densities: each child's events as they come, by density)\n"
            "  --help            print this text\n"
            "\n"
            "Sharding: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (or GTEST_TOTAL_SHARDS and\n"
            "GTEST_SHARD_INDEX) run every TOTAL-th test from INDEX on, in declaration order;\n"
-           "TEST_SHARD_STATUS_FILE is touched when set.\n"
+           "TEST_SHARD_STATUS_FILE is touched when set. With --densities the (density, test)\n"
+           "pairs are split this way, density by density.\n"
            "Qt's offscreen platform is used unless QT_QPA_PLATFORM says otherwise.\n"
            "\n"
            "Exit code: 0 all tests passed, 1 a test failed or raised an error, 2 bad usage or\n"

@@ -6,6 +6,7 @@
 #include "platform/console/Sharding.h"
 #include "platform/console/TestFilter.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -29,6 +30,17 @@ struct TOptions {
     // Where to write the JUnit report: --xml, else XML_OUTPUT_FILE; empty for none.
     std::string XmlPath;
     TShard Shard;
+    // --densities: run once per density, each in a child process of this program; empty
+    // for a run at one density.
+    std::vector<int> Densities;
+    // --jobs: at most this many children at once; 0 for the number of cores.
+    int Jobs = 0;
+    // --timeout: a child still running after this long is killed.
+    std::optional<std::chrono::milliseconds> Timeout;
+    // --events: the machine-readable report of the run (EventReport.h) on standard
+    // output in place of the text; what a parent reads from its children, and with
+    // --densities what the parent itself says (each child's events by density).
+    bool Events = false;
 
     // Pictures of the forms the tests close, and checks of their layout.
     enum class TLayoutChecks { Default, Off, Warn, Fail };

@@ -12,11 +12,12 @@ bool MatchesWildcard(std::string_view pattern, std::string_view text) {
     std::size_t star = std::string_view::npos;
     std::size_t resume = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++p, ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // '*' first: a '*' in the text must not be taken for the pattern's literal '*'.
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = t;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p, ++t;
         } else if (star != std::string_view::npos) {
             p = star + 1;
             t = ++resume;

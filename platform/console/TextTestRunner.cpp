@@ -1,5 +1,6 @@
 #include "platform/console/TextTestRunner.h"
 
+#include "platform/console/EventReport.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/testing/JUnitReport.h"
@@ -73,6 +74,18 @@ void WalkChosen(
             options.Filter.Matches(path) && Named(options, path) && options.Shard.Owns(matching++);
         visit(test, path, chain, chosen);
     });
+}
+
+// The chosen tests as the event report plans them: class path and name apart.
+std::vector<TEventWriter::TPlanned> EventPlan(const ITestPtr& root, const TOptions& options) {
+    std::vector<TEventWriter::TPlanned> plan;
+    for (const TChosenTest& test : ChooseTests(root, options)) {
+        const std::string& name = test.Test->Name();
+        const std::size_t classLength =
+            test.Path.size() > name.size() ? test.Path.size() - name.size() - 1 : 0;
+        plan.push_back({test.Path.substr(0, classLength), name});
+    }
+    return plan;
 }
 
 } // namespace
@@ -156,6 +169,11 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         SayProblem(err, problem.what());
         return ExitUsage;
     }
+    const std::string runName = root ? root->Name() : std::string();
+    if (options.List && options.Events) {
+        WriteEventListing(out, runName, EventPlan(root, options));
+        return ExitPassed;
+    }
     if (options.List) {
         // Escaped as every name on the terminal is; --test reads it back.
         ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
@@ -181,7 +199,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     try {
         TouchStatusFiles(options.Shard);
     } catch (const sys::Exception& problem) {
-        err << problem.what() << '\n';
+        SayProblem(err, problem.what());
         return ExitUsage;
     }
 
@@ -189,7 +207,11 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     // it ends: the console lines and summary, then the report.
     TTestResult result;
     TTextPrinter printer(out, options.Brief);
-    result.AddListener(&printer);
+    // With --events, the machine-readable report takes the console lines' place.
+    TEventWriter events(out, runName,
+                        options.Events ? EventPlan(root, options)
+                                       : std::vector<TEventWriter::TPlanned>());
+    result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
     if (extras && extras->Started) {
         extras->Started(result);
     }

@@ -56,6 +56,7 @@ void TTestSuite::Run(TTestResult& result) {
             result.NoteStopped();
             break;
         }
+        result.Admit(tests_[i].get());
         tests_[i]->Run(result);
     }
     result.EndSuite(*this);
@@ -180,7 +181,15 @@ void TRunPlan::Add(std::span<const ITest* const> chain) {
     if (chain.empty()) {
         return;
     }
-    members_.insert(members_.end(), chain.begin(), chain.end());
+    std::size_t common = 0;
+    while (common < chain.size() && common < last_.size() && chain[common] == last_[common]) {
+        ++common;
+    }
+    // The test itself always, even when the same test is added twice in a row.
+    common = std::min(common, chain.size() - 1);
+    members_.insert(members_.end(), chain.begin() + static_cast<std::ptrdiff_t>(common),
+                    chain.end());
+    last_.assign(chain.begin(), chain.end());
     sorted_ = false;
     ++testCount_;
 }
@@ -235,8 +244,10 @@ void TTestResult::Run(ITest& test, const TRunPlan* plan) {
     }
     inRun_ = true;
     plan_ = plan;
+    admitted_ = nullptr;
     const sys::TScopeGuard end([this] {
         plan_ = nullptr;
+        admitted_ = nullptr;
         inRun_ = false;
     });
     const int testCount = plan != nullptr ? plan->TestCount() : test.CountEnabledTestCases();

@@ -382,6 +382,9 @@ private:
     // Sorted and without duplicates once a lookup needs it.
     mutable std::vector<const ITest*> members_;
     mutable bool sorted_ = true;
+    // The chain added last: the next one's suites in common with it are not added again,
+    // so a plan of N tests holds about N entries, not N times the depth.
+    std::vector<const ITest*> last_;
     int testCount_ = 0;
 };
 
@@ -425,8 +428,14 @@ public:
     // Whether the run in progress enters `test`: its plan holds it, or without a plan the
     // test is enabled.
     bool ShouldRun(const ITest& test) const {
+        if (&test == admitted_) {
+            return true;
+        }
         return plan_ != nullptr ? plan_->Includes(test) : test.Enabled();
     }
+    // Called by a suite that has just asked ShouldRun for `test` and is about to run it,
+    // so that the test's own check costs no second lookup.
+    void Admit(const ITest* test) { admitted_ = test; }
 
     int RunCount() const { return runCount_; }
     int FailureCount() const { return static_cast<int>(failures_.size()); }
@@ -461,6 +470,7 @@ public:
 private:
     std::vector<ITestListener*> listeners_;
     const TRunPlan* plan_ = nullptr;
+    const ITest* admitted_ = nullptr;
     bool inRun_ = false;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;

@@ -34,6 +34,9 @@ TEST(Wildcard, MatchesTheWholeText) {
         {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}, // no exponential back-tracking
         {"**", "x", true},
         {"A.*", "A.", true},
+        {"A*", "A*B", true}, // a '*' in the text is text, not the pattern's star (fuzzing)
+        {"*B*", "*A*B*", true},
+        {"A?", "A?", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchesWildcard(c.pattern, c.text), c.matches)

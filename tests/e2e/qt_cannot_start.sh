@@ -7,7 +7,9 @@ set -u
 PROGRAM=$1
 CONSOLE=$2
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+XDG_RUNTIME_DIR=$(mktemp -d) # private, as Qt wants it, so that it says nothing
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -44,6 +46,8 @@ for program in "$PROGRAM" "$CONSOLE"; do
     check "$name, no X server" "DISPLAY=\":$display\"" xvfb-run -- \
         env "${files[@]}" QT_QPA_PLATFORM=xcb DISPLAY=":$display" "$program"
 done
+check "window, Qt's own choice of platform" "DISPLAY=\":$display\"" xvfb-run -- \
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=":$display" "$PROGRAM"
 check "console, --xml given" '"nonsense"' -- \
     env QT_QPA_PLATFORM=nonsense "$CONSOLE" --xml="$folder/given/report.xml"
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -167,7 +171,11 @@ TEST_F(RunnerWorkflow, TheTreeShowsTimesAndSortsSlowestFirst) {
     for (int row = 0; row < model.rowCount(suite); ++row) {
         shown.push_back(TTestTreeModel::NodeOf(model.index(row, 0, suite)));
     }
-    EXPECT_EQ(shown, (std::vector<int>{2, 3, 1}));
+    // Slowest first by the times measured: a loaded machine may stretch the 2 ms test.
+    std::vector<int> slowestFirst{1, 2, 3};
+    std::ranges::stable_sort(slowestFirst, std::greater{},
+                             [&](int node) { return model.DurationMs(node); });
+    EXPECT_EQ(shown, slowestFirst);
 }
 
 // The failure list has a Time column, and sorts it by the number ("9 ms" after "10 ms"
@@ -187,10 +195,20 @@ TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {
     for (int row = 0; row < 3; ++row) {
         messages << list->topLevelItem(row)->text(TFailureView::MessageColumn);
     }
-    EXPECT_EQ(messages, (QStringList{"took 30 ms", "took 9 ms", "took 2 ms"}));
+    // Slowest first by the times measured, which a loaded machine may stretch.
+    const auto& records = form.LastResult()->Records();
+    std::vector<int> slowestFirst{0, 1, 2};
+    std::ranges::stable_sort(slowestFirst, std::greater{},
+                             [&](int i) { return records[static_cast<size_t>(i)].Duration; });
+    const char* const nominal[] = {"took 9 ms", "took 30 ms", "took 2 ms"};
+    QStringList expected;
+    for (const int i : slowestFirst) {
+        expected << nominal[i];
+    }
+    EXPECT_EQ(messages, expected);
     // The selected row still leads to its own record.
     list->setCurrentItem(list->topLevelItem(0));
-    EXPECT_TRUE(form.MessagePane()->toPlainText().contains("took 30 ms"));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().contains(expected.front()));
 }
 
 // A file saved before the Time column existed keeps its three widths.
@@ -416,7 +434,18 @@ TEST_F(RunnerWorkflow, SaveResultsWritesJUnitXmlOrSaysWhyNot) {
     EXPECT_TRUE(xml.contains("tests=\"6\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("disk on fire"));
 
-    const QString nowhere = QString::fromStdString(Dir("no such folder/results.xml"));
+    // Saved over a link to a private file: the link stays, the file keeps its mode.
+    const QString target = QString::fromStdString(Dir("private.xml"));
+    const QString link = QString::fromStdString(Dir("link.xml"));
+    ASSERT_TRUE(QFile::copy(path, target));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(form.SaveResults(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(std::filesystem::status(target.toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const QString nowhere = QString::fromStdString(Dir("results.xml/results.xml")); // below a file
     EXPECT_FALSE(form.SaveResults(nowhere));
     EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
         << form.StatusMessage().toStdString();

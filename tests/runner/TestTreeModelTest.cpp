@@ -483,3 +483,100 @@ TEST_F(TreeModel, AnExceptionInDataGoesToTheApplicationNotThroughQt) {
 
 } // namespace
 } // namespace RunnerTests
+
+namespace RunnerTests {
+namespace {
+
+// Suites nested three deep, of uneven sizes, some empty: the counts a click keeps up to date
+// on the way must always be the ones counted afresh from the boxes.
+ITestPtr UnevenTree() {
+    auto root = std::make_shared<TTestSuite>("Root");
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        auto suite = std::make_shared<TTestSuite>(name);
+        for (int i = 0; i < 3; ++i) {
+            auto inner =
+                std::make_shared<TTestSuite>(std::string(name) + "Inner" + std::to_string(i));
+            for (int t = 0; t < i * 2; ++t) {
+                inner->AddTest(StepTest({}));
+            }
+            suite->AddTest(inner);
+            suite->AddTest(StepTest({}));
+        }
+        root->AddTest(suite);
+    }
+    return root;
+}
+
+} // namespace
+
+TEST(TreeModelCounts, StayTheOnesCountedAfreshThroughAnySequenceOfClicks) {
+    TTestTreeModel model;
+    model.SetRoot(UnevenTree());
+    QSignalSpy announced(&model, &TTestTreeModel::CheckStatesChanged);
+    const auto runs = [&](int node, bool shownToo) {
+        for (int n = node; n >= 0; n = model.ParentOf(n)) {
+            if (!model.Checked(n) || (shownToo && !model.IsShown(n))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const QString filters[] = {"", "alpha", "inner2", "beta/betainner1", "nothing"};
+    unsigned seed = 12345;
+    const auto next = [&](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int node = static_cast<int>(next(static_cast<unsigned>(model.NodeCount())));
+        const bool on = next(2) == 0;
+        const int before = static_cast<int>(announced.count());
+        switch (next(5)) {
+        case 0:
+        case 1:
+            model.Tick(node, on);
+            EXPECT_EQ(announced.count(), before + 1) << "one announcement per click";
+            break;
+        case 2:
+            model.SetChecked(node, on);
+            break;
+        case 3:
+            model.SetAllChecked(on);
+            break;
+        default:
+            model.SetFilter(filters[next(5)]);
+        }
+        int selected = 0;
+        int runnable = 0;
+        for (int n = 0; n < model.NodeCount(); ++n) {
+            if (model.IsLeaf(n)) {
+                selected += runs(n, false) ? 1 : 0;
+                runnable += runs(n, true) ? 1 : 0;
+            }
+        }
+        ASSERT_EQ(model.SelectedTestCount(), selected) << "step " << step;
+        ASSERT_EQ(model.RunnableTestCount(), runnable) << "step " << step;
+        ASSERT_EQ(static_cast<int>(model.RunPlan().size()), runnable) << "step " << step;
+    }
+}
+
+TEST(TreeModelCounts, TheFailedTestsAreCountedAsStatusesChange) {
+    TTestTreeModel model;
+    model.SetRoot(ThreeLevelTree());
+    // Breadth first: Root, TFakeTests, TPassingTests, then the fake tests.
+    model.SetStatusQuietly(4, TTestStatus::Failed);
+    model.SetStatusQuietly(5, TTestStatus::Error);
+    model.SetStatusQuietly(6, TTestStatus::Running);
+    model.RollUpSuiteStatuses(); // suites fail too: they are no tests
+    EXPECT_EQ(model.FailedTestCount(), 2);
+    model.SetStatusQuietly(4, TTestStatus::Passed);
+    EXPECT_EQ(model.FailedTestCount(), 1);
+    model.ResetStatuses({5});
+    EXPECT_EQ(model.FailedTestCount(), 0);
+    model.SetStatusQuietly(4, TTestStatus::Error);
+    EXPECT_EQ(model.FailedTestCount(), static_cast<int>(model.FailedTests().size()));
+    model.ResetStatuses();
+    EXPECT_EQ(model.FailedTestCount(), 0);
+}
+
+} // namespace RunnerTests

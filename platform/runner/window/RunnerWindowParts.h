@@ -12,7 +12,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
 #include "platform/runner/window/TreeCommands.h"
-#include "platform/system/AtomicFile.h"
+#include "platform/system/OutputFile.h"
 #include "platform/testing/JUnitReport.h"
 #include "platform/ui/Screen.h"
 #include <QAction>

@@ -84,7 +84,7 @@ bool TGUITestRunner::SaveResults(const QString& path) {
     }
     try {
         const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
-        sys::TAtomicFile file(path.toStdString());
+        sys::TOutputFile file(path.toStdString());
         file.Commit(TestFramework::JUnitReport(*result, runName));
     } catch (const sys::EInOutError& error) {
         d.SetStatus(QString("The results were not saved: %1").arg(error.what()));

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A run at four densities against the same four densities run one after another, each a
+# whole TestProgramConsole process: the wall time of --densities=96,120,144,192 --jobs=2
+# over the sum of the four single runs (median over alternating pairs), and the memory
+# the parent adds to one child's peak.
+# Usage: bench/console/densities.sh BUILD_DIR [PAIRS]
+set -euo pipefail
+build=${1:?usage: densities.sh BUILD_DIR [PAIRS]}
+pairs=${2:-7}
+cd "$(dirname "$0")/../.."
+cmake --build "$build" --target TestProgramConsole >/dev/null
+program="$build/app/TestProgramConsole"
+densities=(96 120 144 192)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() { # COMMAND...: the wall time of one run, output discarded
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
+}
+singles() {
+    for density in "${densities[@]}"; do "$program" --density="$density" || true; done
+}
+# peak COMMAND...: "VmHWM-kB private-kB pss-kB" of the process itself (its children not
+# included), sampled every 10 ms from /proc: its peak RSS, the most memory of its own it
+# wrote (Private_Dirty: heap, stack, relocated data; what it adds, since its clean pages are
+# the program's and Qt's files, which the children map too) and the most it held counting
+# shared pages in proportion (PSS).
+peak() {
+    "$@" >/dev/null 2>&1 &
+    local pid=$! hwm=0 private=0 pss=0 now_private now_pss line
+    while [ -r /proc/$pid/smaps_rollup ]; do
+        now_private=0 now_pss=0
+        while read -r line; do
+            case $line in
+                Pss:*) line=${line#Pss:}; now_pss=${line% kB} ;;
+                Private_Dirty:*) line=${line#*:}; now_private=$((${line% kB})) ;;
+            esac
+        done </proc/$pid/smaps_rollup 2>/dev/null || break
+        while read -r line; do
+            case $line in VmHWM:*) line=${line#VmHWM:}; hwm=$((${line% kB})) ;; esac
+        done </proc/$pid/status 2>/dev/null || break
+        if ((now_private > private)); then private=$now_private; fi
+        if ((now_pss > pss)); then pss=$now_pss; fi
+        sleep 0.01
+    done
+    wait $pid || true
+    echo "$hwm $private $pss"
+}
+
+echo "== Four densities (${densities[*]}) in one run with --jobs=2 against four single runs, $pairs pairs"
+echo "   load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (a busy machine makes these noisy)"
+together=() apart=() ratios=()
+list=$(IFS=,; echo "${densities[*]}")
+for _ in $(seq "$pairs"); do
+    t=$(seconds "$program" --densities="$list" --jobs=2)
+    s=$(seconds singles)
+    together+=("$t") apart+=("$s")
+    ratios+=("$(awk -v a="$t" -v b="$s" 'BEGIN { printf "%.4f", a / b }')")
+done
+echo "--densities --jobs=2:  $(printf '%s\n' "${together[@]}" | median) s  (median)"
+echo "four single runs:      $(printf '%s\n' "${apart[@]}" | median) s  (median)"
+echo "time ratio:            $(printf '%s\n' "${ratios[@]}" | median)  (median of pairs, target <= 0.6, limit 0.5)"
+
+read -r parent_kb parent_private_kb parent_pss_kb < <(peak "$program" --densities="$list" --jobs=2)
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
+/usr/bin/time -f "%M" -o "$tmp" "$program" --density=96 >/dev/null 2>&1 || true
+child_kb=$(tail -n 1 "$tmp")
+echo "one child's peak RSS:  $((child_kb / 1024)) MiB ($child_kb kB)"
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }'; }
+echo "parent's peak RSS:     $(mib "$parent_kb"), most of it the program's and Qt's pages, which the children share"
+echo "parent's peak PSS:     $(mib "$parent_pss_kb")  (shared pages counted in proportion)"
+echo "parent adds:           $(mib "$parent_private_kb")  (its private dirty memory at most; target <= 5 MB)"
+echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,151 @@
+#include "platform/console/ChildProcess.h"
+
+#include "platform/system/SysUtils.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace TextTestRunner {
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void CloseQuietly(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (int fd : {out[0], out[1], err[0], err[1]}) {
+            CloseQuietly(fd);
+        }
+        throw sys::Exception(std::string("Cannot make a pipe for a child process: ") +
+                             std::strerror(error) + ".");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // dup2 leaves the new descriptors without close-on-exec; the pipes' own ends keep it.
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // Signals ignored or blocked here (a shell in the background ignores SIGINT) must not
+    // stay so in the child, which is to be ended by them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) {
+        sigaddset(&defaults, signal);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp = environment;
+    const std::vector<char*> argvPointers = Pointers(argv);
+    const std::vector<char*> envpPointers = Pointers(envp);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes,
+                                      argvPointers.data(), envpPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (spawned != 0) {
+        CloseQuietly(out_);
+        CloseQuietly(err_);
+        pid_ = -1;
+        throw sys::Exception("Cannot start " + program + ": " + std::strerror(spawned) + ".");
+    }
+    for (const int fd : {out_, err_}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+TChildProcess::~TChildProcess() {
+    CloseQuietly(out_);
+    CloseQuietly(err_);
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+std::size_t TChildProcess::Read(int fd, std::string& text) {
+    std::size_t total = 0;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+            total += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            CloseQuietly(fd == out_ ? out_ : err_);
+        }
+        return total;
+    }
+}
+
+void TChildProcess::Signal(int signal) const {
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, signal);
+    }
+}
+
+bool TChildProcess::TryReap() {
+    if (!ended_ && pid_ > 0) {
+        const pid_t reaped = ::waitpid(pid_, &status_, WNOHANG);
+        ended_ = reaped == pid_;
+    }
+    return ended_;
+}
+
+std::string DescribeStatus(int status) {
+    if (WIFEXITED(status)) {
+        return "exited with code " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = ::sigabbrev_np(signal);
+        const char* description = ::strsignal(signal);
+        return "was killed by signal " +
+               (name ? "SIG" + std::string(name) : std::to_string(signal)) +
+               (description ? " (" + std::string(description) + ")" : std::string());
+    }
+    return "ended with status " + std::to_string(status);
+}
+
+} // namespace TextTestRunner

@@ -1,0 +1,50 @@
+#pragma once
+
+// One child process, started without a shell: posix_spawn with an argument vector and an
+// environment, standard input on /dev/null, standard output and error on pipes of our own.
+// Our descriptors are all close-on-exec, so a child inherits only those three.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace TextTestRunner {
+
+class TChildProcess {
+public:
+    // Starts `program` with `arguments` (argv[1] on) and `environment` ("NAME=value").
+    // Raises sys::Exception with one sentence when it cannot be started.
+    TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment);
+    // A child still running is killed; every child is reaped.
+    ~TChildProcess();
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // The read ends of its standard output and error (non-blocking), -1 once closed.
+    int Output() const { return out_; }
+    int Errors() const { return err_; }
+    // Appends what can be read now from `fd` (Output or Errors) to `text`; at the end of
+    // the stream the descriptor is closed. Returns the number of bytes read.
+    std::size_t Read(int fd, std::string& text);
+
+    void Signal(int signal) const;
+    // Reaps the child if it has ended; true once it has (then Status is waitpid's).
+    bool TryReap();
+    bool Ended() const { return ended_; }
+    int Status() const { return status_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// One sentence for how a child ended: "exited with code 3", "was killed by signal
+// SIGSEGV (Segmentation fault)".
+std::string DescribeStatus(int status);
+
+} // namespace TextTestRunner

@@ -1,0 +1,269 @@
+#include "platform/console/ChildRun.h"
+
+#include "platform/console/ChildProcess.h"
+#include "platform/console/EventReader.h"
+#include "platform/system/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace TextTestRunner {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// What a child may say on standard error that the parent keeps; the rest is cut.
+constexpr std::size_t MaxErrorText = 64 * 1024;
+
+// The signal handler's only way out: the signal's number down a pipe the loop polls.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Catches the ending signals while it lives, and puts the old handlers back.
+class TSignalCatcher {
+public:
+    TSignalCatcher() {
+        if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            signalPipe[0] = signalPipe[1] = -1;
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], nullptr, &old_[i]);
+            // A signal ignored on purpose (a job started in the background by a script)
+            // stays ignored.
+            if (old_[i].sa_handler != SIG_IGN) {
+                ::sigaction(Signals[i], &action, nullptr);
+            }
+        }
+    }
+    ~TSignalCatcher() {
+        if (signalPipe[0] < 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], &old_[i], nullptr);
+        }
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+    TSignalCatcher(const TSignalCatcher&) = delete;
+    TSignalCatcher& operator=(const TSignalCatcher&) = delete;
+    int Fd() const { return signalPipe[0]; }
+    int Caught() const {
+        unsigned char byte = 0;
+        return ::read(signalPipe[0], &byte, 1) == 1 ? byte : 0;
+    }
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old_[std::size(Signals)]{};
+};
+
+struct TRunning {
+    std::size_t Job = 0;
+    std::unique_ptr<TChildProcess> Child;
+    std::unique_ptr<TEventReader> Reader;
+    TClock::time_point Start;
+    bool TimedOut = false;
+    bool KilledForReport = false;
+};
+
+std::string Seconds(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
+
+// The child's own sentence, without its full stop: ours follows.
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == '.' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    return line.empty() ? std::string("it said nothing on standard error") : line;
+}
+
+// Turns how the child ended into its record: the problem, if any, and the unfinished tests
+// as errors naming it.
+void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
+              const TChildRunSettings& settings) {
+    running.Reader->Finish();
+    result.Elapsed = TClock::now() - running.Start;
+    const int status = running.Child->Status();
+    const bool exited = WIFEXITED(status);
+    const int code = exited ? WEXITSTATUS(status) : -1;
+    const std::string run =
+        result.Density > 0 ? "the run at " + std::to_string(result.Density) + " dpi" : "the run";
+    const bool complete = job.Listing ? running.Reader->Listed() : running.Reader->Done();
+    std::string problem;
+    if (running.TimedOut) {
+        problem =
+            run + " exceeded the time-out of " + Seconds(*settings.Timeout) + " and was killed";
+    } else if (running.Reader->Malformed()) {
+        problem = run + " wrote a malformed report (" + running.Reader->Problem() + ")";
+    } else if (!complete && exited && code == 2) {
+        result.BadUsage = true;
+        problem = run + " could not start: " + FirstLine(result.Errors);
+    } else if (!complete) {
+        problem = run + " " + DescribeStatus(status) + " before it finished";
+    } else if (!exited || (code != 0 && code != 1)) {
+        problem = run + " " + DescribeStatus(status) + " after its last test";
+    }
+    if (problem.empty()) {
+        return;
+    }
+    result.Problem = problem;
+    result.Problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+    result.Problem += '.';
+    const std::ptrdiff_t current = running.Reader->Running();
+    for (std::size_t i = 0; i < result.Tests.size(); ++i) {
+        TPairResult& test = result.Tests[i];
+        if (test.Outcome != TPairOutcome::NotRun && static_cast<std::ptrdiff_t>(i) != current) {
+            continue; // it ended before the problem
+        }
+        test.Outcome = TPairOutcome::Error;
+        test.Problems.push_back(
+            {false, "child process",
+             (static_cast<std::ptrdiff_t>(i) == current ? "This test was running when "
+                                                        : "Not run: ") +
+                 problem + '.',
+             "", 0});
+    }
+}
+
+} // namespace
+
+TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
+                             const TChildRunSettings& settings) {
+    TChildRunOutcome outcome;
+    outcome.Results.resize(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        outcome.Results[i].Density = jobs[i].Density;
+    }
+    const TSignalCatcher signals;
+    std::vector<TRunning> running;
+    std::size_t next = 0;
+    const std::size_t limit = static_cast<std::size_t>(std::max(1, settings.Jobs));
+
+    while (next < jobs.size() || !running.empty()) {
+        while (running.size() < limit && next < jobs.size()) {
+            TRunning started;
+            started.Job = next;
+            started.Start = TClock::now();
+            started.Reader = std::make_unique<TEventReader>(outcome.Results[next]);
+            if (settings.OnEvent) {
+                started.Reader->OnLine = [&settings, job = next](std::string_view line) {
+                    settings.OnEvent(job, line);
+                };
+            }
+            started.Child = std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
+                                                            jobs[next].Environment);
+            running.push_back(std::move(started));
+            ++next;
+        }
+
+        // Wait for output, an ending child, a deadline or a signal.
+        std::vector<pollfd> fds;
+        if (signals.Fd() >= 0) {
+            fds.push_back({signals.Fd(), POLLIN, 0});
+        }
+        auto wait = std::chrono::milliseconds(-1);
+        const auto now = TClock::now();
+        for (const TRunning& child : running) {
+            for (const int fd : {child.Child->Output(), child.Child->Errors()}) {
+                if (fd >= 0) {
+                    fds.push_back({fd, POLLIN, 0});
+                }
+            }
+            std::chrono::milliseconds left(-1);
+            if (child.Child->Output() < 0 && child.Child->Errors() < 0) {
+                left = std::chrono::milliseconds(5); // streams closed: it is ending, reap it soon
+            } else if (settings.Timeout && !child.TimedOut) {
+                left = std::max(std::chrono::milliseconds(0),
+                                std::chrono::ceil<std::chrono::milliseconds>(
+                                    child.Start + *settings.Timeout - now));
+            }
+            if (left.count() >= 0 && (wait.count() < 0 || left < wait)) {
+                wait = left;
+            }
+        }
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR) {
+            throw sys::Exception("Cannot wait for the child processes.");
+        }
+        if (signals.Fd() >= 0) {
+            if (const int signal = signals.Caught()) {
+                outcome.Interrupted = signal;
+                break;
+            }
+        }
+
+        for (TRunning& child : running) {
+            TDensityResult& result = outcome.Results[child.Job];
+            if (child.Child->Output() >= 0) {
+                std::string bytes;
+                child.Child->Read(child.Child->Output(), bytes);
+                if (!child.KilledForReport && !child.Reader->Feed(bytes)) {
+                    // Nothing it says from here on can be trusted; its run ends now.
+                    child.KilledForReport = true;
+                    child.Child->Signal(SIGKILL);
+                }
+            }
+            if (child.Child->Errors() >= 0) {
+                std::string bytes;
+                child.Child->Read(child.Child->Errors(), bytes);
+                result.Errors.append(bytes, 0,
+                                     MaxErrorText - std::min(MaxErrorText, result.Errors.size()));
+            }
+            if (settings.Timeout && !child.TimedOut &&
+                TClock::now() - child.Start >= *settings.Timeout && !child.Child->TryReap()) {
+                child.TimedOut = true;
+                child.Child->Signal(SIGKILL);
+            }
+        }
+        // A child is done once it has ended and its streams are read to their end.
+        std::erase_if(running, [&](TRunning& child) {
+            if (child.Child->Output() >= 0 || child.Child->Errors() >= 0 ||
+                !child.Child->TryReap()) {
+                return false;
+            }
+            Conclude(child, jobs[child.Job], outcome.Results[child.Job], settings);
+            return true;
+        });
+    }
+
+    if (outcome.Interrupted != 0) {
+        // Ask each child to end and clean up; whatever has not ended after the grace is killed.
+        for (TRunning& child : running) {
+            child.Child->Signal(SIGTERM);
+        }
+        const auto deadline = TClock::now() + settings.Grace;
+        for (TRunning& child : running) {
+            while (!child.Child->TryReap() && TClock::now() < deadline) {
+                ::usleep(5000);
+            }
+        }
+        running.clear(); // kills and reaps the rest
+    }
+    return outcome;
+}
+
+} // namespace TextTestRunner

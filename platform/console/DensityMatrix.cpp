@@ -1,0 +1,220 @@
+#include "platform/console/DensityMatrix.h"
+
+#include "platform/console/TerminalText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace TextTestRunner {
+
+namespace {
+
+constexpr std::string_view Indent = "      ";
+
+std::string Milliseconds(std::chrono::nanoseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms",
+                  std::chrono::duration<double, std::milli>(time).count());
+    return text;
+}
+
+std::string Seconds(std::chrono::nanoseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", std::chrono::duration<double>(time).count());
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width, bool right = false) {
+    const std::size_t fill = width > text.size() ? width - text.size() : 0;
+    return right ? std::string(fill, ' ') + text : text + std::string(fill, ' ');
+}
+
+std::string Heading(int density) {
+    return std::to_string(density) + " dpi";
+}
+
+// "      Class: message" (message lines indented alike) and "      at file:line".
+void Describe(std::ostream& out, const TPairProblem& problem) {
+    out << Indent << TerminalText(problem.ExceptionClass);
+    if (!problem.Message.empty()) {
+        out << ": ";
+        for (const char c : TerminalText(problem.Message, true)) {
+            out << c;
+            if (c == '\n') {
+                out << Indent;
+            }
+        }
+    }
+    out << '\n';
+    if (!problem.File.empty()) {
+        out << Indent << "at " << TerminalText(problem.File) << ':' << problem.Line << '\n';
+    }
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+struct TTally {
+    int Tests = 0;
+    int Passed = 0;
+    int Failures = 0;
+    int Errors = 0;
+    std::chrono::nanoseconds Time{};
+
+    void Add(const TDensityResult& result) {
+        Tests += static_cast<int>(result.Tests.size());
+        Passed += result.Count(TPairOutcome::Passed);
+        Failures += result.FailureCount();
+        // A run that broke before it named any test still counts as one error.
+        Errors += result.ErrorCount() + (result.Tests.empty() && !result.Problem.empty() ? 1 : 0);
+        Time += result.TotalDuration();
+    }
+    bool Ok() const { return Failures + Errors == 0; }
+    std::string Line(const std::string& tests) const {
+        return std::string(Ok() ? "OK: " : "FAILED: ") + tests + ", " + std::to_string(Passed) +
+               " passed, " + Plural(Failures, "failure", "failures") + ", " +
+               Plural(Errors, "error", "errors") + " (" + Seconds(Time) + ")";
+    }
+};
+
+void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
+                 const std::vector<std::string>& order) {
+    // Rows: every test any density ran or planned. A test new to the rows goes right after
+    // the one before it at its density, so that shards, each running some of the tests in
+    // declaration order, together give the declaration order back.
+    std::vector<std::string> rows;
+    std::vector<std::map<std::string, const TPairResult*>> cells(results.size());
+    for (std::size_t d = 0; d < results.size(); ++d) {
+        std::size_t after = 0;
+        for (const TPairResult& test : results[d].Tests) {
+            const std::string path = TerminalText(test.Path());
+            cells[d].emplace(path, &test);
+            const auto found = std::find(rows.begin(), rows.end(), path);
+            if (found != rows.end()) {
+                after = static_cast<std::size_t>(found - rows.begin()) + 1;
+            } else {
+                rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(after), path);
+                ++after;
+            }
+        }
+    }
+    if (!order.empty()) {
+        std::map<std::string, std::size_t> rank;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            rank.emplace(TerminalText(order[i]), i);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const std::string& a, const std::string& b) {
+            const auto first = rank.find(a), second = rank.find(b);
+            return (first == rank.end() ? order.size() : first->second) <
+                   (second == rank.end() ? order.size() : second->second);
+        });
+    }
+    const auto cell = [&](std::size_t d, const std::string& path) {
+        const auto found = cells[d].find(path);
+        if (found == cells[d].end() || found->second->Outcome == TPairOutcome::NotRun) {
+            return std::string("NOT RUN");
+        }
+        const TPairResult& test = *found->second;
+        // A test a broken run never reached has no time of its own.
+        const bool timed = test.Duration.count() > 0 || test.Outcome != TPairOutcome::Error;
+        return Padded(OutcomeWord(test.Outcome), 6) + (timed ? Milliseconds(test.Duration) : "");
+    };
+    std::size_t nameWidth = 4;
+    for (const std::string& row : rows) {
+        nameWidth = std::max(nameWidth, row.size());
+    }
+    std::vector<std::size_t> widths;
+    for (std::size_t d = 0; d < results.size(); ++d) {
+        std::size_t width = Heading(results[d].Density).size();
+        for (const std::string& row : rows) {
+            width = std::max(width, cell(d, row).size());
+        }
+        widths.push_back(width);
+    }
+    std::string line = Padded("Test", nameWidth);
+    for (std::size_t d = 0; d < results.size(); ++d) {
+        line += "  " + Padded(Heading(results[d].Density), widths[d]);
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    out << line << '\n';
+    for (const std::string& row : rows) {
+        line = Padded(row, nameWidth);
+        for (std::size_t d = 0; d < results.size(); ++d) {
+            line += "  " + Padded(cell(d, row), widths[d]);
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        out << line << '\n';
+    }
+}
+
+void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results) {
+    for (const TDensityResult& result : results) {
+        if (result.Tests.empty() && !result.Problem.empty()) {
+            out << "ERROR the run at " << Heading(result.Density) << '\n'
+                << Indent << TerminalText(result.Problem) << '\n';
+        }
+        for (const TPairResult& test : result.Tests) {
+            if (test.Problems.empty()) {
+                continue;
+            }
+            out << Padded(OutcomeWord(test.Outcome), 6) << TerminalText(test.Path()) << " at "
+                << Heading(result.Density) << " (" << Milliseconds(test.Duration) << ")\n";
+            for (const TPairProblem& problem : test.Problems) {
+                Describe(out, problem);
+            }
+        }
+        // What the child said on its standard error, when its run broke: it may say why.
+        // Otherwise it is Qt's chatter and the modal closer's notes, which a matrix of
+        // outcomes can do without.
+        if (!result.Errors.empty() && !result.Problem.empty()) {
+            out << "NOTE  standard error of the run at " << Heading(result.Density) << ":\n";
+            std::size_t start = 0;
+            while (start < result.Errors.size()) {
+                const std::size_t end = result.Errors.find('\n', start);
+                out << Indent
+                    << TerminalText(
+                           std::string_view(result.Errors)
+                               .substr(start, end == std::string::npos ? end : end - start))
+                    << '\n';
+                start = end == std::string::npos ? result.Errors.size() : end + 1;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief,
+                        const std::vector<std::string>& order) {
+    if (!brief) {
+        PrintMatrix(out, results, order);
+        out << '\n';
+    }
+    PrintProblems(out, results);
+    std::size_t headingWidth = 0;
+    for (const TDensityResult& result : results) {
+        headingWidth = std::max(headingWidth, Heading(result.Density).size());
+    }
+    TTally total;
+    for (const TDensityResult& result : results) {
+        TTally tally;
+        tally.Add(result);
+        total.Add(result);
+        out << Padded(Heading(result.Density) + ":", headingWidth + 1, true) << ' '
+            << tally.Line(Plural(tally.Tests, "test", "tests")) << '\n';
+    }
+    out << "Total: "
+        << total.Line(Plural(total.Tests, "test", "tests") + " at " +
+                      Plural(static_cast<int>(results.size()), "density", "densities"))
+        << '\n';
+    out.flush();
+}
+
+} // namespace TextTestRunner

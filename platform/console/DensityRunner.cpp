@@ -1,0 +1,254 @@
+#include "platform/console/DensityRunner.h"
+
+#include "platform/console/ChildRun.h"
+#include "platform/console/DensityJUnit.h"
+#include "platform/console/DensityMatrix.h"
+#include "platform/console/EventReport.h"
+#include "platform/console/TerminalText.h"
+#include "platform/console/TextTestRunner.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace TextTestRunner {
+
+namespace {
+
+// Options only the parent acts on; everything else (the filter above all) goes to each child.
+constexpr std::string_view ParentOnly[] = {
+    "--densities=", "--jobs=", "--timeout=", "--xml=", "--brief", "--list", "--events"};
+
+// Variables only the parent answers for: a child writes no report, shards nothing by
+// itself and touches no status file.
+constexpr std::string_view ParentVariables[] = {
+    "XML_OUTPUT_FILE",   "TEST_TOTAL_SHARDS",      "TEST_SHARD_INDEX",       "GTEST_TOTAL_SHARDS",
+    "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "GTEST_SHARD_STATUS_FILE"};
+
+int Jobs(const TOptions& options) {
+    if (options.Jobs > 0) {
+        return options.Jobs;
+    }
+    // The cores this process may use, which in a container or under taskset can be fewer
+    // than the machine has.
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return std::max(1, CPU_COUNT(&cores));
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// The pair (density d, test t) of T tests has the index d * T + t.
+bool OwnsPair(const TShard& shard, std::size_t density, std::size_t tests, std::size_t test) {
+    return shard.Owns(density * tests + test);
+}
+
+// The shard index that gives a child at density d exactly this shard's pairs: its test t
+// runs in its own shard t mod N, which must be (k - d * T) mod N.
+int ChildShardIndex(const TShard& shard, std::size_t density, std::size_t tests) {
+    const std::size_t total = static_cast<std::size_t>(shard.Total);
+    const std::size_t offset = (density * tests) % total;
+    return static_cast<int>((static_cast<std::size_t>(shard.Index) + total - offset) % total);
+}
+
+// A density whose child broke before it said which tests it would run stands for the tests
+// it was to run (`expected`), each an error naming the problem.
+void FillBrokenRun(TDensityResult& result, const std::vector<TPairResult>& expected) {
+    if (!result.Tests.empty() || result.Problem.empty() || result.BadUsage) {
+        return;
+    }
+    std::string cause = result.Problem;
+    cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    for (const TPairResult& planned : expected) {
+        TPairResult test{planned.ClassPath, planned.Name, TPairOutcome::Error, {}, {}};
+        test.Problems.push_back({false, "child process", "Not run: " + cause, "", 0});
+        result.Tests.push_back(std::move(test));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ChildArguments(std::span<const std::string_view> arguments) {
+    std::vector<std::string> kept;
+    for (const std::string_view argument : arguments) {
+        const bool parentOnly =
+            std::any_of(std::begin(ParentOnly), std::end(ParentOnly), [&](std::string_view name) {
+                return name.back() == '=' ? argument.starts_with(name) : argument == name;
+            });
+        if (!parentOnly) {
+            kept.emplace_back(argument);
+        }
+    }
+    return kept;
+}
+
+std::vector<std::string> ChildEnvironment(std::span<const char* const> environment) {
+    std::vector<std::string> kept;
+    for (const char* entry : environment) {
+        const std::string_view text(entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(std::begin(ParentVariables), std::end(ParentVariables), name) ==
+            std::end(ParentVariables)) {
+            kept.emplace_back(text);
+        }
+    }
+    return kept;
+}
+
+int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
+                   const std::string& program, std::ostream& out, std::ostream& err) {
+    // The report's path and the shard status files checked before any child starts.
+    std::optional<TRunFiles> files;
+    if (!options.List) {
+        try {
+            files.emplace(options);
+        } catch (const sys::Exception& problem) {
+            SayProblem(err, problem.what());
+            return ExitUsage;
+        }
+    }
+    std::vector<const char*> parentEnvironment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        parentEnvironment.push_back(*entry);
+    }
+    const std::vector<std::string> baseArguments = ChildArguments(arguments);
+    const std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
+    TChildRunSettings settings;
+    settings.Program = program;
+    settings.Jobs = Jobs(options);
+    settings.Timeout = options.Timeout;
+
+    try {
+        // Which tests are chosen, when the pairs must be counted: one child lists them.
+        const bool sharded = options.Shard.Total > 1;
+        std::vector<TPairResult> chosen;
+        if (options.List || sharded) {
+            TChildJob list{0, baseArguments, environment, true};
+            list.Arguments.push_back("--events");
+            list.Arguments.push_back("--list");
+            TChildRunOutcome listed = RunChildren({list}, settings);
+            if (listed.Interrupted != 0) {
+                return 128 + listed.Interrupted;
+            }
+            const TDensityResult& result = listed.Results.front();
+            if (!result.Problem.empty()) {
+                err << "Cannot list the tests: " << result.Problem << '\n';
+                return result.BadUsage ? ExitUsage : ExitFailed;
+            }
+            chosen = result.Tests;
+        }
+        if (options.List) {
+            for (std::size_t d = 0; d < options.Densities.size(); ++d) {
+                for (std::size_t t = 0; t < chosen.size(); ++t) {
+                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
+                        out << options.Densities[d] << ' ' << TerminalText(chosen[t].Path())
+                            << '\n';
+                    }
+                }
+            }
+            out.flush();
+            return ExitPassed;
+        }
+
+        // Told now that the run starts (as a run at one density does it).
+        TouchStatusFiles(options.Shard);
+
+        std::vector<TChildJob> jobs;
+        std::vector<std::size_t> densityOfJob;
+        std::vector<TDensityResult> results(options.Densities.size());
+        std::vector<std::vector<TPairResult>> expected(options.Densities.size());
+        for (std::size_t d = 0; d < options.Densities.size(); ++d) {
+            results[d].Density = options.Densities[d];
+            TChildJob job{options.Densities[d], baseArguments, environment};
+            job.Arguments.push_back("--events");
+            job.Arguments.push_back("--density=" + std::to_string(options.Densities[d]));
+            if (sharded) {
+                for (std::size_t t = 0; t < chosen.size(); ++t) {
+                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
+                        expected[d].push_back(chosen[t]);
+                    }
+                }
+                if (expected[d].empty()) {
+                    continue; // none of this density's pairs is ours: no child for it
+                }
+                job.Environment.push_back("TEST_TOTAL_SHARDS=" +
+                                          std::to_string(options.Shard.Total));
+                job.Environment.push_back(
+                    "TEST_SHARD_INDEX=" +
+                    std::to_string(ChildShardIndex(options.Shard, d, chosen.size())));
+            }
+            jobs.push_back(std::move(job));
+            densityOfJob.push_back(d);
+        }
+        if (options.Events) {
+            // Each child's events as they come, by density, for a program that shows the
+            // run while it goes (the runner window).
+            out << DensityEventsHeader << '\n';
+            out.flush();
+            settings.OnEvent = [&](std::size_t job, std::string_view line) {
+                out << "density\t" << jobs[job].Density << '\t' << line << '\n';
+                out.flush();
+            };
+        }
+        TChildRunOutcome run = RunChildren(jobs, settings);
+        if (run.Interrupted != 0) {
+            return 128 + run.Interrupted; // the report's temporary file goes with `files`
+        }
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            results[densityOfJob[j]] = std::move(run.Results[j]);
+        }
+        std::string runName;
+        bool badUsage = false;
+        for (std::size_t d = 0; d < results.size(); ++d) {
+            if (!sharded) {
+                // Every child runs the same tests: any complete plan says what they were.
+                for (const TDensityResult& other : results) {
+                    if (!other.Tests.empty()) {
+                        expected[d] = other.Tests;
+                        break;
+                    }
+                }
+            }
+            FillBrokenRun(results[d], expected[d]);
+            if (runName.empty()) {
+                runName = results[d].RunName;
+            }
+            badUsage = badUsage || results[d].BadUsage;
+        }
+
+        std::vector<std::string> order;
+        for (const TPairResult& test : chosen) {
+            order.push_back(test.Path());
+        }
+        if (options.Events) {
+            for (const TDensityResult& result : results) {
+                if (!result.Problem.empty()) {
+                    out << "problem\t" << result.Density << '\t' << EscapeEventField(result.Problem)
+                        << '\n';
+                }
+            }
+            out << "done\n";
+            out.flush();
+        } else {
+            PrintDensityMatrix(out, results, options.Brief, order);
+        }
+        if (sys::TOutputFile* report = files->Report()) {
+            report->Commit(DensityJUnitReport(results, runName));
+        }
+        if (badUsage) {
+            return ExitUsage;
+        }
+        return std::all_of(results.begin(), results.end(),
+                           [](const TDensityResult& result) { return result.Passed(); })
+                   ? ExitPassed
+                   : ExitFailed;
+    } catch (const sys::Exception& problem) {
+        SayProblem(err, problem.what());
+        return ExitUsage;
+    }
+}
+
+} // namespace TextTestRunner

@@ -1,0 +1,243 @@
+#include "platform/console/EventReader.h"
+
+#include "platform/console/EventReport.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+namespace TextTestRunner {
+
+namespace {
+
+// A longer line is no report of ours; refusing it keeps the parent's memory bounded.
+constexpr std::size_t MaxLineLength = 1 << 20;
+
+// The field's text, or nothing for a broken escape.
+std::optional<std::string> Unescape(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return std::nullopt; // control bytes are always escaped
+        }
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i == field.size()) {
+            return std::nullopt;
+        }
+        switch (field[i]) {
+        case '\\':
+            text += '\\';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case 'x': {
+            unsigned value = 0;
+            const char* first = field.data() + i + 1;
+            if (field.size() - i - 1 < 2 ||
+                std::from_chars(first, first + 2, value, 16).ptr != first + 2) {
+                return std::nullopt;
+            }
+            text += static_cast<char>(value);
+            i += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string_view> Split(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+        fields.push_back(line.substr(0, tab));
+        line.remove_prefix(tab + 1);
+    }
+    fields.push_back(line);
+    return fields;
+}
+
+template <class T> std::optional<T> Number(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+bool TEventReader::Fail(const std::string& what) {
+    if (problem_.empty()) {
+        problem_ = "line " + std::to_string(lineNumber_) + ": " + what;
+    }
+    return false;
+}
+
+bool TEventReader::Feed(std::string_view bytes) {
+    while (!Malformed() && !bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            partial_.append(bytes);
+            if (partial_.size() > MaxLineLength) {
+                ++lineNumber_;
+                Fail("a line longer than " + std::to_string(MaxLineLength) + " bytes");
+            }
+            break;
+        }
+        partial_.append(bytes.substr(0, end));
+        bytes.remove_prefix(end + 1);
+        ++lineNumber_;
+        if (partial_.size() > MaxLineLength) {
+            Fail("a line longer than " + std::to_string(MaxLineLength) + " bytes");
+            break;
+        }
+        Line(partial_);
+        if (!Malformed() && OnLine) {
+            OnLine(partial_);
+        }
+        partial_.clear();
+    }
+    return !Malformed();
+}
+
+void TEventReader::Finish() {
+    if (!Malformed() && !partial_.empty()) {
+        ++lineNumber_;
+        Fail("the last line is cut off");
+    }
+}
+
+void TEventReader::Line(std::string_view line) {
+    if (done_) {
+        Fail(std::string("more after \"") + (listed_ ? "listed" : "done") + "\"");
+        return;
+    }
+    if (lineNumber_ == 1) {
+        if (line != EventsHeader) {
+            Fail("not the header \"" + std::string(EventsHeader) + "\"");
+        }
+        return;
+    }
+    const std::vector<std::string_view> raw = Split(line);
+    std::vector<std::string> fields;
+    for (std::size_t i = 1; i < raw.size(); ++i) {
+        std::optional<std::string> field = Unescape(raw[i]);
+        if (!field) {
+            Fail("a broken escape in field " + std::to_string(i + 1));
+            return;
+        }
+        fields.push_back(std::move(*field));
+    }
+    const std::string_view kind = raw[0];
+    const auto expect = [&](std::size_t count) {
+        return fields.size() == count ||
+               Fail("\"" + std::string(kind) + "\" needs " + std::to_string(count) +
+                    " fields, not " + std::to_string(fields.size()));
+    };
+    if (!root_) {
+        if (kind != "root") {
+            Fail("\"root\" expected, not \"" + std::string(kind) + "\"");
+        } else if (expect(1)) {
+            result_.RunName = fields[0];
+            root_ = true;
+        }
+        return;
+    }
+    if (kind == "plan") {
+        if (planned_) {
+            Fail("\"plan\" after the first test started");
+        } else if (expect(2)) {
+            result_.Tests.push_back({fields[0], fields[1], TPairOutcome::NotRun, {}, {}});
+        }
+        return;
+    }
+    if (kind == "listed") {
+        if (planned_) {
+            Fail("\"listed\" after the first test started");
+        } else if (expect(0)) {
+            done_ = listed_ = true;
+        }
+        return;
+    }
+    planned_ = true;
+    if (kind == "start") {
+        if (!expect(1)) {
+            return;
+        }
+        if (running_ >= 0) {
+            Fail("\"start\" while a test is running");
+        } else if (ended_ >= result_.Tests.size()) {
+            Fail("\"start\" of " + fields[0] + " after every planned test ended");
+        } else if (result_.Tests[ended_].Name != fields[0]) {
+            Fail("\"start\" of " + fields[0] + ", not of the next planned test " +
+                 result_.Tests[ended_].Name);
+        } else {
+            running_ = static_cast<std::ptrdiff_t>(ended_);
+        }
+    } else if (kind == "failure" || kind == "error") {
+        if (!expect(4)) {
+            return;
+        }
+        const std::optional<std::uint32_t> place = Number<std::uint32_t>(fields[2]);
+        if (running_ < 0) {
+            Fail("\"" + std::string(kind) + "\" while no test is running");
+        } else if (!place) {
+            Fail("\"" + fields[2] + "\" is not a line number");
+        } else {
+            result_.Tests[static_cast<std::size_t>(running_)].Problems.push_back(
+                {kind == "failure", fields[0], fields[3], fields[1], *place});
+        }
+    } else if (kind == "end") {
+        if (!expect(1)) {
+            return;
+        }
+        const std::optional<std::int64_t> nanoseconds = Number<std::int64_t>(fields[0]);
+        if (running_ < 0) {
+            Fail("\"end\" while no test is running");
+        } else if (!nanoseconds) {
+            Fail("\"" + fields[0] + "\" is not a duration in nanoseconds");
+        } else {
+            TPairResult& test = result_.Tests[static_cast<std::size_t>(running_)];
+            test.Duration = std::chrono::nanoseconds(*nanoseconds);
+            test.Outcome = TPairOutcome::Passed;
+            for (const TPairProblem& problem : test.Problems) {
+                if (!problem.IsFailure) {
+                    test.Outcome = TPairOutcome::Error;
+                    break;
+                }
+                test.Outcome = TPairOutcome::Failed;
+            }
+            running_ = -1;
+            ++ended_;
+        }
+    } else if (kind == "done") {
+        if (!expect(0)) {
+            return;
+        }
+        if (running_ >= 0 || ended_ != result_.Tests.size()) {
+            Fail("\"done\" with " + std::to_string(result_.Tests.size() - ended_) +
+                 " planned tests not ended");
+        } else {
+            done_ = true;
+        }
+    } else {
+        Fail("unknown event \"" + std::string(kind) + "\"");
+    }
+}
+
+} // namespace TextTestRunner

@@ -1,0 +1,95 @@
+#include "platform/console/EventReport.h"
+
+#include <cstdio>
+
+namespace TextTestRunner {
+
+using namespace TestFramework;
+
+std::string EscapeEventField(std::string_view text) {
+    std::string field;
+    field.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            field += "\\\\";
+            break;
+        case '\t':
+            field += "\\t";
+            break;
+        case '\n':
+            field += "\\n";
+            break;
+        case '\r':
+            field += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+                field += code;
+            } else {
+                field += c;
+            }
+        }
+    }
+    return field;
+}
+
+namespace {
+
+void WritePlan(std::ostream& out, std::string_view runName,
+               const std::vector<TEventWriter::TPlanned>& plan) {
+    out << EventsHeader << "\nroot\t" << EscapeEventField(runName) << '\n';
+    for (const TEventWriter::TPlanned& test : plan) {
+        out << "plan\t" << EscapeEventField(test.ClassPath) << '\t' << EscapeEventField(test.Name)
+            << '\n';
+    }
+}
+
+} // namespace
+
+void WriteEventListing(std::ostream& out, std::string_view runName,
+                       const std::vector<TEventWriter::TPlanned>& plan) {
+    WritePlan(out, runName, plan);
+    out << "listed\n";
+    out.flush();
+}
+
+void TEventWriter::StartRun(const ITest&, int) {
+    WritePlan(out_, runName_, plan_);
+    out_.flush();
+}
+
+void TEventWriter::EndRun(const TTestResult&) {
+    out_ << "done\n";
+    out_.flush();
+}
+
+void TEventWriter::StartTest(const ITest& test) {
+    // Flushed, so that a crash during the test is blamed on it.
+    out_ << "start\t" << EscapeEventField(test.Name()) << '\n';
+    out_.flush();
+}
+
+void TEventWriter::Problem(const char* kind, const TTestFailure& problem) {
+    out_ << kind << '\t' << EscapeEventField(problem.ExceptionClass) << '\t'
+         << EscapeEventField(problem.File) << '\t' << problem.Line << '\t'
+         << EscapeEventField(problem.Message) << '\n';
+}
+
+void TEventWriter::AddFailure(const TTestFailure& failure) {
+    Problem("failure", failure);
+}
+
+void TEventWriter::AddError(const TTestFailure& error) {
+    Problem("error", error);
+}
+
+void TEventWriter::TestFinished(const TTestRecord& record) {
+    out_ << "end\t" << std::chrono::duration_cast<std::chrono::nanoseconds>(record.Duration).count()
+         << '\n';
+    out_.flush();
+}
+
+} // namespace TextTestRunner

@@ -1,0 +1,76 @@
+#pragma once
+
+// The machine-readable report of a run (--events): one line per event, fields separated
+// by tabs, written and flushed as the run goes, so that a parent process running the
+// suite at several densities knows what finished even when its child dies midway.
+//
+//     TestProgramConsole events 1
+//     root    NAME                    the run's name
+//     plan    CLASSPATH    NAME       each test the run will execute, in order
+//     start   NAME                    the next planned test starts
+//     failure CLASS  FILE  LINE  MESSAGE
+//     error   CLASS  FILE  LINE  MESSAGE
+//     end     NANOSECONDS             the test started last has ended
+//     done                            the run is complete
+//     listed                          in place of the tests and "done": a listing (--list)
+//
+// A run at several densities (--densities --events) forwards each sound line of each child
+// as it comes, after the density, and ends with the densities whose runs broke:
+//
+//     TestProgramConsole densities events 1
+//     density 96      <a line of that density's report, as above>
+//     problem 96      SENTENCE        why the run at 96 broke (its unfinished tests: errors)
+//     done
+//
+// In a field, a backslash, tab, line feed, carriage return and any other control byte are
+// written as \\, \t, \n, \r and \xHH; nothing else is changed.
+
+#include "platform/testing/TestFramework.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TextTestRunner {
+
+inline constexpr std::string_view EventsHeader = "TestProgramConsole events 1";
+inline constexpr std::string_view DensityEventsHeader = "TestProgramConsole densities events 1";
+
+// A field as it stands in an event line.
+std::string EscapeEventField(std::string_view text);
+
+// The events of one run, as a listener of it: the header and the plan when the run
+// starts, "done" when it ends.
+class TEventWriter : public TestFramework::ITestListener {
+public:
+    // A test the run will execute, as (class path, name).
+    struct TPlanned {
+        std::string ClassPath;
+        std::string Name;
+    };
+    TEventWriter(std::ostream& out, std::string runName, std::vector<TPlanned> plan)
+        : out_(out)
+        , runName_(std::move(runName))
+        , plan_(std::move(plan)) {}
+
+    void StartRun(const TestFramework::ITest& test, int testCount) override;
+    void EndRun(const TestFramework::TTestResult& result) override;
+    void StartTest(const TestFramework::ITest& test) override;
+    void AddFailure(const TestFramework::TTestFailure& failure) override;
+    void AddError(const TestFramework::TTestFailure& error) override;
+    void TestFinished(const TestFramework::TTestRecord& record) override;
+
+private:
+    void Problem(const char* kind, const TestFramework::TTestFailure& problem);
+
+    std::ostream& out_;
+    std::string runName_;
+    std::vector<TPlanned> plan_;
+};
+
+// A listing (--list --events): the header, the run's name, the plan and "listed".
+void WriteEventListing(std::ostream& out, std::string_view runName,
+                       const std::vector<TEventWriter::TPlanned>& plan);
+
+} // namespace TextTestRunner

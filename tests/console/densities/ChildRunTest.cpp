@@ -1,0 +1,224 @@
+// The parent of a run at several densities with children that misbehave (a stand-in child
+// program): a crash, a hang past the time-out, a malformed report, a child that cannot
+// start, each confined to its own density; the limit on children at once; a long standard
+// error; and Ctrl+C, which ends every child and leaves nothing behind.
+
+#include "platform/console/ChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace TextTestRunner;
+
+std::vector<std::string> Environment(const std::string& behaviour, const QString& pids = {}) {
+    std::vector<std::string> environment = {"FAKE_CHILD=" + behaviour};
+    if (!pids.isEmpty()) {
+        environment.push_back("FAKE_CHILD_PIDS=" + pids.toStdString());
+    }
+    return environment;
+}
+
+std::vector<TChildJob> Jobs(const std::vector<int>& densities, const std::string& behaviour,
+                            const QString& pids = {}) {
+    std::vector<TChildJob> jobs;
+    for (const int density : densities) {
+        jobs.push_back({density,
+                        {"--events", "--density=" + std::to_string(density)},
+                        Environment(behaviour, pids)});
+    }
+    return jobs;
+}
+
+TChildRunOutcome RunJobs(const std::vector<TChildJob>& jobs, int parallel = 4,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+    TChildRunSettings settings;
+    settings.Program = FAKE_CHILD;
+    settings.Jobs = parallel;
+    settings.Timeout = timeout;
+    return RunChildren(jobs, settings);
+}
+
+void ExpectWhole(const TDensityResult& result, TPairOutcome second = TPairOutcome::Passed) {
+    EXPECT_EQ(result.Problem, "") << result.Density;
+    ASSERT_EQ(result.Tests.size(), 3u) << result.Density;
+    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(result.Tests[1].Outcome, second);
+    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(result.Tests[2].Duration, std::chrono::microseconds(1500));
+}
+
+TEST(ChildRun, EachBrokenChildIsConfinedToItsDensity) {
+    const auto jobs =
+        Jobs({96, 120, 144, 192, 240, 288}, "96=crash,144=malformed,192=usage,240=early,288=fail");
+    const TChildRunOutcome run = RunJobs(jobs);
+    ASSERT_EQ(run.Results.size(), 6u);
+    EXPECT_EQ(run.Interrupted, 0);
+
+    const TDensityResult& crashed = run.Results[0];
+    EXPECT_EQ(crashed.Problem,
+              "The run at 96 dpi was killed by signal SIGSEGV (Segmentation fault) before it "
+              "finished.");
+    ASSERT_EQ(crashed.Tests.size(), 3u);
+    EXPECT_EQ(crashed.Tests[0].Outcome, TPairOutcome::Passed) << "it ended before the crash";
+    EXPECT_EQ(crashed.Tests[1].Outcome, TPairOutcome::Error);
+    EXPECT_EQ(crashed.Tests[1].Problems.at(0).Message,
+              "This test was running when the run at 96 dpi was killed by signal SIGSEGV "
+              "(Segmentation fault) before it finished.");
+    EXPECT_EQ(crashed.Tests[2].Outcome, TPairOutcome::Error);
+    EXPECT_TRUE(crashed.Tests[2].Problems.at(0).Message.starts_with("Not run: the run at 96"));
+
+    ExpectWhole(run.Results[1]);
+
+    const TDensityResult& malformed = run.Results[2];
+    EXPECT_EQ(malformed.Problem, "The run at 144 dpi wrote a malformed report (line 6: \"start\" "
+                                 "of TestZ, not of the next planned test TestA).");
+    EXPECT_EQ(malformed.Tests.size(), 3u);
+    EXPECT_TRUE(std::all_of(malformed.Tests.begin(), malformed.Tests.end(),
+                            [](const auto& test) { return test.Outcome == TPairOutcome::Error; }));
+
+    EXPECT_TRUE(run.Results[3].BadUsage);
+    EXPECT_EQ(run.Results[3].Problem,
+              "The run at 192 dpi could not start: The fake child cannot start here.");
+    EXPECT_EQ(run.Results[4].Problem, "The run at 240 dpi exited with code 3 before it finished.");
+    EXPECT_EQ(run.Results[4].Errors, "gone before the report\n");
+    ExpectWhole(run.Results[5], TPairOutcome::Failed);
+    EXPECT_EQ(run.Results[5].Tests[1].Problems.at(0).Message, "B at 288\tfailed");
+}
+
+TEST(ChildRun, AChildPastTheTimeOutIsKilledAndTheOthersGoOn) {
+    const auto start = std::chrono::steady_clock::now();
+    const TChildRunOutcome run =
+        RunJobs(Jobs({96, 120}, "96=hang"), 2, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(run.Results[0].Problem,
+              "The run at 96 dpi exceeded the time-out of 1.5 s and was killed.");
+    EXPECT_EQ(run.Results[0].Tests.at(1).Problems.at(0).Message,
+              "This test was running when the run at 96 dpi exceeded the time-out of 1.5 s and "
+              "was killed.");
+    ExpectWhole(run.Results[1]);
+}
+
+TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {
+    for (const int parallel : {1, 2, 3}) {
+        QTemporaryDir pids;
+        const TChildRunOutcome run =
+            RunJobs(Jobs({96, 120, 144, 192, 240}, "96=slow,120=slow,144=slow,192=slow,240=slow",
+                         pids.path()),
+                    parallel);
+        for (const TDensityResult& result : run.Results) {
+            ExpectWhole(result);
+        }
+        // Each child's start and end on the monotonic clock: count how many overlap.
+        std::vector<std::pair<long long, int>> edges;
+        for (const QString& name : QDir(pids.path()).entryList(QDir::Files)) {
+            QFile file(pids.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            ASSERT_GE(lines.size(), 3);
+            edges.push_back({lines[1].toLongLong(), +1});
+            edges.push_back({lines[2].toLongLong(), -1});
+        }
+        ASSERT_EQ(edges.size(), 10u);
+        std::sort(edges.begin(), edges.end()); // an end before a start at the same moment
+        int now = 0, most = 0;
+        for (const auto& [time, step] : edges) {
+            most = std::max(most, now += step);
+        }
+        EXPECT_LE(most, parallel);
+    }
+}
+
+TEST(ChildRun, ALongStandardErrorNeitherBlocksNorGrowsWithoutBound) {
+    const TChildRunOutcome run = RunJobs(Jobs({96}, "96=chatter"));
+    ExpectWhole(run.Results[0]);
+    EXPECT_EQ(run.Results[0].Errors.size(), 64u * 1024u);
+}
+
+TEST(ChildRun, AProgramThatCannotBeStartedIsOneSentence) {
+    TChildRunSettings settings;
+    settings.Program = "/nonexistent/program";
+    try {
+        RunChildren(Jobs({96}, ""), settings);
+        ADD_FAILURE() << "started";
+    } catch (const std::exception& problem) {
+        EXPECT_TRUE(std::string(problem.what()).starts_with("Cannot start /nonexistent/program"))
+            << problem.what();
+    }
+}
+
+// The whole parent, as a user runs it, with Ctrl+C while two children hang.
+TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
+    QTemporaryDir pids;
+    QTemporaryDir reports;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKE_CHILD", "96=hang,120=hang");
+    environment.insert("FAKE_CHILD_PIDS", pids.path());
+    QProcess parent;
+    parent.setProcessEnvironment(environment);
+    parent.start(PARENT_PROBE,
+                 {"--densities=96,120,144", "--jobs=3", "--xml=" + reports.filePath("report.xml")});
+    ASSERT_TRUE(parent.waitForStarted());
+    // Wait until the hanging children are in their second test.
+    for (int i = 0; i < 500 && QDir(pids.path()).entryList(QDir::Files).size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(static_cast<pid_t>(parent.processId()), SIGINT);
+    ASSERT_TRUE(parent.waitForFinished(20000));
+    EXPECT_EQ(parent.exitCode(), 130);
+    EXPECT_EQ(parent.readAllStandardOutput(), "") << "no matrix for an interrupted run";
+    const QStringList children = QDir(pids.path()).entryList(QDir::Files);
+    EXPECT_EQ(children.size(), 3);
+    for (const QString& pid : children) {
+        EXPECT_NE(::kill(static_cast<pid_t>(pid.toInt()), 0), 0) << "child " << pid.toStdString();
+    }
+    EXPECT_TRUE(
+        QDir(reports.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(reports.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
+}
+
+TEST(ParentProbe, EventsNameABrokenRunAtTheEnd) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKE_CHILD", "96=malformed");
+    QProcess parent;
+    parent.setProcessEnvironment(environment);
+    parent.start(PARENT_PROBE, {"--densities=96,120", "--events"});
+    ASSERT_TRUE(parent.waitForFinished(20000));
+    EXPECT_EQ(parent.exitCode(), 1);
+    const QString out = parent.readAllStandardOutput();
+    // Only sound lines are passed on: the broken one is not, its problem comes at the end.
+    EXPECT_FALSE(out.contains("start\tTestZ")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("problem\t96\tThe run at 96 dpi wrote a malformed report (line 6: "
+                             "\"start\" of TestZ, not of the next planned test TestA).\ndone\n"))
+        << out.toStdString();
+}
+
+TEST(ParentProbe, BrokenChildrenGiveExitCode1AndTheirDensitiesInTheReport) {
+    QTemporaryDir reports;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKE_CHILD", "96=crash");
+    QProcess parent;
+    parent.setProcessEnvironment(environment);
+    parent.start(PARENT_PROBE,
+                 {"--densities=96,120", "--brief", "--xml=" + reports.filePath("report.xml")});
+    ASSERT_TRUE(parent.waitForFinished(20000));
+    EXPECT_EQ(parent.exitCode(), 1);
+    const QString out = parent.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("ERROR TFake.TestB at 96 dpi")) << out.toStdString();
+    EXPECT_TRUE(out.contains("120 dpi: OK: 3 tests")) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(reports.filePath("report.xml")));
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// TestProgramConsole --densities as CI starts it: the matrix over the program's suite, the
+// one JUnit report read back with an XML reader (every density and test pair once), the
+// pairs listed and split over shards, and bad input refused before anything is written.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
+                             "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
+        environment.remove(name); // ctest or Bazel may have set them for this test program
+    }
+    environment.remove("QT_QPA_PLATFORM");
+    static const QTemporaryDir runtimeDir;
+    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(CONSOLE_PROGRAM, arguments);
+    process.closeWriteChannel();
+    TResult result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The (density, path) pair of each testcase of an all-densities report, and its problems.
+struct TReport {
+    std::map<std::pair<std::string, std::string>, int> pairs;
+    std::map<std::pair<std::string, std::string>, std::string> outcome; // "", "failure", "error"
+    int suites = 0;
+    bool wellFormed = false;
+};
+
+TReport ReadReport(const QString& path) {
+    TReport report;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no report at " << path.toStdString();
+        return report;
+    }
+    QXmlStreamReader reader(&file);
+    std::string density;
+    std::pair<std::string, std::string> last;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto attribute = [&](const char* name) {
+            return reader.attributes().value(name).toString().toStdString();
+        };
+        if (reader.name() == QLatin1String("testsuite")) {
+            ++report.suites;
+            density.clear();
+        } else if (reader.name() == QLatin1String("property") && attribute("name") == "density") {
+            density = attribute("value");
+        } else if (reader.name() == QLatin1String("testcase")) {
+            last = {density, attribute("classname") + "." + attribute("name")};
+            ++report.pairs[last];
+            report.outcome[last] = "";
+        } else if (reader.name() == QLatin1String("failure") ||
+                   reader.name() == QLatin1String("error")) {
+            report.outcome[last] = reader.name().toString().toStdString();
+        }
+    }
+    report.wellFormed = !reader.hasError();
+    return report;
+}
+
+TEST(DensitiesProgram, TheMatrixShowsEveryTestAtEveryDensity) {
+    QTemporaryDir folder;
+    const QString xml = folder.filePath("all.xml");
+    const TResult run = Start({"--densities=96,120,144,192", "--jobs=2", "--xml=" + xml});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 9u) << run.out;
+    EXPECT_TRUE(lines[0].starts_with("Test ")) << lines[0];
+    for (const char* heading : {"96 dpi", "120 dpi", "144 dpi", "192 dpi"}) {
+        EXPECT_TRUE(Contains(lines[0], heading)) << lines[0];
+    }
+    const std::vector<std::string> listed = Lines(Start({"--list"}).out);
+    ASSERT_EQ(listed.size(), 8u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_TRUE(lines[i + 1].starts_with(listed[i] + " ")) << lines[i + 1];
+        EXPECT_EQ(Lines(run.out)[i + 1].find("NOT RUN"), std::string::npos);
+    }
+    for (const char* density : {"96", "144", "192"}) {
+        EXPECT_TRUE(Contains(run.out, std::string("FAIL  TTestUnitAppl.TestDsgnVsRtmPPI at ") +
+                                          density + " dpi ("))
+            << run.out;
+        EXPECT_TRUE(Contains(run.out, std::string("Design time PixelsPerInch not ") + density +
+                                          " DPI\n      at suite/scalingTests.cpp:"))
+            << run.out;
+    }
+    EXPECT_TRUE(Contains(run.out, "\n 96 dpi: FAILED: 8 tests, 7 passed, 1 failure, 0 errors ("));
+    EXPECT_TRUE(Contains(run.out, "\n120 dpi: OK: 8 tests, 8 passed, 0 failures, 0 errors ("));
+    EXPECT_TRUE(Contains(run.out, "\nTotal: FAILED: 32 tests at 4 densities, 29 passed, 3 "
+                                  "failures, 0 errors ("))
+        << run.out;
+
+    const TReport report = ReadReport(xml);
+    EXPECT_TRUE(report.wellFormed);
+    EXPECT_EQ(report.suites, 4);
+    ASSERT_EQ(report.pairs.size(), 32u);
+    for (const char* density : {"96", "120", "144", "192"}) {
+        for (const std::string& test : listed) {
+            EXPECT_EQ((report.pairs.at({density, test})), 1) << density << " " << test;
+            const bool fails =
+                test == "TTestUnitAppl.TestDsgnVsRtmPPI" && std::string(density) != "120";
+            EXPECT_EQ((report.outcome.at({density, test})), fails ? "failure" : "")
+                << density << " " << test;
+        }
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary file left";
+}
+
+TEST(DensitiesProgram, BriefWithAFilterAndAllPassing) {
+    const TResult brief = Start({"--densities=120,144", "--brief", "--filter=*Dsgn*:*ScaleValue"});
+    EXPECT_EQ(brief.exitCode, 1);
+    // The failure, its class and message, its place, two densities and the total.
+    EXPECT_EQ(Lines(brief.out).size(), 6u) << brief.out;
+    EXPECT_TRUE(brief.out.starts_with("FAIL  TTestUnitAppl.TestDsgnVsRtmPPI at 144 dpi ("))
+        << brief.out;
+    EXPECT_FALSE(Contains(brief.out, "PASS")) << brief.out;
+    EXPECT_TRUE(Contains(brief.out, "120 dpi: OK: 2 tests, 2 passed")) << brief.out;
+
+    const TResult passing = Start({"--densities=120", "--jobs=1", "--brief"});
+    EXPECT_EQ(passing.exitCode, 0) << passing.out << passing.err;
+    EXPECT_EQ(Lines(passing.out).size(), 2u) << passing.out;
+}
+
+TEST(DensitiesProgram, ListShowsThePairsAndShardsSplitThemExactlyOnce) {
+    const std::vector<std::string> listed = Lines(Start({"--list"}).out);
+    const TResult pairs = Start({"--list", "--densities=96,120,144"});
+    EXPECT_EQ(pairs.exitCode, 0) << pairs.err;
+    std::vector<std::string> all;
+    for (const char* density : {"96", "120", "144"}) {
+        for (const std::string& test : listed) {
+            all.push_back(std::string(density) + " " + test);
+        }
+    }
+    EXPECT_EQ(Lines(pairs.out), all);
+
+    // The listing of each shard: pair i (density by density) in shard i mod N.
+    for (const int total : {2, 5, 30}) {
+        for (int index = 0; index < total; ++index) {
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (static_cast<int>(i % total) == index) {
+                    expected.push_back(all[i]);
+                }
+            }
+            EXPECT_EQ(Lines(Start({"--list", "--densities=96,120,144"},
+                                  {{"TEST_TOTAL_SHARDS", QString::number(total)},
+                                   {"TEST_SHARD_INDEX", QString::number(index)}})
+                                .out),
+                      expected)
+                << index << " of " << total;
+        }
+    }
+
+    // The runs of 3 shards together run every pair once, as their reports say.
+    QTemporaryDir folder;
+    std::map<std::pair<std::string, std::string>, int> ran;
+    for (int index = 0; index < 3; ++index) {
+        const QString xml = folder.filePath(QString("shard-%1.xml").arg(index));
+        const QString status = folder.filePath(QString("status-%1").arg(index));
+        const TResult run = Start({"--densities=96,120,144", "--xml=" + xml},
+                                  {{"GTEST_TOTAL_SHARDS", "3"},
+                                   {"GTEST_SHARD_INDEX", QString::number(index)},
+                                   {"TEST_SHARD_STATUS_FILE", status}});
+        EXPECT_NE(run.exitCode, 2) << run.out << run.err;
+        EXPECT_TRUE(QFile::exists(status));
+        EXPECT_EQ(Lines(run.out)[0].find("Test "), 0u) << run.out;
+        const TReport report = ReadReport(xml);
+        EXPECT_TRUE(report.wellFormed);
+        for (const auto& [pair, count] : report.pairs) {
+            ran[pair] += count;
+        }
+    }
+    ASSERT_EQ(ran.size(), all.size());
+    for (const auto& [pair, count] : ran) {
+        EXPECT_EQ(count, 1) << pair.first << " " << pair.second;
+    }
+}
+
+// The machine-readable form a window reads while the run goes: each child's sound lines,
+// by density, and "done" at the end.
+TEST(DensitiesProgram, EventsComeByDensityAsTheyCome) {
+    const TResult run = Start({"--densities=96,120", "--events", "--filter=*Dsgn*:*ScaleEdit"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines.front(), "TestProgramConsole densities events 1");
+    EXPECT_EQ(lines.back(), "done");
+    std::map<std::string, int> ends, failures;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        ASSERT_TRUE(line.starts_with("density\t96\t") || line.starts_with("density\t120\t"))
+            << line;
+        const std::string density = line.substr(8, line.find('\t', 8) - 8);
+        const std::string event = line.substr(line.find('\t', 8) + 1);
+        ends[density] += event.starts_with("end\t") ? 1 : 0;
+        failures[density] += event.starts_with("failure\t") ? 1 : 0;
+    }
+    EXPECT_EQ(ends["96"], 2);
+    EXPECT_EQ(ends["120"], 2);
+    EXPECT_EQ(failures["96"], 1);
+    EXPECT_EQ(failures["120"], 0);
+}
+
+TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
+    QTemporaryDir folder;
+    const QString report = "--xml=" + folder.filePath("report.xml");
+    const QString status = folder.filePath("status");
+    const std::vector<QStringList> cases = {
+        {"--densities=", report},
+        {"--densities=96,,120", report},
+        {"--densities=96,abc", report},
+        {"--densities=96,120,", report},
+        {"--densities=23,96", report},
+        {"--densities=96,2401", report},
+        {"--densities=96,120,96", report},
+        {"--densities=96,120", "--density=96", report},
+        {"--densities=96,120", "--jobs=0", report},
+        {"--densities=96,120", "--timeout=0", report},
+        {"--jobs=2", report},
+        {"--densities=96,120", "--xml=" + folder.filePath("report.xml/")},
+    };
+    for (const QStringList& arguments : cases) {
+        const TResult run = Start(arguments, {{"TEST_SHARD_STATUS_FILE", status}});
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_TRUE(run.err.ends_with(".\n")) << run.err;
+        EXPECT_TRUE(
+            QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+} // namespace

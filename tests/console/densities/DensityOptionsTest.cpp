@@ -1,0 +1,106 @@
+// The options of a run at several densities: the lists, job counts and time-outs read, and
+// each bad input refused with one sentence; what a child is given of the parent's
+// arguments and environment.
+
+#include "platform/console/CommandLine.h"
+#include "platform/console/DensityRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TextTestRunner;
+
+TOptions Parse(std::vector<std::string_view> arguments) {
+    return ParseCommandLine(arguments, [](const char*) -> const char* { return nullptr; });
+}
+
+TEST(DensityOptions, ReadsTheListJobsAndTimeOut) {
+    const TOptions options =
+        Parse({"--densities=96,120,144,192", "--jobs=3", "--timeout=2.5", "--filter=*Scale*"});
+    EXPECT_EQ(options.Densities, (std::vector<int>{96, 120, 144, 192}));
+    EXPECT_EQ(options.Jobs, 3);
+    EXPECT_EQ(options.Timeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(Parse({"--densities=24,2400"}).Densities, (std::vector<int>{24, 2400}));
+    EXPECT_EQ(Parse({"--densities=120"}).Jobs, 0) << "0: as many as there are cores";
+    EXPECT_FALSE(Parse({"--densities=120"}).Timeout);
+}
+
+TEST(DensityOptions, BadInputIsOneSentence) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--densities="},
+        {"--densities"},
+        {"--densities=96,"},
+        {"--densities=,96"},
+        {"--densities=96,,120"},
+        {"--densities=96;120"},
+        {"--densities=96 ,120"},
+        {"--densities=+96"},
+        {"--densities=96dpi"},
+        {"--densities=abc"},
+        {"--densities=23"},
+        {"--densities=2401"},
+        {"--densities=0"},
+        {"--densities=-96"},
+        {"--densities=99999999999"},
+        {"--densities=96,120,96"},
+        {"--densities=96", "--density=120"},
+        {"--density=120", "--densities=96"},
+        {"--densities=96", "--jobs=0"},
+        {"--densities=96", "--jobs=-1"},
+        {"--densities=96", "--jobs=two"},
+        {"--densities=96", "--jobs="},
+        {"--densities=96", "--timeout=0"},
+        {"--densities=96", "--timeout=-1"},
+        {"--densities=96", "--timeout=soon"},
+        {"--densities=96", "--timeout=nan"},
+        {"--densities=96", "--timeout=inf"},
+        {"--jobs=2"},
+        {"--timeout=5"},
+    };
+    for (const auto& arguments : bad) {
+        SCOPED_TRACE(std::string(arguments.front()) +
+                     (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const EUsageError& problem) {
+            const std::string message = problem.what();
+            EXPECT_EQ(message.back(), '.') << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(DensityOptions, TheUsageNamesThem) {
+    const std::string usage = UsageText("TestProgramConsole");
+    for (const char* option : {"--densities=LIST", "--jobs=N", "--timeout=SECONDS", "--events"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(DensityOptions, AChildGetsTheChoiceOfTestsButNotTheParentsOwnOptionsOrVariables) {
+    const std::vector<std::string_view> arguments = {
+        "--densities=96,120", "--filter=*Scale*", "--jobs=2", "--xml=out.xml", "--brief",
+        "--timeout=9",        "--list",           "--events"};
+    EXPECT_EQ(ChildArguments(arguments), (std::vector<std::string>{"--filter=*Scale*"}));
+
+    const char* const environment[] = {"PATH=/bin",
+                                       "XML_OUTPUT_FILE=/tmp/x.xml",
+                                       "TEST_TOTAL_SHARDS=2",
+                                       "TEST_SHARD_INDEX=1",
+                                       "GTEST_TOTAL_SHARDS=2",
+                                       "GTEST_SHARD_INDEX=1",
+                                       "TEST_SHARD_STATUS_FILE=/tmp/s",
+                                       "GTEST_SHARD_STATUS_FILE=/tmp/g",
+                                       "TEST_SHARD_INDEXES=kept",
+                                       "QT_QPA_PLATFORM=offscreen"};
+    EXPECT_EQ(ChildEnvironment(environment),
+              (std::vector<std::string>{"PATH=/bin", "TEST_SHARD_INDEXES=kept",
+                                        "QT_QPA_PLATFORM=offscreen"}));
+}
+
+} // namespace

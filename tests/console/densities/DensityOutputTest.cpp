@@ -1,0 +1,197 @@
+// What a run at several densities shows: the matrix (a row per test, a column per density,
+// the outcome word and time in each cell), the failures with their density, the summary
+// lines, --brief; and the all-densities JUnit report read back with an XML reader.
+
+#include "platform/console/DensityJUnit.h"
+#include "platform/console/DensityMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <QXmlStreamReader>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace TextTestRunner;
+using std::chrono::microseconds;
+
+TPairResult Test(const char* name, TPairOutcome outcome, int us = 250) {
+    TPairResult test{"TSuite", name, outcome, microseconds(us), {}};
+    if (outcome == TPairOutcome::Failed) {
+        test.Problems.push_back(
+            {true, "TestFramework::ETestFailure", "off by <1> & \"2\"", "suite/s.cpp", 28});
+    } else if (outcome == TPairOutcome::Error) {
+        test.Problems.push_back({false, "std::runtime_error", "boom", "", 0});
+    }
+    return test;
+}
+
+// 96: one failure; 120: all pass; 144: broke in its second test (a crash); 192: broke
+// before it named a test.
+std::vector<TDensityResult> Fixture() {
+    std::vector<TDensityResult> results(4);
+    results[0].Density = 96;
+    results[0].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Failed)};
+    results[1].Density = 120;
+    results[1].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Passed)};
+    results[2].Density = 144;
+    results[2].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Error, 0)};
+    results[2].Problem = "The run at 144 dpi was killed by signal SIGSEGV (Segmentation fault).";
+    results[2].Errors = "a last word\n";
+    results[3].Density = 192;
+    results[3].Problem = "The run at 192 dpi could not start: no display.";
+    for (TDensityResult& result : results) {
+        result.RunName = "Program";
+        result.Errors += "chatter\n";
+    }
+    return results;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Printed(bool brief) {
+    std::ostringstream out;
+    PrintDensityMatrix(out, Fixture(), brief);
+    return out.str();
+}
+
+TEST(DensityMatrix, ARowPerTestAColumnPerDensity) {
+    const std::vector<std::string> lines = Lines(Printed(false));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(0, 4), "Test");
+    // Every column starts where its heading does.
+    std::vector<std::size_t> columns;
+    for (const char* heading : {"96 dpi", "120 dpi", "144 dpi", "192 dpi"}) {
+        columns.push_back(lines[0].find(heading));
+        ASSERT_NE(columns.back(), std::string::npos) << heading;
+    }
+    const auto cellAt = [&](const std::string& line, std::size_t column) {
+        std::string cell = line.substr(columns[column], column + 1 < columns.size()
+                                                            ? columns[column + 1] - columns[column]
+                                                            : std::string::npos);
+        while (!cell.empty() && cell.back() == ' ') {
+            cell.pop_back();
+        }
+        return cell;
+    };
+    EXPECT_TRUE(lines[1].starts_with("TSuite.TestA "));
+    EXPECT_EQ(cellAt(lines[1], 0), "PASS  0.250 ms");
+    EXPECT_EQ(cellAt(lines[1], 3), "NOT RUN");
+    EXPECT_TRUE(lines[2].starts_with("TSuite.TestB "));
+    EXPECT_EQ(cellAt(lines[2], 0), "FAIL  0.250 ms");
+    EXPECT_EQ(cellAt(lines[2], 1), "PASS  0.250 ms");
+    EXPECT_EQ(lines[2].substr(columns[2]).substr(0, 5), "ERROR") << "no time of its own";
+    EXPECT_EQ(lines[3], "") << "the matrix ends after its rows";
+}
+
+TEST(DensityMatrix, FailuresNameTheirDensityThenOneSummaryPerDensityAndATotal) {
+    const std::string full = Printed(false);
+    EXPECT_NE(full.find("FAIL  TSuite.TestB at 96 dpi (0.250 ms)\n"
+                        "      TestFramework::ETestFailure: off by <1> & \"2\"\n"
+                        "      at suite/s.cpp:28\n"),
+              std::string::npos)
+        << full;
+    EXPECT_NE(full.find("ERROR TSuite.TestB at 144 dpi"), std::string::npos) << full;
+    EXPECT_NE(full.find("ERROR the run at 192 dpi\n      The run at 192 dpi could not start"),
+              std::string::npos)
+        << full;
+    // A broken run's standard error is shown, since it may say why; other chatter is not.
+    EXPECT_NE(full.find("standard error of the run at 144 dpi:\n      a last word\n"),
+              std::string::npos)
+        << full;
+    EXPECT_EQ(full.find("standard error of the run at 96 dpi"), std::string::npos) << full;
+
+    const std::vector<std::string> lines = Lines(full);
+    ASSERT_GE(lines.size(), 5u);
+    const std::vector<std::string> summary(lines.end() - 5, lines.end());
+    EXPECT_EQ(summary[0], " 96 dpi: FAILED: 2 tests, 1 passed, 1 failure, 0 errors (0.001 s)");
+    EXPECT_EQ(summary[1], "120 dpi: OK: 2 tests, 2 passed, 0 failures, 0 errors (0.001 s)");
+    EXPECT_EQ(summary[2], "144 dpi: FAILED: 2 tests, 1 passed, 0 failures, 1 error (0.000 s)");
+    EXPECT_EQ(summary[3], "192 dpi: FAILED: 0 tests, 0 passed, 0 failures, 1 error (0.000 s)");
+    EXPECT_EQ(summary[4],
+              "Total: FAILED: 6 tests at 4 densities, 4 passed, 1 failure, 2 errors (0.001 s)");
+}
+
+TEST(DensityMatrix, BriefLeavesOutTheMatrix) {
+    const std::string full = Printed(false);
+    const std::string brief = Printed(true);
+    EXPECT_EQ(brief.find("PASS"), std::string::npos) << brief;
+    EXPECT_TRUE(full.ends_with(brief)) << "the rest is the same";
+    EXPECT_TRUE(brief.starts_with("FAIL  TSuite.TestB at 96 dpi")) << brief;
+}
+
+struct TCase {
+    std::string suite;
+    std::string density;
+    std::string classname;
+    std::string name;
+    std::set<std::string> problems; // the children's element names
+};
+
+// Every testcase with its testsuite's name and density property; fails on malformed XML.
+std::vector<TCase> ReadReport(const std::string& xml, std::map<std::string, std::string>* top) {
+    std::vector<TCase> cases;
+    std::string suite, density;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto attribute = [&](const char* name) {
+            return reader.attributes().value(name).toString().toStdString();
+        };
+        const QString element = reader.name().toString();
+        if (element == "testsuites") {
+            for (const char* name : {"tests", "failures", "errors", "name"}) {
+                (*top)[name] = attribute(name);
+            }
+        } else if (element == "testsuite") {
+            suite = attribute("name");
+            density.clear();
+        } else if (element == "property" && attribute("name") == "density") {
+            EXPECT_TRUE(cases.empty() || cases.back().suite != suite) << "properties come first";
+            density = attribute("value");
+        } else if (element == "testcase") {
+            cases.push_back({suite, density, attribute("classname"), attribute("name"), {}});
+        } else if (element == "failure" || element == "error" || element == "skipped") {
+            cases.back().problems.insert(element.toStdString());
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << xml;
+    return cases;
+}
+
+TEST(DensityJUnit, OneTestsuitePerDensityEachPairOnce) {
+    std::map<std::string, std::string> top;
+    const std::vector<TCase> cases = ReadReport(DensityJUnitReport(Fixture(), "Program"), &top);
+    EXPECT_EQ(top["name"], "Program");
+    EXPECT_EQ(top["tests"], "7");
+    EXPECT_EQ(top["failures"], "1");
+    EXPECT_EQ(top["errors"], "2");
+    std::map<std::pair<std::string, std::string>, int> pairs;
+    for (const TCase& c : cases) {
+        EXPECT_EQ(c.suite, "Program at " + c.density + " dpi");
+        ++pairs[{c.density, c.classname + "." + c.name}];
+    }
+    for (const auto& [pair, count] : pairs) {
+        EXPECT_EQ(count, 1) << pair.first << " " << pair.second;
+    }
+    EXPECT_EQ(pairs.size(), 7u);
+    EXPECT_EQ(cases[1].problems, std::set<std::string>{"failure"});
+    EXPECT_EQ(cases[5].problems, std::set<std::string>{"error"});
+    EXPECT_EQ(cases[6].density, "192");
+    EXPECT_EQ(cases[6].name, "the run at 192 dpi");
+    EXPECT_EQ(cases[6].problems, std::set<std::string>{"error"});
+}
+
+} // namespace

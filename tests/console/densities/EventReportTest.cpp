@@ -1,0 +1,141 @@
+// The event report a child writes and its parent reads: a run of the sample tree read back
+// whole (outcomes, times, messages with every awkward byte, places), a report cut short by
+// a crash, and reports that are malformed, each refused with where and what.
+
+#include "platform/console/EventReport.h"
+#include "platform/console/EventReader.h"
+#include "platform/console/TextTestRunner.h"
+#include "tests/console/SampleTests.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace TextTestRunner;
+
+std::string EventsOf(TOptions options) {
+    options.Events = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    RunTests(sampletests::Tree(), options, out, err);
+    EXPECT_EQ(err.str(), "");
+    return out.str();
+}
+
+TDensityResult Read(const std::string& report, bool listing = false) {
+    TDensityResult result;
+    TEventReader reader(result);
+    // In uneven pieces, as a pipe hands them over.
+    for (std::size_t i = 0; i < report.size(); i += 7) {
+        reader.Feed(std::string_view(report).substr(i, 7));
+    }
+    reader.Finish();
+    EXPECT_FALSE(reader.Malformed()) << reader.Problem() << "\n" << report;
+    EXPECT_EQ(reader.Done(), !listing);
+    EXPECT_EQ(reader.Listed(), listing);
+    return result;
+}
+
+TEST(EventReport, ARunReadsBackWhole) {
+    const TDensityResult result = Read(EventsOf({}));
+    EXPECT_EQ(result.RunName, "program");
+    ASSERT_EQ(result.Tests.size(), 6u);
+    const TPairResult& fails = result.Tests[1];
+    EXPECT_EQ(fails.Path(), "TSample.TestFails");
+    EXPECT_EQ(fails.Outcome, TPairOutcome::Failed);
+    ASSERT_EQ(fails.Problems.size(), 1u);
+    EXPECT_TRUE(fails.Problems[0].IsFailure);
+    EXPECT_EQ(fails.Problems[0].ExceptionClass, "TestFramework::ETestFailure");
+    EXPECT_EQ(fails.Problems[0].Message, sampletests::nastyMessage) << "every byte survives";
+    EXPECT_EQ(fails.Problems[0].File, "tests/console/SampleTests.h");
+    EXPECT_EQ(fails.Problems[0].Line, sampletests::failLine);
+    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Error);
+    EXPECT_EQ(result.Tests[2].Problems.at(0).Message, "boom");
+    EXPECT_GE(result.Tests[3].Duration, std::chrono::milliseconds(20)) << "TestSleeps";
+    EXPECT_EQ(result.Tests[5].Path(), "Nested.TMore.TestTwo");
+    EXPECT_EQ(result.Tests[5].Outcome, TPairOutcome::Passed);
+}
+
+TEST(EventReport, ListingPlansTheChosenTestsAndRunsNone) {
+    TOptions options;
+    options.List = true;
+    options.Filter = TTestFilter::Parse("Nested.*");
+    const TDensityResult result = Read(EventsOf(options), true);
+    ASSERT_EQ(result.Tests.size(), 2u);
+    EXPECT_EQ(result.Tests[0].ClassPath, "Nested.TMore");
+    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::NotRun);
+}
+
+TEST(EventReport, ACutReportTellsWhichTestWasRunning) {
+    const std::string whole = EventsOf({});
+    // Up to the start of the third test, as if the child died in it.
+    std::size_t cut = 0;
+    for (int i = 0; i < 3; ++i) {
+        cut = whole.find("start\t", cut) + 1;
+    }
+    cut = whole.find('\n', cut) + 1;
+    TDensityResult result;
+    TEventReader reader(result);
+    EXPECT_TRUE(reader.Feed(std::string_view(whole).substr(0, cut)));
+    reader.Finish();
+    EXPECT_FALSE(reader.Malformed());
+    EXPECT_FALSE(reader.Done());
+    EXPECT_EQ(reader.Running(), 2);
+    EXPECT_EQ(result.Tests[1].Outcome, TPairOutcome::Failed);
+    EXPECT_EQ(result.Tests[3].Outcome, TPairOutcome::NotRun);
+}
+
+TEST(EventReport, MalformedReportsSayWhereAndWhat) {
+    const std::string head = "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n";
+    struct Case {
+        std::string report;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"", nullptr}, // nothing at all is no malformed line: the child said nothing
+        {"TestProgramConsole events 2\n", "line 1: not the header"},
+        {"TestProgramConsole events 1\nplan\tT\tA\n", "line 2: \"root\" expected"},
+        {head + "start\tB\n", "line 5: \"start\" of B, not of the next planned test A"},
+        {head + "start\tA\nstart\tA\n", "line 6: \"start\" while a test is running"},
+        {head + "end\t5\n", "line 5: \"end\" while no test is running"},
+        {head + "start\tA\nend\tsoon\n", "line 6: \"soon\" is not a duration"},
+        {head + "start\tA\nend\t-5\n", "line 6: \"-5\" is not a duration"},
+        {head + "start\tA\nfailure\tE\tf.cpp\tx\tm\n", "line 6: \"x\" is not a line number"},
+        {head + "start\tA\nfailure\tE\tf.cpp\t3\n", "line 6: \"failure\" needs 4 fields, not 3"},
+        {head + "start\tA\nerror\tE\tf.cpp\t3\tbad \\q escape\n",
+         "line 6: a broken escape in field 5"},
+        {head + "start\tA\nerror\tE\tf.cpp\t3\tcut \\x4\n", "line 6: a broken escape"},
+        {head + "start\tA\nend\t1\nplan\tT\tC\n", "line 7: \"plan\" after the first test"},
+        {head + "done\n", "line 5: \"done\" with 2 planned tests not ended"},
+        {head + "start\tA\nend\t1\nstart\tB\nend\t1\ndone\nstart\tA\n",
+         "line 10: more after \"done\""},
+        {head + "bogus\n", "line 5: unknown event \"bogus\""},
+        {head + "start\tA\nend\t1\nlisted\n", "line 7: \"listed\" after the first test"},
+        {head + "listed\nstart\tA\n", "line 6: more after \"listed\""},
+        {head + "start\tA\nend\t1", "line 6: the last line is cut off"},
+        {head + "start\tA\x01\n", "line 5: a broken escape in field 2"},
+        {head + std::string(2 << 20, 'x'), "line 5: a line longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report.substr(0, 200));
+        TDensityResult result;
+        TEventReader reader(result);
+        reader.Feed(c.report);
+        reader.Finish();
+        if (c.problem == nullptr) {
+            EXPECT_FALSE(reader.Malformed());
+            EXPECT_FALSE(reader.Done());
+        } else {
+            EXPECT_TRUE(reader.Problem().starts_with(c.problem)) << reader.Problem();
+        }
+    }
+}
+
+TEST(EventReport, FieldsEscapeEveryControlByte) {
+    EXPECT_EQ(EscapeEventField("a\tb\nc\rd\\e\x01\x7F\xC3\xA9"),
+              "a\\tb\\nc\\rd\\\\e\\x01\\x7F\xC3\xA9");
+}
+
+} // namespace

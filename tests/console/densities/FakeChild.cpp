@@ -1,0 +1,108 @@
+// A stand-in for the console program as a child of a run at several densities: it speaks
+// the event report for three tests and misbehaves on request, per density, so that the
+// parent's handling of crashes, hangs, time-outs and broken reports can be shown.
+//
+// FAKE_CHILD="96=crash,120=hang" chooses the behaviour of each density (default: pass):
+// pass, fail, crash (SIGSEGV during TFake.TestB), hang (during TFake.TestB), malformed
+// (an event out of order), usage (one sentence, exit 2), early (exit 3 before the report),
+// chatter (a long standard error, then pass), slow (TFake.TestB takes 300 ms).
+// FAKE_CHILD_PIDS names a folder where each child leaves a file named after its process id
+// holding its density and its start and end on the monotonic clock, in nanoseconds.
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+long long Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void NoteEnd() {
+    if (const char* pids = std::getenv("FAKE_CHILD_PIDS")) {
+        std::ofstream(std::string(pids) + "/" + std::to_string(::getpid()), std::ios::app)
+            << Now() << '\n';
+    }
+}
+
+std::string Behaviour(const std::string& density) {
+    const char* table = std::getenv("FAKE_CHILD");
+    const std::string text = table ? table : "";
+    const std::string key = density + "=";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        if (item.starts_with(key)) {
+            return item.substr(key.size());
+        }
+        start = end + 1;
+    }
+    return "pass";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string density = "0";
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--density=")) {
+            density = std::string(argument.substr(10));
+        } else if (argument == "--list") {
+            list = true;
+        }
+    }
+    if (const char* pids = std::getenv("FAKE_CHILD_PIDS")) {
+        std::ofstream(std::string(pids) + "/" + std::to_string(::getpid())) << density << '\n'
+                                                                            << Now() << '\n';
+    }
+    const std::string behaviour = list ? "pass" : Behaviour(density);
+    if (behaviour == "usage") {
+        std::cerr << "The fake child cannot start here.\n";
+        return 2;
+    }
+    if (behaviour == "early") {
+        std::cerr << "gone before the report\n";
+        return 3;
+    }
+    std::cout << "TestProgramConsole events 1\nroot\tfake\n";
+    for (const char* test : {"TestA", "TestB", "TestC"}) {
+        std::cout << "plan\tTFake\t" << test << '\n';
+    }
+    if (list) {
+        std::cout << "listed\n";
+        return 0;
+    }
+    if (behaviour == "chatter") {
+        std::cerr << std::string(200000, 'x') << '\n';
+    }
+    for (const char* test : {"TestA", "TestB", "TestC"}) {
+        std::cout << "start\t" << (behaviour == "malformed" ? "TestZ" : test) << std::endl;
+        if (std::string_view(test) == "TestB") {
+            if (behaviour == "crash") {
+                std::signal(SIGSEGV, SIG_DFL); // not a sanitizer's report: a plain crash
+                std::raise(SIGSEGV);
+            } else if (behaviour == "hang") {
+                ::sleep(60);
+            } else if (behaviour == "slow") {
+                ::usleep(300000);
+            } else if (behaviour == "fail") {
+                std::cout << "failure\tTestFramework::ETestFailure\tfake.cpp\t7\tB at " << density
+                          << "\\tfailed\n";
+            }
+        }
+        std::cout << "end\t1500000" << std::endl;
+    }
+    std::cout << "done\n";
+    NoteEnd();
+    return behaviour == "fail" ? 1 : 0;
+}

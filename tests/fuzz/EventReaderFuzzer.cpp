@@ -1,0 +1,61 @@
+// libFuzzer harness for the event report a parent reads from its children: any bytes, cut
+// into two pieces anywhere, are read without a crash into a record that keeps to its plan;
+// and any text written as a field comes back unchanged.
+
+#include "platform/console/EventReader.h"
+#include "platform/console/EventReport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace TextTestRunner;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 1) {
+        // The text as a run's name and a test's names, escaped, must read back as it was.
+        const std::string field = EscapeEventField(bytes);
+        const std::string report = std::string(EventsHeader) + "\nroot\t" + field + "\nplan\t" +
+                                   field + '\t' + field + "\nlisted\n";
+        TDensityResult result;
+        TEventReader reader(result);
+        reader.Feed(report);
+        reader.Finish();
+        if (reader.Malformed() || !reader.Listed() || result.RunName != bytes ||
+            result.Tests.size() != 1 || result.Tests[0].Name != bytes ||
+            result.Tests[0].ClassPath != bytes) {
+            std::abort();
+        }
+        return 0;
+    }
+    const std::size_t cut = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
+    TDensityResult result;
+    TEventReader reader(result);
+    reader.Feed(bytes.substr(0, cut));
+    reader.Feed(bytes.substr(cut));
+    reader.Finish();
+    // A test that ended has an outcome; one still running is the first without.
+    std::size_t ended = 0;
+    while (ended < result.Tests.size() && result.Tests[ended].Outcome != TPairOutcome::NotRun) {
+        ++ended;
+    }
+    for (std::size_t i = ended; i < result.Tests.size(); ++i) {
+        if (result.Tests[i].Outcome != TPairOutcome::NotRun ||
+            (i > ended && !result.Tests[i].Problems.empty())) {
+            std::abort();
+        }
+    }
+    if (reader.Running() >= 0 && static_cast<std::size_t>(reader.Running()) != ended) {
+        std::abort();
+    }
+    if (reader.Done() && (reader.Malformed() || ended != result.Tests.size())) {
+        std::abort();
+    }
+    return 0;
+}
