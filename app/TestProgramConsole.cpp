@@ -7,6 +7,7 @@
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/pictures/ConsolePictures.h"
 #include "platform/system/StandardStreams.h"
 #include "platform/system/Version.h"
 
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
 
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
     std::optional<TextTestRunner::TRunFiles> files;
+    std::optional<pictures::TConsolePictures> pictures;
     if (!options.List) {
         try {
             files.emplace(options);
+            pictures.emplace(options);
         } catch (const sys::Exception& problem) {
             TextTestRunner::SayProblem(std::cerr, problem.what());
             return TextTestRunner::ExitUsage;
@@ -88,8 +91,11 @@ int main(int argc, char** argv) {
         ui::Application->Initialize();
         // With --events, standard output carries only the events.
         TextTestRunner::TModalCloser closer(options.Events ? std::cerr : std::cout);
+        const TextTestRunner::TRunExtras extras =
+            pictures ? pictures->Extras(options.Events ? std::cerr : std::cout, std::cerr)
+                     : TextTestRunner::TRunExtras{};
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
-                                                      files ? &*files : nullptr);
+                                                      files ? &*files : nullptr, &extras);
     });
     if (!started) {
         return TextTestRunner::ExitUsage; // a module could not start (reported already)

@@ -18,6 +18,10 @@ if [ -x bench/console/run.sh ]; then
     bash bench/console/run.sh "$build"
 fi
 
+if [ -x bench/pictures/run.sh ]; then
+    bash bench/pictures/run.sh "$build"
+fi
+
 if [ -x bench/runner/run.sh ]; then
     bash bench/runner/run.sh "$build"
 fi

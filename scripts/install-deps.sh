@@ -28,6 +28,8 @@ packages=(
   locales
   # a second monospace font, which the window tests run under once more (tests/runner/fonts)
   fonts-noto-mono
+  # the HTML report's end-to-end test renders it in a real browser
+  chromium-headless-shell
 )
 
 missing=()

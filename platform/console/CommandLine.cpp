@@ -45,6 +45,25 @@ std::optional<std::string_view> ValueOf(std::string_view argument, std::string_v
     return rest.substr(1);
 }
 
+double ReadTolerance(std::string_view text) {
+    double percent = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || percent < 0 ||
+        percent > 100) {
+        throw EUsageError("--pictures-tolerance needs a share of pixels in percent, from 0 to "
+                          "100, not \"" +
+                          std::string(text) + "\".");
+    }
+    return percent;
+}
+
+std::string ReadFolder(std::string_view text, std::string_view option) {
+    if (text.empty()) {
+        throw EUsageError(std::string(option) + " needs the path of a folder.");
+    }
+    return std::string(text);
+}
+
 // The options of a run at several densities that make no sense together or alone.
 void CheckDensityOptions(std::span<const std::string_view> arguments, const TOptions& options) {
     const auto given = [&](std::string_view name) {
@@ -106,6 +125,32 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
             xml = std::string(*path);
         } else if (const auto density = ValueOf(argument, "--density")) {
             options.Density = ReadDensity(*density);
+        } else if (argument == "--pictures-compare-strict") {
+            options.PicturesCompareStrict = true;
+        } else if (const auto folder = ValueOf(argument, "--pictures-record")) {
+            options.PicturesRecordDir = ReadFolder(*folder, "--pictures-record");
+        } else if (const auto compare = ValueOf(argument, "--pictures-compare")) {
+            options.PicturesCompareDir = ReadFolder(*compare, "--pictures-compare");
+        } else if (const auto tolerance = ValueOf(argument, "--pictures-tolerance")) {
+            options.PicturesTolerance = ReadTolerance(*tolerance);
+        } else if (const auto pictures = ValueOf(argument, "--pictures")) {
+            options.PicturesDir = ReadFolder(*pictures, "--pictures");
+        } else if (const auto checks = ValueOf(argument, "--layout-checks")) {
+            if (*checks == "off") {
+                options.LayoutChecks = TOptions::TLayoutChecks::Off;
+            } else if (*checks == "warn") {
+                options.LayoutChecks = TOptions::TLayoutChecks::Warn;
+            } else if (*checks == "fail") {
+                options.LayoutChecks = TOptions::TLayoutChecks::Fail;
+            } else {
+                throw EUsageError("--layout-checks takes off, warn or fail, not \"" +
+                                  std::string(*checks) + "\".");
+            }
+        } else if (const auto html = ValueOf(argument, "--html")) {
+            if (html->empty()) {
+                throw EUsageError("--html needs the path of the report to write.");
+            }
+            options.HtmlPath = std::string(*html);
         } else if (const auto densities = ValueOf(argument, "--densities")) {
             options.Densities = ParseDensityList(*densities);
         } else if (const auto jobs = ValueOf(argument, "--jobs")) {
@@ -133,6 +178,9 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
             sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
             throw EUsageError("In TESTBRIDGE_TEST_ONLY (Bazel's --test_filter), " + sentence);
         }
+    }
+    if (options.PicturesCompareStrict && options.PicturesCompareDir.empty()) {
+        throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
     CheckDensityOptions(arguments, options);
     if (xml) {
@@ -162,6 +210,21 @@ std::string UsageText(std::string_view program) {
            "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
            "  --density=N       run at N pixels per inch (24 to 2400) instead of the display's\n"
            "                    density\n"
+           "  --pictures=DIR    write a picture of each form a test closes to\n"
+           "                    DIR/<Test>@<density>.png, and its overlay of bounds and size\n"
+           "                    constraints to <Test>@<density>.overlay.png\n"
+           "  --layout-checks=off|warn|fail\n"
+           "                    check each pictured form for clipped text, overlapping\n"
+           "                    controls, controls outside their parent and sizes outside\n"
+           "                    their constraints: WARN lines (the default with pictures), or\n"
+           "                    a failure of the test\n"
+           "  --pictures-record=DIR   store the pictures in DIR as references\n"
+           "  --pictures-compare=DIR  compare each picture with its reference in DIR; a\n"
+           "                    difference beyond the tolerance fails the test\n"
+           "  --pictures-tolerance=PERCENT  share of pixels that may differ (default 0.1)\n"
+           "  --pictures-compare-strict     a missing reference fails the test too\n"
+           "  --html=FILE       write one self-contained HTML report: outcomes, failures and\n"
+           "                    each form's pictures\n"
            "  --densities=LIST  run at each density of LIST (\"96,120,144,192\", each 24 to\n"
            "                    2400), each in a child process, and print a matrix of the\n"
            "                    outcomes; --xml then writes one testsuite per density\n"

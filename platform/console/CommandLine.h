@@ -43,6 +43,25 @@ struct TOptions {
     // output in place of the text; what a parent reads from its children, and with
     // --densities what the parent itself says (each child's events by density).
     bool Events = false;
+
+    // Pictures of the forms the tests close, and checks of their layout.
+    enum class TLayoutChecks { Default, Off, Warn, Fail };
+    std::string PicturesDir;        // --pictures: <Test>@<density>.png and its overlay
+    std::string PicturesRecordDir;  // --pictures-record: reference pictures written here
+    std::string PicturesCompareDir; // --pictures-compare: and compared with these
+    bool PicturesCompareStrict = false;
+    double PicturesTolerance = 0.1; // percent of a picture's pixels that may differ
+    TLayoutChecks LayoutChecks = TLayoutChecks::Default;
+    std::string HtmlPath; // --html: the report with the forms' pictures
+
+    // Whether the run pictures forms: any picture option, the report, or layout checks.
+    bool PicturesForms() const {
+        return !PicturesDir.empty() || !PicturesRecordDir.empty() || !PicturesCompareDir.empty() ||
+               !HtmlPath.empty() || LayoutChecks == TLayoutChecks::Warn ||
+               LayoutChecks == TLayoutChecks::Fail;
+    }
+    // Layout checks run with pictures unless turned off.
+    bool ChecksLayout() const { return PicturesForms() && LayoutChecks != TLayoutChecks::Off; }
 };
 
 // Reads the arguments after the program name. Raises EUsageError with one sentence.

@@ -162,7 +162,7 @@ TRunFiles::TRunFiles(const TOptions& options) {
 TRunFiles::~TRunFiles() = default;
 
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
-             TRunFiles* files) {
+             TRunFiles* files, const TRunExtras* extras) {
     try {
         CheckTestNames(root, options);
     } catch (const EUsageError& problem) {
@@ -212,12 +212,17 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
                         options.Events ? EventPlan(root, options)
                                        : std::vector<TEventWriter::TPlanned>());
     result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
+    if (extras && extras->Started) {
+        extras->Started(result);
+    }
     sys::TOutputFile* reportFile = files->Report();
     // A report sent to standard output comes after the lines printed there.
-    TJUnitReporter report([reportFile, &out](std::string_view xml) {
-        out.flush();
-        reportFile->Commit(xml);
-    });
+    TJUnitReporter report(
+        [reportFile, &out](std::string_view xml) {
+            out.flush();
+            reportFile->Commit(xml);
+        },
+        extras ? extras->Notes : TJUnitNotes{});
     if (reportFile != nullptr) {
         result.AddListener(&report);
     }
@@ -240,8 +245,8 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
 }
 
 int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
-                       TRunFiles* files) {
-    return RunTests(RegisteredTests(), options, out, err, files);
+                       TRunFiles* files, const TRunExtras* extras) {
+    return RunTests(RegisteredTests(), options, out, err, files, extras);
 }
 
 } // namespace TextTestRunner

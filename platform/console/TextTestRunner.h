@@ -7,6 +7,7 @@
 #include "platform/console/CommandLine.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/Runtime.h"
+#include "platform/testing/JUnitReport.h"
 #include "platform/testing/TestFramework.h"
 
 #include <functional>
@@ -68,14 +69,22 @@ private:
     std::optional<sys::TOutputFile> report_;
 };
 
+// What a program adds to a run (pictures of forms, the HTML report): its listeners, added
+// with the run's result before the run starts, since they may record failures of their own
+// into it; and notes per test for the JUnit report.
+struct TRunExtras {
+    std::function<void(TestFramework::TTestResult& result)> Started;
+    TestFramework::TJUnitNotes Notes;
+};
+
 // Lists or runs the tests of `root` as the options say; returns the exit code. Without
 // `files` the run makes its own; a path that cannot be written is then one sentence on
 // `err` and ExitUsage, before any test runs.
 int RunTests(const TestFramework::ITestPtr& root, const TOptions& options, std::ostream& out,
-             std::ostream& err, TRunFiles* files = nullptr);
+             std::ostream& err, TRunFiles* files = nullptr, const TRunExtras* extras = nullptr);
 // RunTests with every registered test.
 int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
-                       TRunFiles* files = nullptr);
+                       TRunFiles* files = nullptr, const TRunExtras* extras = nullptr);
 
 inline constexpr sys::TModule Module{"TextTestRunner", nullptr, nullptr};
 

@@ -101,7 +101,8 @@ std::string EscapeXml(std::string_view text) {
     return escaped;
 }
 
-void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName) {
+void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
+                      const TJUnitNotes& notes) {
     const std::span<const TTestRecord> records = result.Records();
     TCounts total;
     for (const TTestRecord& record : records) {
@@ -131,16 +132,29 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
             out << "    <testcase name=\"" << EscapeXml(record.Test ? record.Test->Name() : "")
                 << "\" classname=\"" << EscapeXml(classPath) << "\" time=\""
                 << Seconds(record.Duration) << '"';
-            if (record.FailureCount + record.ErrorCount == 0) {
+            const TJUnitTestNotes extra = notes ? notes(record) : TJUnitTestNotes{};
+            if (record.FailureCount + record.ErrorCount == 0 && extra.Properties.empty() &&
+                extra.SystemOut.empty()) {
                 out << "/>\n";
                 continue;
             }
             out << ">\n";
+            if (!extra.Properties.empty()) {
+                out << "      <properties>\n";
+                for (const auto& [name, value] : extra.Properties) {
+                    out << "        <property name=\"" << EscapeXml(name) << "\" value=\""
+                        << EscapeXml(value) << "\"/>\n";
+                }
+                out << "      </properties>\n";
+            }
             for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
                 WriteProblem(out, result.Failures()[nextFailure++]);
             }
             for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
                 WriteProblem(out, result.Errors()[nextError++]);
+            }
+            if (!extra.SystemOut.empty()) {
+                out << "      <system-out>" << EscapeXml(extra.SystemOut) << "</system-out>\n";
             }
             out << "    </testcase>\n";
         }
@@ -154,12 +168,13 @@ void TJUnitReporter::StartRun(const ITest& test, int /*testCount*/) {
 }
 
 void TJUnitReporter::EndRun(const TTestResult& result) {
-    write_(JUnitReport(result, runName_));
+    write_(JUnitReport(result, runName_, notes_));
 }
 
-std::string JUnitReport(const TTestResult& result, std::string_view runName) {
+std::string JUnitReport(const TTestResult& result, std::string_view runName,
+                        const TJUnitNotes& notes) {
     std::ostringstream out;
-    WriteJUnitReport(out, result, runName);
+    WriteJUnitReport(out, result, runName, notes);
     return std::move(out).str();
 }
 

@@ -10,28 +10,43 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace TestFramework {
+
+// What other outputs of a run add to a test's entry (layout warnings, pictures): its
+// <properties> and its <system-out>.
+struct TJUnitTestNotes {
+    std::vector<std::pair<std::string, std::string>> Properties;
+    std::string SystemOut;
+};
+using TJUnitNotes = std::function<TJUnitTestNotes(const TTestRecord& record)>;
 
 // Writes the report of `result`; `runName` names the whole run (the root suite's name).
 // Times are in seconds with three decimals: Jenkins checks reports against Maven
 // Surefire's schema, which accepts no more.
-void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName);
-std::string JUnitReport(const TTestResult& result, std::string_view runName);
+void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
+                      const TJUnitNotes& notes = {});
+std::string JUnitReport(const TTestResult& result, std::string_view runName,
+                        const TJUnitNotes& notes = {});
 
 // The report as a listener of a run: when the run ends, the whole report is handed to
 // `write` (which may raise; the exception leaves TTestResult::Run). The run's name is the
 // name of the test the run started with, usually the root suite.
 class TJUnitReporter : public ITestListener {
 public:
-    explicit TJUnitReporter(std::function<void(std::string_view report)> write)
-        : write_(std::move(write)) {}
+    explicit TJUnitReporter(std::function<void(std::string_view report)> write,
+                            TJUnitNotes notes = {})
+        : write_(std::move(write))
+        , notes_(std::move(notes)) {}
 
     void StartRun(const ITest& test, int testCount) override;
     void EndRun(const TTestResult& result) override;
 
 private:
     std::function<void(std::string_view)> write_;
+    TJUnitNotes notes_;
     std::string runName_;
 };
 

@@ -138,6 +138,9 @@ void TForm::DoClose(TCloseAction& action) {
 }
 
 void TForm::Close() {
+    if (Application && Application->OnFormClosing()) {
+        Application->OnFormClosing()(*this);
+    }
     if (modal_) {
         // The modal loop runs the close handler (CloseModal).
         SetModalResult(mrCancel);

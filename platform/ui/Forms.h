@@ -180,6 +180,13 @@ public:
     const std::function<void()>& OnModalBegin() const { return onModalBegin_; }
     void SetOnModalBegin(std::function<void()> handler) { onModalBegin_ = std::move(handler); }
 
+    // Called when a form is asked to close, before its close handler runs, so that an
+    // observer (pictures of forms, layout checks) sees the form as its test left it.
+    const std::function<void(TForm&)>& OnFormClosing() const { return onFormClosing_; }
+    void SetOnFormClosing(std::function<void(TForm&)> handler) {
+        onFormClosing_ = std::move(handler);
+    }
+
     // Shows the exception in an error box captioned with Title; the loop goes on.
     void HandleException(const std::exception_ptr& error);
     // Replaces the error box (tests record instead of showing). An empty handler
@@ -205,6 +212,7 @@ private:
     std::function<void()> initProc_;
     TErrorBoxHandler errorBox_;
     std::function<void()> onModalBegin_;
+    std::function<void(TForm&)> onFormClosing_;
 };
 
 // The one application object, created by the controls module's initialisation.

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Pictures of forms: what picturing and layout checks add to a one-density console run
+# (target <= 20 %), the parts of picturing one form, and the HTML report for 4 densities
+# (target <= 2 MB, written in <= 100 ms).
+# Usage: bench/pictures/run.sh BUILD_DIR [RUNS]   (a build with -DBUILD_BENCHMARKS=ON)
+set -euo pipefail
+build=${1:?usage: run.sh BUILD_DIR [RUNS]}
+runs=${2:-11}
+cd "$(dirname "$0")/../.."
+cmake --build "$build" --target TestProgramConsole bench_pictures bench_report >/dev/null
+program="$build/app/TestProgramConsole"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+echo "== Pictures: a whole console run at 144 ppi, $runs alternating runs, medians"
+plain=() checks=() written=()
+for _ in $(seq "$runs"); do
+    plain+=("$(seconds "$program" --density=144 --brief --layout-checks=off)")
+    checks+=("$(seconds "$program" --density=144 --brief --layout-checks=warn)")
+    written+=("$(seconds "$program" --density=144 --brief --pictures="$work/p")")
+done
+p=$(printf '%s\n' "${plain[@]}" | median)
+c=$(printf '%s\n' "${checks[@]}" | median)
+w=$(printf '%s\n' "${written[@]}" | median)
+echo "plain run:                      $p s"
+echo "pictured and checked (memory):  $c s  ratio $(awk -v a="$c" -v b="$p" 'BEGIN { printf "%.2f", a / b }')  (target <= 1.20)"
+echo "and written as PNG (--pictures): $w s  ratio $(awk -v a="$w" -v b="$p" 'BEGIN { printf "%.2f", a / b }')"
+
+echo "== Picturing the test form once at 144 ppi (CPU time per call)"
+QT_FONT_DPI=144 "$build/bench/pictures/bench_pictures" --benchmark_min_time=0.2 2>/dev/null |
+    awk '/^(Render|Overlay|LayoutChecks|EncodePng) / { printf "%-14s %8s %s\n", $1, $4, $5 }'
+
+echo "== The HTML report for 96, 120, 144 and 192 ppi"
+for d in 96 120 144 192; do
+    "$program" --density=$d --brief --pictures="$work/all" >/dev/null 2>&1 || true
+done
+"$build/bench/pictures/bench_report" "$work/all" "$work/report.html" 96 120 144 192

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Retakes the pictures in README's "Pictures of forms": the HTML report of a console run at
+# 144 pixels per inch as headless Chromium renders it, and the overlay of TestScaleLabel's
+# form at 96 as the console run writes it.
+# Usage: docs/pictures.sh [BUILD_DIR]   (default: build)
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work
+"$build/app/TestProgramConsole" --density=144 --brief --html="$work/report.html" >/dev/null || true
+"$build/app/TestProgramConsole" --density=96 --brief --pictures="$work/pictures" >/dev/null || true
+browser=$(command -v chromium-headless-shell || command -v chromium)
+"$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$work/profile" \
+    --window-size=1000,1250 --screenshot=docs/report-144.png "file://$work/report.html" 2>/dev/null
+cp "$work/pictures/TTestUnitAppl.TestScaleLabel@96.overlay.png" docs/overlay-96.png

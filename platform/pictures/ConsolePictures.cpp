@@ -1,0 +1,70 @@
+#include "platform/pictures/ConsolePictures.h"
+
+#include "platform/pictures/PinnedLook.h"
+#include "platform/report/HtmlReport.h"
+#include "platform/ui/Screen.h"
+
+namespace pictures {
+
+using namespace TestFramework;
+using TextTestRunner::TOptions;
+
+TConsolePictures::TConsolePictures(const TOptions& options)
+    : enabled_(options.PicturesForms()) {
+    settings_.Folder = options.PicturesDir;
+    settings_.RecordFolder = options.PicturesRecordDir;
+    settings_.CompareFolder = options.PicturesCompareDir;
+    settings_.CompareStrict = options.PicturesCompareStrict;
+    settings_.TolerancePercent = options.PicturesTolerance;
+    settings_.CheckLayout = options.ChecksLayout();
+    settings_.LayoutFails = options.LayoutChecks == TOptions::TLayoutChecks::Fail;
+    settings_.KeepForReport = !options.HtmlPath.empty();
+    if (!enabled_) {
+        return;
+    }
+    // The report first: it leaves nothing behind when it cannot be written.
+    if (!options.HtmlPath.empty()) {
+        html_ = std::make_unique<sys::TOutputFile>(options.HtmlPath);
+    }
+    PrepareFolders(settings_);
+}
+
+TConsolePictures::~TConsolePictures() = default;
+
+TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostream& err) {
+    if (!enabled_) {
+        return {};
+    }
+    if (const std::string problem = PinPictureLook(); !problem.empty()) {
+        err << problem << '\n';
+    }
+    TextTestRunner::TRunExtras extras;
+    extras.Started = [this, &out, &err](TTestResult& result) {
+        result.AddListener(&capture_.emplace(settings_, result, out, err));
+        if (html_) {
+            result.AddListener(&reporter_.emplace(*this, err));
+        }
+    };
+    extras.Notes = [this](const TTestRecord& record) {
+        return capture_ ? capture_->NotesOf(record) : TJUnitTestNotes{};
+    };
+    return extras;
+}
+
+void TConsolePictures::THtmlReporter::StartRun(const ITest& test, int /*testCount*/) {
+    runName_ = test.Name();
+}
+
+void TConsolePictures::THtmlReporter::EndRun(const TTestResult& result) {
+    report::TDensityRun run;
+    run.Density = ui::Screen ? ui::Screen->PixelsPerInch() : 0;
+    run.Tests = report::RowsOf(result);
+    run.Pictures = owner_.capture_->Pictures();
+    try {
+        owner_.html_->Commit(report::HtmlReport(std::span(&run, 1), runName_));
+    } catch (const sys::Exception& problem) {
+        err_ << problem.what() << '\n';
+    }
+}
+
+} // namespace pictures

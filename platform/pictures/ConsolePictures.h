@@ -1,0 +1,56 @@
+#pragma once
+
+// The console runner's pictures: from its options, the folders and report file made ready
+// before the run, the pinned look, the listener that pictures forms, and the HTML report
+// written when the run ends.
+
+#include "platform/console/TextTestRunner.h"
+#include "platform/pictures/FormCapture.h"
+#include "platform/system/OutputFile.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace pictures {
+
+class TConsolePictures {
+public:
+    // Before anything starts: makes the picture folders and the report's temporary file.
+    // Raises sys::Exception with one sentence (bad usage: the program exits with 2).
+    explicit TConsolePictures(const TextTestRunner::TOptions& options);
+    ~TConsolePictures();
+    TConsolePictures(const TConsolePictures&) = delete;
+    TConsolePictures& operator=(const TConsolePictures&) = delete;
+
+    bool Enabled() const { return enabled_; }
+
+    // Once the application object exists: the pinned look, and what the run adds. The
+    // extras refer to this object, which must outlive the run.
+    TextTestRunner::TRunExtras Extras(std::ostream& out, std::ostream& err);
+
+private:
+    // Writes the HTML report when the run ends; a report that cannot be written is one
+    // sentence, and the run's other outputs are still written.
+    class THtmlReporter : public TestFramework::ITestListener {
+    public:
+        THtmlReporter(TConsolePictures& owner, std::ostream& err)
+            : owner_(owner)
+            , err_(err) {}
+        void StartRun(const TestFramework::ITest& test, int testCount) override;
+        void EndRun(const TestFramework::TTestResult& result) override;
+
+    private:
+        TConsolePictures& owner_;
+        std::ostream& err_;
+        std::string runName_;
+    };
+
+    bool enabled_ = false;
+    TCaptureSettings settings_;
+    std::unique_ptr<sys::TOutputFile> html_;
+    std::optional<TFormCapture> capture_;
+    std::optional<THtmlReporter> reporter_;
+};
+
+} // namespace pictures

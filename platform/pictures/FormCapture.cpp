@@ -1,0 +1,309 @@
+#include "platform/pictures/FormCapture.h"
+
+#include "platform/pictures/FormPicture.h"
+#include "platform/pictures/PictureCompare.h"
+#include "platform/system/NumberText.h"
+#include "platform/system/OutputFile.h"
+#include "platform/ui/Screen.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace pictures {
+
+using namespace TestFramework;
+
+namespace {
+
+std::string Percent(double percent) {
+    return sys::FixedText(percent, 2) + " %";
+}
+
+std::string Join(const std::string& folder, const std::string& file) {
+    return (std::filesystem::path(folder) / file).string();
+}
+
+void NeedFolder(const std::string& folder, bool create, const char* what) {
+    std::error_code error;
+    if (create) {
+        std::filesystem::create_directories(folder, error);
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw sys::Exception("The " + std::string(what) + " folder \"" + folder + "\" " +
+                             (create ? "cannot be made" : "does not exist") +
+                             (create && error ? ": " + error.message() + "." : "."));
+    }
+    if (create) {
+        // Checked, creating nothing: an unwritable folder is found before the run.
+        const sys::TOutputFile probe(Join(folder, ".write-check"));
+    }
+}
+
+} // namespace
+
+void PrepareFolders(const TCaptureSettings& settings) {
+    if (!settings.Folder.empty()) {
+        NeedFolder(settings.Folder, true, "pictures");
+    }
+    if (!settings.RecordFolder.empty()) {
+        NeedFolder(settings.RecordFolder, true, "reference pictures");
+    }
+    if (!settings.CompareFolder.empty()) {
+        NeedFolder(settings.CompareFolder, false, "reference pictures");
+    }
+}
+
+std::string FileNameOf(std::string_view path) {
+    std::string name(path);
+    for (char& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain) {
+            c = '_';
+        }
+    }
+    if (name.empty() || name.front() == '.') {
+        name.insert(0, "_");
+    }
+    return name;
+}
+
+TFormCapture::TFormCapture(TCaptureSettings settings, TTestResult& result, std::ostream& out,
+                           std::ostream& err)
+    : settings_(std::move(settings))
+    , result_(result)
+    , out_(out)
+    , err_(err) {
+    ui::Application->SetOnFormClosing([this](ui::TForm& form) { FormClosing(form); });
+}
+
+TFormCapture::~TFormCapture() {
+    if (ui::Application) {
+        ui::Application->SetOnFormClosing(nullptr);
+    }
+}
+
+void TFormCapture::StartSuite(const ITest& suite) {
+    suites_.push_back(suite.Name());
+}
+
+void TFormCapture::EndSuite(const ITest&) {
+    if (!suites_.empty()) {
+        suites_.pop_back();
+    }
+}
+
+void TFormCapture::StartTest(const ITest& test) {
+    current_ = &test;
+    seen_.clear();
+    // As the records name tests: the suites below the run's outermost one, then the test.
+    currentPath_.clear();
+    for (std::size_t i = 1; i < suites_.size(); ++i) {
+        currentPath_ += suites_[i] + '.';
+    }
+    currentPath_ += test.Name();
+}
+
+void TFormCapture::EndTest(const ITest&) {
+    current_ = nullptr;
+}
+
+void TFormCapture::FormClosing(ui::TForm& form) {
+    // A form closed twice (the modal form by its closer, then by its test) is pictured
+    // the first time: as it was shown.
+    if (!current_ || !seen_.insert(&form).second) {
+        return;
+    }
+    try {
+        Capture(form);
+    } catch (const std::exception& problem) {
+        err_ << "The form " << form.ClassName() << " of " << currentPath_
+             << " could not be pictured: " << problem.what() << '\n';
+    }
+}
+
+void TFormCapture::Say(const std::string& line) {
+    out_ << line << '\n';
+    out_.flush();
+    notes_[current_].SystemOut += line + '\n';
+}
+
+void TFormCapture::Fail(const std::string& message) {
+    // No place: the failure is the picture's, not a line of the test's.
+    const ETestFailure failure(message, sys::TSourceLocation{});
+    result_.AddFailure(const_cast<ITest&>(*current_), failure);
+}
+
+void TFormCapture::Write(const std::string& folder, const std::string& name,
+                         const QByteArray& png) {
+    const std::string path = Join(folder, name);
+    try {
+        sys::TOutputFile file(path);
+        file.Commit(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const sys::Exception& problem) {
+        err_ << problem.what() << '\n';
+    }
+}
+
+void TFormCapture::Capture(ui::TForm& form) {
+    const int density = ui::Screen ? ui::Screen->PixelsPerInch() : 96;
+    const std::string formName = form.ClassName();
+    const std::size_t index = seen_.size(); // this form's number within the test, from 1
+    const std::string name = FileNameOf(currentPath_) +
+                             (index > 1 ? "-" + std::to_string(index) : "") + "@" +
+                             std::to_string(density);
+    TJUnitTestNotes& notes = notes_[current_];
+
+    const QImage picture = PictureOfForm(form);
+    report::TFormPicture shot;
+    shot.TestPath = currentPath_;
+    shot.Form = formName;
+    shot.Width = picture.width();
+    shot.Height = picture.height();
+
+    if (settings_.CheckLayout) {
+        for (const TLayoutWarning& warning : CheckLayout(form, density)) {
+            Say("WARN  " + currentPath_ + ": " + warning.Text());
+            notes.Properties.emplace_back("layout-warning", warning.Text());
+            shot.Warnings.push_back(warning.Text());
+            warnings_.push_back(warning);
+            if (settings_.LayoutFails) {
+                Fail("Layout: " + warning.Text());
+            }
+        }
+    }
+    if (!settings_.Folder.empty() && !picture.isNull()) {
+        notes.Properties.emplace_back("picture", Join(settings_.Folder, name + ".png"));
+    }
+    if (picture.isNull()) {
+        Say("NOTE  " + currentPath_ + ": " + formName + " is too large to be pictured (" +
+            std::to_string(form.Width()) + " × " + std::to_string(form.Height()) + " px)");
+        return;
+    }
+
+    // Encoding and writing wait until the test has ended, so that they do not count in
+    // its time; what can fail the test (the reference) is decided now.
+    TPending& pending = pending_.emplace_back();
+    pending.Name = name;
+    pending.Picture = picture;
+    if (!settings_.Folder.empty() || settings_.KeepForReport) {
+        pending.Overlay = OverlayPicture(picture, form, density);
+    }
+    if (!settings_.CompareFolder.empty()) {
+        Compare(picture, formName, name, density, shot, pending);
+    }
+    pending.Shot = std::move(shot);
+}
+
+void TFormCapture::TestFinished(const TTestRecord&) {
+    for (TPending& pending : pending_) {
+        Keep(pending);
+    }
+    pending_.clear();
+}
+
+void TFormCapture::Keep(TPending& pending) {
+    const bool keep = settings_.KeepForReport;
+    const std::string& name = pending.Name;
+    QByteArray png;
+    if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
+        png = Encoded(pending.Picture);
+    }
+    if (!settings_.Folder.empty() || keep) {
+        const QByteArray overlay = EncodePng(pending.Overlay);
+        if (!settings_.Folder.empty()) {
+            Write(settings_.Folder, name + ".png", png);
+            Write(settings_.Folder, name + ".overlay.png", overlay);
+        }
+        if (keep) {
+            pending.Shot.Png = png.toStdString();
+            pending.Shot.OverlayPng = overlay.toStdString();
+        }
+    }
+    if (!settings_.RecordFolder.empty()) {
+        Write(settings_.RecordFolder, name + ".png", png);
+    }
+    if (!pending.Diff.isNull()) {
+        const QByteArray diff = EncodePng(pending.Diff);
+        if (!settings_.Folder.empty()) {
+            Write(settings_.Folder, name + ".diff.png", diff);
+        }
+        if (keep) {
+            pending.Shot.DiffPng = diff.toStdString();
+        }
+    }
+    if (keep) {
+        pictures_.push_back(std::move(pending.Shot));
+    }
+}
+
+QByteArray TFormCapture::Encoded(const QImage& picture) {
+    // Most tests leave the form looking the same: each distinct picture is encoded once.
+    for (const auto& [image, png] : encoded_) {
+        if (image == picture) {
+            return png;
+        }
+    }
+    QByteArray png = EncodePng(picture);
+    if (encoded_.size() >= 16) {
+        encoded_.erase(encoded_.begin());
+    }
+    encoded_.emplace_back(picture, png);
+    return png;
+}
+
+void TFormCapture::Compare(const QImage& picture, const std::string& form, const std::string& name,
+                           int density, report::TFormPicture& shot, TPending& pending) {
+    const std::string path = Join(settings_.CompareFolder, name + ".png");
+    const std::string at = " at " + std::to_string(density) + " ppi";
+    const auto failed = [&](const std::string& message) {
+        shot.Reference = message;
+        shot.ReferenceFailed = true;
+        Fail(message);
+    };
+    if (!QFile::exists(QString::fromStdString(path))) {
+        const std::string message = form + " has no reference picture" + at + ": " + path;
+        if (settings_.CompareStrict) {
+            failed(message);
+        } else {
+            shot.Reference = message;
+            Say("NOTE  " + currentPath_ + ": " + message);
+        }
+        return;
+    }
+    QImageReader reader(QString::fromStdString(path), "png");
+    reader.setDecideFormatFromContent(false);
+    const QImage reference = reader.read();
+    if (reference.isNull()) {
+        failed("The reference " + path +
+               " is not a PNG picture: " + reader.errorString().toStdString() + ".");
+        return;
+    }
+    const TPictureDifference difference = ComparePictures(picture, reference);
+    if (!difference.SameSize) {
+        failed(form + " differs from its reference" + at + ": " + std::to_string(picture.width()) +
+               " × " + std::to_string(picture.height()) + " px against " +
+               std::to_string(reference.width()) + " × " + std::to_string(reference.height()) +
+               " px (" + path + ")");
+        return;
+    }
+    const std::string counted =
+        std::to_string(difference.Pixels) + " pixels (" + Percent(difference.Percent()) + ")";
+    if (difference.Percent() <= settings_.TolerancePercent) {
+        shot.Reference = form + " matches its reference" + at + ": " + counted + " differ";
+        return;
+    }
+    pending.Diff = difference.Diff;
+    failed(form + " differs from its reference" + at + ": " + counted);
+}
+
+TJUnitTestNotes TFormCapture::NotesOf(const TTestRecord& record) const {
+    const auto found = notes_.find(record.Test.get());
+    return found == notes_.end() ? TJUnitTestNotes{} : found->second;
+}
+
+} // namespace pictures

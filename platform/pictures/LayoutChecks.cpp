@@ -1,0 +1,189 @@
+#include "platform/pictures/LayoutChecks.h"
+
+#include "platform/pictures/FormPicture.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
+namespace pictures {
+
+namespace {
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + " × " + std::to_string(height) + " px";
+}
+
+class TChecker {
+public:
+    TChecker(ui::TForm& form, int density)
+        : form_(form)
+        , density_(density) {}
+
+    std::vector<TLayoutWarning> Run() {
+        form_.HandleNeeded();
+        CheckConstraints(form_);
+        CheckChildren(form_);
+        return std::move(warnings_);
+    }
+
+private:
+    void Warn(TLayoutProblem problem, const ui::TControl& control, std::string detail) {
+        warnings_.push_back({problem, form_.ClassName(),
+                             &control == &form_ ? form_.ClassName() : ControlName(control),
+                             density_, std::move(detail)});
+    }
+
+    void CheckChildren(const ui::TWinControl& parent) {
+        std::vector<const ui::TControl*> shown;
+        for (int i = 0; i < parent.ControlCount(); ++i) {
+            const ui::TControl* control = parent.Controls(i);
+            if (control->Visible()) {
+                shown.push_back(control);
+            }
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const ui::TControl& control = *shown[i];
+            CheckText(control);
+            CheckInside(control, parent);
+            CheckConstraints(control);
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                CheckOverlap(control, *shown[j]);
+            }
+            if (const auto* container = dynamic_cast<const ui::TWinControl*>(&control)) {
+                CheckChildren(*container);
+            }
+        }
+    }
+
+    // Labels and panel captions draw their caption in their bounds, group boxes in their
+    // frame's top edge; an edit scrolls its text, so it is never clipped.
+    void CheckText(const ui::TControl& control) {
+        const QWidget* view = control.View();
+        if (!view || control.Caption().empty()) {
+            return;
+        }
+        const QString text = QString::fromStdString(control.Caption());
+        const QFontMetrics metrics = view->fontMetrics();
+        const int width = control.Width();
+        const int height = control.Height();
+        int needWidth = 0;
+        int needHeight = 0;
+        if (const auto* label = dynamic_cast<const ui::TLabel*>(&control)) {
+            if (label->WordWrap()) {
+                const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
+                                                           Qt::TextWordWrap, text);
+                needWidth = wrapped.width();
+                needHeight = wrapped.height();
+            } else {
+                needWidth = metrics.horizontalAdvance(text);
+                needHeight = metrics.height();
+            }
+        } else if (dynamic_cast<const ui::TPanel*>(&control)) {
+            needWidth = metrics.horizontalAdvance(text);
+            needHeight = metrics.height();
+        } else if (dynamic_cast<const ui::TGroupBox*>(&control)) {
+            // The title sits between the frame's corners, a margin from each.
+            const int margin = view->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+            needWidth = metrics.horizontalAdvance(text) + 2 * margin;
+            needHeight = metrics.height();
+        } else {
+            return;
+        }
+        if (needWidth > width || needHeight > height) {
+            Warn(TLayoutProblem::ClippedText, control,
+                 "\"" + control.Caption() + "\" needs " + Size(needWidth, needHeight) + ", has " +
+                     Size(width, height));
+        }
+    }
+
+    void CheckInside(const ui::TControl& control, const ui::TWinControl& parent) {
+        const QRect area(0, 0, parent.Width(), parent.Height());
+        const QRect bounds(control.Left(), control.Top(), control.Width(), control.Height());
+        if (area.contains(bounds)) {
+            return;
+        }
+        std::string detail;
+        const auto add = [&](std::int64_t beyond, const char* edge) {
+            if (beyond > 0) {
+                detail +=
+                    (detail.empty() ? "" : ", ") + std::to_string(beyond) + " px past the " + edge;
+            }
+        };
+        add(-std::int64_t{bounds.left()}, "left");
+        add(-std::int64_t{bounds.top()}, "top");
+        add(std::int64_t{control.Left()} + control.Width() - parent.Width(), "right");
+        add(std::int64_t{control.Top()} + control.Height() - parent.Height(), "bottom");
+        Warn(TLayoutProblem::OutsideParent, control,
+             detail + " of " + (&parent == &form_ ? form_.ClassName() : ControlName(parent)) +
+                 "'s client area (" + Size(parent.Width(), parent.Height()) + ")");
+    }
+
+    void CheckOverlap(const ui::TControl& a, const ui::TControl& b) {
+        const QRect first(a.Left(), a.Top(), a.Width(), a.Height());
+        const QRect second(b.Left(), b.Top(), b.Width(), b.Height());
+        const QRect common = first.intersected(second);
+        if (common.isEmpty()) {
+            return;
+        }
+        Warn(TLayoutProblem::Overlap, a,
+             "overlaps " + ControlName(b) + " by " + Size(common.width(), common.height()) +
+                 " at (" + std::to_string(common.left()) + ", " + std::to_string(common.top()) +
+                 ")");
+    }
+
+    void CheckConstraints(const ui::TControl& control) {
+        const ui::TSizeConstraints& limits = control.Constraints();
+        std::string detail;
+        const auto check = [&](int size, int minimum, int maximum, const char* what) {
+            if (minimum > 0 && size < minimum) {
+                detail += (detail.empty() ? "" : ", ") + std::string(what) + " " +
+                          std::to_string(size) + " px below its minimum " +
+                          std::to_string(minimum) + " px";
+            }
+            if (maximum > 0 && size > maximum) {
+                detail += (detail.empty() ? "" : ", ") + std::string(what) + " " +
+                          std::to_string(size) + " px above its maximum " +
+                          std::to_string(maximum) + " px";
+            }
+        };
+        check(control.Width(), limits.MinWidth(), limits.MaxWidth(), "width");
+        check(control.Height(), limits.MinHeight(), limits.MaxHeight(), "height");
+        if (!detail.empty()) {
+            Warn(TLayoutProblem::OutsideConstraints, control, detail);
+        }
+    }
+
+    ui::TForm& form_;
+    int density_;
+    std::vector<TLayoutWarning> warnings_;
+};
+
+} // namespace
+
+const char* ProblemName(TLayoutProblem problem) {
+    switch (problem) {
+    case TLayoutProblem::ClippedText:
+        return "text clipped";
+    case TLayoutProblem::Overlap:
+        return "overlaps a sibling";
+    case TLayoutProblem::OutsideParent:
+        return "outside its parent";
+    case TLayoutProblem::OutsideConstraints:
+        return "size outside its constraints";
+    }
+    return "layout problem";
+}
+
+std::string TLayoutWarning::Text() const {
+    const std::string where = Control == Form ? Form : Form + "." + Control;
+    return where + " at " + std::to_string(Density) + " ppi: " + ProblemName(Problem) + ": " +
+           Detail;
+}
+
+std::vector<TLayoutWarning> CheckLayout(ui::TForm& form, int density) {
+    return TChecker(form, density).Run();
+}
+
+} // namespace pictures

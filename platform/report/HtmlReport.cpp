@@ -1,0 +1,376 @@
+#include "platform/report/HtmlReport.h"
+
+#include "platform/system/NumberText.h"
+#include "platform/testing/JUnitReport.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace report {
+
+namespace {
+
+// The outcome shapes of the runner window, drawn in SVG: a green disc with a tick, a red
+// square with a cross, an orange triangle with a bar, a grey ring.
+constexpr const char* Style = R"(
+body{font:14px/1.4 sans-serif;margin:16px;color:#1b1b1b;background:#fff}
+h1{font-size:20px}h2{font-size:17px;margin-top:28px;border-bottom:1px solid #ccc}
+h3{font-size:15px;margin:18px 0 6px}
+table{border-collapse:collapse}td,th{border:1px solid #d4d4d4;padding:3px 8px;text-align:left;vertical-align:top}
+th{background:#f2f2f2}.matrix td.cell{white-space:nowrap}
+.cell svg{width:14px;height:14px;vertical-align:-2px;margin-right:4px}
+.pass{color:#1e7b34}.fail{color:#b3261e}.error{color:#a45a00}.notrun{color:#6b6b6b}
+.time{color:#555;font-size:12px;margin-left:6px}
+.summary li{margin:2px 0}
+.shots{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}
+figure{margin:0}figcaption{font-size:12px;color:#444}
+.pic{background-size:100% 100%;background-repeat:no-repeat;border:1px solid #999;image-rendering:auto}
+.over{display:none}
+.toggle:checked~.views .over{display:block}.toggle:checked~.views .plain{display:none}
+label.switch{cursor:pointer;border:1px solid #888;border-radius:4px;padding:1px 8px;background:#f4f4f4;font-size:13px}
+.toggle{margin-right:6px}
+.legend span{margin-right:16px;font-size:12px}
+.warn{color:#8a4b00}.refbad{color:#b3261e}.refok{color:#1e7b34}
+.none{color:#777;font-style:italic}
+)";
+
+constexpr const char* PassShape =
+    R"(<svg viewBox="0 0 16 16" aria-hidden="true"><circle cx="8" cy="8" r="7" fill="#2e9d43"/><path d="M4.5 8.2l2.3 2.3 4.7-5" stroke="#fff" stroke-width="2" fill="none"/></svg>)";
+constexpr const char* FailShape =
+    R"(<svg viewBox="0 0 16 16" aria-hidden="true"><rect x="1.5" y="1.5" width="13" height="13" fill="#d32f2f"/><path d="M5 5l6 6M11 5l-6 6" stroke="#fff" stroke-width="2"/></svg>)";
+constexpr const char* ErrorShape =
+    R"(<svg viewBox="0 0 16 16" aria-hidden="true"><path d="M8 1.5l7 13H1z" fill="#ef8a00"/><path d="M8 6v4.5M8 12v1.3" stroke="#fff" stroke-width="1.8"/></svg>)";
+constexpr const char* NotRunShape =
+    R"(<svg viewBox="0 0 16 16" aria-hidden="true"><circle cx="8" cy="8" r="5.5" fill="none" stroke="#9a9a9a" stroke-width="2.2"/></svg>)";
+
+struct TOutcomeLook {
+    const char* Class;
+    const char* Word;
+    const char* Shape;
+};
+
+TOutcomeLook LookOf(TOutcome outcome) {
+    switch (outcome) {
+    case TOutcome::Passed:
+        return {"pass", "PASS", PassShape};
+    case TOutcome::Failed:
+        return {"fail", "FAIL", FailShape};
+    case TOutcome::Error:
+        return {"error", "ERROR", ErrorShape};
+    case TOutcome::NotRun:
+        break;
+    }
+    return {"notrun", "NOT RUN", NotRunShape};
+}
+
+std::string Milliseconds(double ms) {
+    return sys::FixedText(ms, 3) + " ms";
+}
+
+// Each distinct picture is written once, as a CSS class with the picture as its
+// background; the same picture at several places (the form often looks the same in
+// several tests) then costs its bytes once.
+class TPictureTable {
+public:
+    // The class name of `png`; empty for no picture.
+    std::string ClassOf(const std::string& png) {
+        if (png.empty()) {
+            return {};
+        }
+        const auto [it, added] = classes_.try_emplace(png, "p" + std::to_string(classes_.size()));
+        if (added) {
+            css_ += "." + it->second + "{background-image:url(data:image/png;base64," +
+                    Base64(png) + ")}\n";
+        }
+        return it->second;
+    }
+    const std::string& Css() const { return css_; }
+
+private:
+    std::map<std::string, std::string> classes_;
+    std::string css_;
+};
+
+struct TFormKey {
+    std::string TestPath;
+    std::string Form;
+    auto operator<=>(const TFormKey&) const = default;
+};
+
+class TWriter {
+public:
+    explicit TWriter(std::span<const TDensityRun> densities)
+        : densities_(densities) {}
+
+    std::string Page(std::string_view title) {
+        Summary();
+        Matrix();
+        Failures();
+        Forms();
+        std::string page;
+        page.reserve(body_.size() + pictures_.Css().size() + 4096);
+        page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+        page += "Test report: " + EscapeHtml(title);
+        page += "</title>\n<style>";
+        page += Style;
+        page += pictures_.Css();
+        page += "</style>\n</head>\n<body>\n<h1>Test report: " + EscapeHtml(title) + "</h1>\n";
+        page += body_;
+        page += "</body>\n</html>\n";
+        return page;
+    }
+
+private:
+    void Summary() {
+        body_ += "<ul class=\"summary\">\n";
+        for (const TDensityRun& run : densities_) {
+            int passed = 0, failed = 0, errors = 0, notRun = 0;
+            double ms = 0;
+            for (const TTestRow& row : run.Tests) {
+                passed += row.Outcome == TOutcome::Passed;
+                failed += row.Outcome == TOutcome::Failed;
+                errors += row.Outcome == TOutcome::Error;
+                notRun += row.Outcome == TOutcome::NotRun;
+                ms += row.Milliseconds;
+            }
+            body_ += "<li data-summary=\"" + std::to_string(run.Density) + "\"><b>" +
+                     std::to_string(run.Density) + " ppi</b>: " + std::to_string(run.Tests.size()) +
+                     " tests, " + std::to_string(passed) + " passed, " + std::to_string(failed) +
+                     " failed, " + std::to_string(errors) + " errors" +
+                     (notRun ? ", " + std::to_string(notRun) + " not run" : "") + " (" +
+                     Milliseconds(ms) + ")</li>\n";
+        }
+        body_ += "</ul>\n";
+    }
+
+    void Matrix() {
+        std::vector<std::string> paths;
+        std::set<std::string> known;
+        for (const TDensityRun& run : densities_) {
+            for (const TTestRow& row : run.Tests) {
+                if (known.insert(row.Path).second) {
+                    paths.push_back(row.Path);
+                }
+            }
+        }
+        body_ += "<h2>Tests at each density</h2>\n<table class=\"matrix\">\n<tr><th>Test</th>";
+        for (const TDensityRun& run : densities_) {
+            body_ += "<th>" + std::to_string(run.Density) + " ppi</th>";
+        }
+        body_ += "</tr>\n";
+        for (const std::string& path : paths) {
+            body_ += "<tr><th scope=\"row\">" + EscapeHtml(path) + "</th>";
+            for (const TDensityRun& run : densities_) {
+                const TTestRow* found = nullptr;
+                for (const TTestRow& row : run.Tests) {
+                    if (row.Path == path) {
+                        found = &row;
+                        break;
+                    }
+                }
+                const TOutcomeLook look = LookOf(found ? found->Outcome : TOutcome::NotRun);
+                body_ += "<td class=\"cell " + std::string(look.Class) + "\" data-test=\"" +
+                         EscapeHtml(path) + "\" data-density=\"" + std::to_string(run.Density) +
+                         "\">" + look.Shape + look.Word;
+                if (found && found->Outcome != TOutcome::NotRun) {
+                    body_ +=
+                        "<span class=\"time\">" + Milliseconds(found->Milliseconds) + "</span>";
+                }
+                body_ += "</td>";
+            }
+            body_ += "</tr>\n";
+        }
+        body_ += "</table>\n";
+    }
+
+    void Failures() {
+        std::string rows;
+        for (const TDensityRun& run : densities_) {
+            for (const TTestRow& row : run.Tests) {
+                for (const TProblem& problem : row.Problems) {
+                    rows += "<tr class=\"" + std::string(problem.IsError ? "error" : "fail") +
+                            "\"><td>" + std::to_string(run.Density) + " ppi</td><td>" +
+                            EscapeHtml(row.Path) + "</td><td>" +
+                            (problem.IsError ? "error" : "failure") + "</td><td>" +
+                            EscapeHtml(problem.Class) + "</td><td>" + EscapeHtml(problem.Message) +
+                            "</td><td>" + EscapeHtml(problem.Place) + "</td></tr>\n";
+                }
+            }
+        }
+        body_ += "<h2>Failures and errors</h2>\n";
+        if (rows.empty()) {
+            body_ += "<p class=\"none\">None.</p>\n";
+            return;
+        }
+        body_ += "<table class=\"failures\">\n<tr><th>Density</th><th>Test</th><th>Kind</th>"
+                 "<th>Class</th><th>Message</th><th>Place</th></tr>\n" +
+                 rows + "</table>\n";
+    }
+
+    void Forms() {
+        // Forms in the order they were first pictured; the n-th form a test pictured at
+        // one density goes beside the n-th at another.
+        std::vector<TFormKey> order;
+        std::map<TFormKey, std::vector<std::pair<int, const TFormPicture*>>> shots;
+        for (const TDensityRun& run : densities_) {
+            for (const TFormPicture& picture : run.Pictures) {
+                const TFormKey key{picture.TestPath, picture.Form};
+                auto& list = shots[key];
+                if (list.empty()) {
+                    order.push_back(key);
+                }
+                list.emplace_back(run.Density, &picture);
+            }
+        }
+        body_ += "<h2>Forms</h2>\n";
+        if (order.empty()) {
+            body_ += "<p class=\"none\">No form was pictured.</p>\n";
+            return;
+        }
+        body_ += "<p class=\"legend\">Overlay: <span style=\"color:#1f5fbf\">&#9632; solid: "
+                 "bounds and name</span><span style=\"color:#128a2e\">&#9633; dashed: minimum "
+                 "size</span><span style=\"color:#c81e3c\">&#9633; dotted: maximum size</span>"
+                 "</p>\n";
+        int index = 0;
+        for (const TFormKey& key : order) {
+            Form(key, shots[key], index++);
+        }
+    }
+
+    void Form(const TFormKey& key, const std::vector<std::pair<int, const TFormPicture*>>& shots,
+              int index) {
+        const std::string id = "f" + std::to_string(index);
+        body_ += "<section class=\"form\" id=\"" + id + "\">\n<h3>" + EscapeHtml(key.TestPath) +
+                 ": " + EscapeHtml(key.Form) + "</h3>\n";
+        body_ += "<input type=\"checkbox\" class=\"toggle\" id=\"" + id + "-overlay\"><label " +
+                 "class=\"switch\" for=\"" + id + "-overlay\">Overlay: bounds and constraints" +
+                 "</label>\n<div class=\"views\">\n";
+        Shots(key, shots, false);
+        Shots(key, shots, true);
+        body_ += "</div>\n";
+        // Warnings and references, per density.
+        std::string notes;
+        for (const auto& [density, picture] : shots) {
+            for (const std::string& warning : picture->Warnings) {
+                notes += "<li class=\"warn\" data-warning=\"" + std::to_string(density) + "\">" +
+                         EscapeHtml(warning) + "</li>\n";
+            }
+            if (!picture->Reference.empty()) {
+                notes += "<li class=\"" +
+                         std::string(picture->ReferenceFailed ? "refbad" : "refok") + "\">" +
+                         EscapeHtml(picture->Reference) + "</li>\n";
+            }
+        }
+        body_ += notes.empty() ? "<p class=\"none\">No layout warnings.</p>\n"
+                               : "<ul>\n" + notes + "</ul>\n";
+        std::string diffs;
+        for (const auto& [density, picture] : shots) {
+            if (!picture->DiffPng.empty()) {
+                diffs += Figure(*picture, density, pictures_.ClassOf(picture->DiffPng),
+                                picture->Width, picture->Height, "diff",
+                                "changed pixels at " + std::to_string(density) + " ppi");
+            }
+        }
+        if (!diffs.empty()) {
+            body_ += "<p>Differences from the reference pictures (changed pixels in magenta):</p>"
+                     "\n<div class=\"shots\">\n" +
+                     diffs + "</div>\n";
+        }
+        body_ += "</section>\n";
+    }
+
+    // One row of pictures, each density beside the next: at their own pixel size, or all
+    // at one physical size (a CSS pixel is 1/96 inch, so a picture taken at D pixels per
+    // inch is as large as on its screen at width × 96 / D).
+    void Shots(const TFormKey&, const std::vector<std::pair<int, const TFormPicture*>>& shots,
+               bool physical) {
+        body_ += physical ? "<p>At one physical size:</p>\n<div class=\"shots\">\n"
+                          : "<p>At their real pixel size:</p>\n<div class=\"shots\">\n";
+        for (const auto& [density, picture] : shots) {
+            const int width =
+                physical ? picture->Width * 96 / std::max(density, 1) : picture->Width;
+            const int height =
+                physical ? picture->Height * 96 / std::max(density, 1) : picture->Height;
+            const std::string kind = physical ? "physical" : "real";
+            body_ += "<figure>";
+            body_ += Div(*picture, density, pictures_.ClassOf(picture->Png), width, height,
+                         "plain " + kind);
+            body_ += Div(*picture, density, pictures_.ClassOf(picture->OverlayPng), width, height,
+                         "over " + kind);
+            body_ += "<figcaption>" + std::to_string(density) + " ppi, " +
+                     std::to_string(picture->Width) + " × " + std::to_string(picture->Height) +
+                     " px</figcaption></figure>\n";
+        }
+        body_ += "</div>\n";
+    }
+
+    static std::string Div(const TFormPicture& picture, int density, const std::string& cls,
+                           int width, int height, const std::string& kind) {
+        if (cls.empty()) {
+            return "<div class=\"none\">no picture</div>";
+        }
+        return "<div class=\"pic " + cls + " " + kind + "\" role=\"img\" aria-label=\"" +
+               EscapeHtml(picture.Form + " of " + picture.TestPath + " at " +
+                          std::to_string(density) + " ppi") +
+               "\" data-picture=\"" + EscapeHtml(picture.TestPath) + "@" + std::to_string(density) +
+               "\" style=\"width:" + std::to_string(width) + "px;height:" + std::to_string(height) +
+               "px\"></div>";
+    }
+
+    static std::string Figure(const TFormPicture& picture, int density, const std::string& cls,
+                              int width, int height, const std::string& kind,
+                              const std::string& caption) {
+        return "<figure>" + Div(picture, density, cls, width, height, kind) + "<figcaption>" +
+               EscapeHtml(caption) + "</figcaption></figure>\n";
+    }
+
+    std::span<const TDensityRun> densities_;
+    TPictureTable pictures_;
+    std::string body_;
+};
+
+} // namespace
+
+std::string EscapeHtml(std::string_view text) {
+    // The XML escape serves HTML too, and replaces what is not valid UTF-8.
+    return TestFramework::EscapeXml(text);
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char Digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += Digits[(v >> 18) & 63];
+        out += Digits[(v >> 12) & 63];
+        out += Digits[(v >> 6) & 63];
+        out += Digits[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += Digits[(v >> 18) & 63];
+        out += Digits[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += Digits[(v >> 18) & 63];
+        out += Digits[(v >> 12) & 63];
+        out += Digits[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::string HtmlReport(std::span<const TDensityRun> densities, std::string_view title) {
+    return TWriter(densities).Page(title);
+}
+
+} // namespace report

@@ -1,0 +1,26 @@
+#pragma once
+
+// The report a person reads in any browser: one self-contained HTML file (inline CSS, the
+// pictures as data URIs, no script, font or network) with the test × density matrix, each
+// failure, and per form its pictures at every density side by side, the overlay one click
+// away, its layout warnings and its differences from the reference pictures.
+
+#include "platform/report/ReportModel.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace report {
+
+// The whole page; `title` names the run (the root suite's name). Densities in the order
+// given, tests in the order they first appear.
+std::string HtmlReport(std::span<const TDensityRun> densities, std::string_view title);
+
+// Text made safe for HTML content and attribute values.
+std::string EscapeHtml(std::string_view text);
+
+// RFC 4648 base64, for data URIs.
+std::string Base64(std::string_view bytes);
+
+} // namespace report

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The HTML report in a real browser: the console program writes it at 96 pixels per inch
+# with its pictures, headless Chromium renders it (the screenshot must not be blank) and
+# dumps its DOM, which must hold a matrix cell for every test that ran and, for every form
+# pictured, its picture and overlay at real and physical size.
+# Usage: html_report.sh CONSOLE_PROGRAM
+set -u
+PROGRAM=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+browser=$(command -v chromium-headless-shell || command -v chromium) ||
+    fail "no headless Chromium (scripts/install-deps.sh installs chromium-headless-shell)"
+
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$PROGRAM" --density=96 --brief \
+    --html="$work/report.html" --pictures="$work/pictures" >"$work/run.log" 2>&1
+code=$?
+# At 96 TestDsgnVsRtmPPI fails by design of the suite; the report is written all the same.
+[ "$code" -eq 1 ] || fail "exit code $code, expected 1: $(cat "$work/run.log")"
+[ -s "$work/report.html" ] || fail "no report written"
+
+run_browser() {
+    timeout 90 "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+        --user-data-dir="$work/profile" --no-first-run "$@" 2>>"$work/browser.log"
+}
+run_browser --window-size=1200,1600 --screenshot="$work/shot.png" "file://$work/report.html" \
+    >/dev/null || fail "the browser could not render the report: $(tail -3 "$work/browser.log")"
+[ -s "$work/shot.png" ] || fail "no screenshot"
+# A blank page is one colour; the report has text, shapes and pictures.
+colours=$(identify -format '%k' "$work/shot.png")
+[ "$colours" -gt 200 ] || fail "the screenshot looks blank ($colours colours)"
+
+run_browser --dump-dom "file://$work/report.html" >"$work/dom.html" ||
+    fail "the browser could not load the report"
+tests=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$PROGRAM" --list)
+[ -n "$tests" ] || fail "the program lists no tests"
+while read -r test; do
+    grep -q "data-test=\"$test\" data-density=\"96\"" "$work/dom.html" ||
+        fail "no matrix cell for $test at 96"
+done <<<"$tests"
+pictured=0
+for picture in "$work"/pictures/*@96.png; do
+    case "$picture" in *.overlay.png | *.diff.png) continue ;; esac
+    test=$(basename "$picture" @96.png)
+    shown=$(grep -o "data-picture=\"$test@96\"" "$work/dom.html" | wc -l)
+    [ "$shown" -eq 4 ] || fail "$test at 96 is shown $shown times, expected 4"
+    pictured=$((pictured + 1))
+done
+# The constraint tests and TestFuncScale each close a form at 96.
+[ "$pictured" -ge 6 ] || fail "only $pictured forms pictured"
+grep -q '<script' "$work/dom.html" && fail "the report has a script"
+echo "PASS: the report rendered ($colours colours) with $(wc -l <<<"$tests") matrix cells and $pictured forms"

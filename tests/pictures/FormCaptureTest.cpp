@@ -1,0 +1,206 @@
+// Pictures taken during a run: the form a test closes is pictured once, written under the
+// test's path and the density, checked, recorded and compared; a difference beyond the
+// tolerance, a missing reference in strict mode, a broken reference and (when asked) a
+// layout warning each fail the test that closed the form.
+
+#include "platform/pictures/FormCapture.h"
+#include "Fixture.h"
+#include "platform/ui/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace {
+
+using namespace TestFramework;
+
+std::string body; // the layout of the form the test closes
+
+class TPictureCase : public TTestCase {
+public:
+    void TestClosesForm() {
+        auto form = picturetest::MakeForm(body);
+        form->Close();
+        form->Close(); // a second close is not a second picture
+    }
+    PUBLISHED_TESTS(TPictureCase, TTestCase, TestClosesForm)
+};
+
+const char* const Fits = "  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 100\n"
+                         "    Height = 24\n    Text = 'one'\n  end\n";
+const char* const Overlapping =
+    "  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 100\n    Height = 24\n"
+    "  end\n  object Edit2: TEdit\n    Left = 100\n    Top = 10\n    Width = 100\n"
+    "    Height = 24\n  end\n";
+
+struct TRun {
+    std::vector<TTestFailure> Failures;
+    std::string Out;
+    std::string Err;
+    TJUnitTestNotes Notes;
+};
+
+class FormCapture : public ::testing::Test {
+protected:
+    TRun Run(const std::string& layout, const pictures::TCaptureSettings& settings) {
+        body = layout;
+        auto root = std::make_shared<TTestSuite>("root");
+        root->AddTest(TestSuiteOf<TPictureCase>());
+        TTestResult result;
+        std::ostringstream out;
+        std::ostringstream err;
+        TRun run;
+        {
+            pictures::TFormCapture capture(settings, result, out, err);
+            result.AddListener(&capture);
+            root->Run(result);
+            run.Notes = capture.NotesOf(result.Records()[0]);
+        }
+        run.Failures.assign(result.Failures().begin(), result.Failures().end());
+        run.Out = out.str();
+        run.Err = err.str();
+        EXPECT_EQ(result.ErrorCount(), 0);
+        return run;
+    }
+    std::string File(const std::string& folder, const std::string& suffix = ".png") const {
+        return folder + "/TPictureCase.TestClosesForm@" + std::to_string(density_) + suffix;
+    }
+
+    QTemporaryDir dir_;
+    int density_ = ui::Screen->PixelsPerInch();
+};
+
+TEST_F(FormCapture, WritesThePictureAndItsOverlayUnderTheTestsPathAndDensity) {
+    pictures::TCaptureSettings settings;
+    settings.Folder = dir_.path().toStdString();
+    const TRun run = Run(Fits, settings);
+    EXPECT_TRUE(run.Failures.empty());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(QImage(QString::fromStdString(File(settings.Folder))).size(), QSize(300, 200));
+    EXPECT_EQ(QImage(QString::fromStdString(File(settings.Folder, ".overlay.png"))).size(),
+              QSize(300, 200));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2); // one form, pictured once
+}
+
+TEST_F(FormCapture, LayoutWarningsAreSaidAndNotedOrFailTheTest) {
+    pictures::TCaptureSettings settings;
+    const TRun warned = Run(Overlapping, settings);
+    EXPECT_TRUE(warned.Failures.empty());
+    const std::string line =
+        "WARN  TPictureCase.TestClosesForm: TFixtureForm.Edit1 at " + std::to_string(density_) +
+        " ppi: overlaps a sibling: overlaps Edit2 by 10 × 24 px at (100, 10)\n";
+    EXPECT_EQ(warned.Out, line);
+    EXPECT_EQ(warned.Notes.SystemOut, line);
+    ASSERT_EQ(warned.Notes.Properties.size(), 1u);
+    EXPECT_EQ(warned.Notes.Properties[0].first, "layout-warning");
+
+    settings.LayoutFails = true;
+    const TRun failed = Run(Overlapping, settings);
+    ASSERT_EQ(failed.Failures.size(), 1u);
+    const std::string prefix = "WARN  TPictureCase.TestClosesForm: ";
+    EXPECT_EQ(failed.Failures[0].Message,
+              "Layout: " + line.substr(prefix.size(), line.size() - prefix.size() - 1));
+    EXPECT_EQ(failed.Failures[0].TestName, "TestClosesForm");
+}
+
+TEST_F(FormCapture, AReferenceRecordedComparesCleanAndAChangeFailsWithTheCount) {
+    pictures::TCaptureSettings record;
+    record.RecordFolder = dir_.path().toStdString();
+    ASSERT_TRUE(Run(Fits, record).Failures.empty());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(File(record.RecordFolder))));
+
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = record.RecordFolder;
+    compare.Folder = dir_.path().toStdString() + "/new";
+    pictures::PrepareFolders(compare);
+    EXPECT_TRUE(Run(Fits, compare).Failures.empty());
+
+    std::string changed = Fits;
+    changed.replace(changed.find("'one'"), 5, "'something else'");
+    const TRun run = Run(changed, compare);
+    ASSERT_EQ(run.Failures.size(), 1u);
+    const std::string& message = run.Failures[0].Message;
+    const std::string start =
+        "TFixtureForm differs from its reference at " + std::to_string(density_) + " ppi: ";
+    EXPECT_TRUE(message.starts_with(start)) << message;
+    EXPECT_TRUE(message.ends_with(" %)")) << message;
+    const long pixels = std::stol(message.substr(start.size()));
+    EXPECT_GT(pixels, 20);
+    EXPECT_LT(pixels, 300 * 200 / 10);
+    EXPECT_FALSE(run.Failures[0].HasLocation());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(File(compare.Folder, ".diff.png"))));
+
+    // Beyond what differs, the same change passes.
+    compare.TolerancePercent = 100.0 * double(pixels) / (300 * 200) + 0.01;
+    EXPECT_TRUE(Run(changed, compare).Failures.empty());
+}
+
+TEST_F(FormCapture, AMissingReferenceIsReportedAndFailsOnlyWhenStrict) {
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = dir_.path().toStdString();
+    const TRun lenient = Run(Fits, compare);
+    EXPECT_TRUE(lenient.Failures.empty());
+    EXPECT_NE(lenient.Out.find("NOTE  TPictureCase.TestClosesForm: TFixtureForm has no reference "
+                               "picture at " +
+                               std::to_string(density_) + " ppi: " + File(compare.CompareFolder)),
+              std::string::npos)
+        << lenient.Out;
+
+    compare.CompareStrict = true;
+    const TRun strict = Run(Fits, compare);
+    ASSERT_EQ(strict.Failures.size(), 1u);
+    EXPECT_NE(strict.Failures[0].Message.find("has no reference picture"), std::string::npos);
+}
+
+TEST_F(FormCapture, AReferenceThatIsNotAPngOrOfAnotherSizeFailsNamingTheFile) {
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = dir_.path().toStdString();
+    const std::string reference = File(compare.CompareFolder);
+    {
+        QFile file(QString::fromStdString(reference));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    const TRun broken = Run(Fits, compare);
+    ASSERT_EQ(broken.Failures.size(), 1u);
+    EXPECT_TRUE(broken.Failures[0].Message.starts_with("The reference " + reference +
+                                                       " is not a PNG picture"))
+        << broken.Failures[0].Message;
+
+    QImage other(120, 80, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    ASSERT_TRUE(other.save(QString::fromStdString(reference), "png"));
+    const TRun sized = Run(Fits, compare);
+    ASSERT_EQ(sized.Failures.size(), 1u);
+    EXPECT_EQ(sized.Failures[0].Message,
+              "TFixtureForm differs from its reference at " + std::to_string(density_) +
+                  " ppi: 300 × 200 px against 120 × 80 px (" + reference + ")");
+}
+
+TEST(PictureFolders, AMissingReferenceFolderOrAnUnmakeableFolderIsOneSentence) {
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = "/nonexistent/references";
+    try {
+        pictures::PrepareFolders(compare);
+        ADD_FAILURE() << "accepted";
+    } catch (const sys::Exception& problem) {
+        EXPECT_STREQ(problem.what(),
+                     "The reference pictures folder \"/nonexistent/references\" does not exist.");
+    }
+    pictures::TCaptureSettings write;
+    write.Folder = "/proc/version/pictures";
+    EXPECT_THROW(pictures::PrepareFolders(write), sys::Exception);
+}
+
+TEST(PictureFolders, TestPathsBecomePlainFileNames) {
+    EXPECT_EQ(pictures::FileNameOf("TTestUnitAppl.TestScaleLabel"), "TTestUnitAppl.TestScaleLabel");
+    EXPECT_EQ(pictures::FileNameOf("a/b c:d"), "a_b_c_d");
+    EXPECT_EQ(pictures::FileNameOf("..hidden"), "_..hidden");
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// Layout checks on small forms, each with one fault: the warning names the form, the control,
+// the density and the pixels; a form without faults gets none.
+
+#include "platform/pictures/LayoutChecks.h"
+#include "Fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pictures::TLayoutProblem;
+using picturetest::MakeForm;
+
+struct TCase {
+    const char* Name;
+    const char* Body;
+    TLayoutProblem Problem;
+    const char* Control;
+    const char* DetailStart;
+};
+
+const TCase Cases[] = {
+    {"LabelTooNarrow",
+     "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 20\n    Height = 30\n"
+     "    Caption = 'A caption much wider than twenty pixels'\n  end\n",
+     TLayoutProblem::ClippedText, "Label1", "\"A caption much wider than twenty pixels\" needs "},
+    {"LabelTooShort",
+     "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 200\n    Height = 4\n"
+     "    Caption = 'Name'\n  end\n",
+     TLayoutProblem::ClippedText, "Label1", "\"Name\" needs "},
+    {"WrappedLabelTooShort",
+     "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 80\n    Height = 20\n"
+     "    WordWrap = True\n    Caption = 'one two three four five six seven eight'\n  end\n",
+     TLayoutProblem::ClippedText, "Label1", "\"one two three four five six seven eight\" needs "},
+    {"GroupBoxTitleTooWide",
+     "  object GroupBox1: TGroupBox\n    Left = 10\n    Top = 10\n    Width = 40\n"
+     "    Height = 60\n    Caption = 'A long group title'\n  end\n",
+     TLayoutProblem::ClippedText, "GroupBox1", "\"A long group title\" needs "},
+    {"SiblingsOverlap",
+     "  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 100\n    Height = 24\n"
+     "  end\n  object Edit2: TEdit\n    Left = 90\n    Top = 20\n    Width = 100\n"
+     "    Height = 24\n  end\n",
+     TLayoutProblem::Overlap, "Edit1", "overlaps Edit2 by 20 × 14 px at (90, 20)"},
+    {"PastTheRightEdge",
+     "  object Edit1: TEdit\n    Left = 250\n    Top = 10\n    Width = 100\n    Height = 24\n"
+     "  end\n",
+     TLayoutProblem::OutsideParent, "Edit1",
+     "50 px past the right of TFixtureForm's client area (300 × 200 px)"},
+    {"InsideAGroupBoxButAboveIt",
+     "  object GroupBox1: TGroupBox\n    Left = 10\n    Top = 10\n    Width = 200\n"
+     "    Height = 100\n    object Edit1: TEdit\n      Left = 10\n      Top = -5\n"
+     "      Width = 50\n      Height = 24\n    end\n  end\n",
+     TLayoutProblem::OutsideParent, "Edit1",
+     "5 px past the top of GroupBox1's client area (200 × 100 px)"},
+};
+
+void PrintTo(const TCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class LayoutChecks : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(LayoutChecks, FindsTheOneFault) {
+    const TCase& c = GetParam();
+    auto form = MakeForm(c.Body);
+    const auto warnings = pictures::CheckLayout(*form, 144);
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "none" : warnings.back().Text());
+    const pictures::TLayoutWarning& warning = warnings.front();
+    EXPECT_EQ(warning.Problem, c.Problem);
+    EXPECT_EQ(warning.Form, "TFixtureForm");
+    EXPECT_EQ(warning.Control, c.Control);
+    EXPECT_EQ(warning.Density, 144);
+    EXPECT_TRUE(warning.Detail.starts_with(c.DetailStart)) << warning.Detail;
+    EXPECT_TRUE(
+        warning.Text().starts_with("TFixtureForm." + std::string(c.Control) + " at 144 ppi: "))
+        << warning.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, LayoutChecks, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LayoutCheck, AFormThatFitsHasNoWarnings) {
+    auto form = MakeForm(R"(  object GroupBox1: TGroupBox
+    Left = 10
+    Top = 10
+    Width = 280
+    Height = 100
+    Caption = 'Fields'
+    object Label1: TLabel
+      Left = 10
+      Top = 30
+      Width = 80
+      Height = 24
+      Caption = 'Name:'
+    end
+    object Edit1: TEdit
+      Left = 100
+      Top = 30
+      Width = 170
+      Height = 24
+    end
+  end
+)");
+    const auto warnings = pictures::CheckLayout(*form, 96);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().Text();
+}
+
+TEST(LayoutCheck, ClippedTextGivesThePixelsNeededAndHad) {
+    auto form = MakeForm("  object Label1: TLabel\n    Left = 0\n    Top = 0\n    Width = 20\n"
+                         "    Height = 30\n    Caption = 'MMMMMMMMMM'\n  end\n");
+    const auto warnings = pictures::CheckLayout(*form, 96);
+    ASSERT_EQ(warnings.size(), 1u);
+    const QFontMetrics metrics = form->Find("Label1").View()->fontMetrics();
+    EXPECT_EQ(warnings[0].Detail,
+              "\"MMMMMMMMMM\" needs " + std::to_string(metrics.horizontalAdvance("MMMMMMMMMM")) +
+                  " × " + std::to_string(metrics.height()) + " px, has 20 × 30 px");
+}
+
+TEST(LayoutCheck, AControlOutsideItsConstraintsNamesBothSizesAndLimits) {
+    auto form = MakeForm("  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 150\n"
+                         "    Height = 24\n  end\n");
+    ui::TControl& edit = form->Find("Edit1");
+    // A windowed control without its window does not resize on a constraint change.
+    edit.Constraints().SetMaxWidth(120);
+    edit.Constraints().SetMinHeight(30);
+    const auto warnings = pictures::CheckLayout(*form, 96);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].Problem, TLayoutProblem::OutsideConstraints);
+    EXPECT_EQ(warnings[0].Text(),
+              "TFixtureForm.Edit1 at 96 ppi: size outside its constraints: width 150 px above "
+              "its maximum 120 px, height 24 px below its minimum 30 px");
+}
+
+TEST(LayoutCheck, TheFormsOwnConstraintsAreChecked) {
+    auto form = MakeForm("", 300, 200);
+    form->Constraints().SetMinWidth(400); // no window yet: the form keeps its 300 px
+    const auto warnings = pictures::CheckLayout(*form, 120);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].Text(), "TFixtureForm at 120 ppi: size outside its constraints: "
+                                  "width 300 px below its minimum 400 px");
+}
+
+} // namespace
