@@ -124,13 +124,16 @@ void TTestCase::Run(TTestResult& result) {
         return;
     }
     result.StartTest(*this);
+    // A listener may record a failure while the test runs (a picture that differs from its
+    // reference, say): such a test has not passed either.
+    const int problemsBefore = result.FailureCount() + result.ErrorCount();
     bool passed = RunStep(*this, result, [this] { SetUp(); });
     // A test whose set-up failed is not run, but its tear-down still cleans up after it.
     if (passed) {
         passed = RunStep(*this, result, [this] { RunTest(); });
     }
     passed = RunStep(*this, result, [this] { TearDown(); }) && passed;
-    if (passed) {
+    if (passed && result.FailureCount() + result.ErrorCount() == problemsBefore) {
         result.AddSuccess(*this);
     }
     result.EndTest(*this);

@@ -607,4 +607,36 @@ TEST_F(Running, UnboundTestCaseIsAnError) {
     EXPECT_EQ(result.Errors()[0].ExceptionClass, "sys::EInvalidOperation");
 }
 
+// The result that TPicturedCase's test records into while it runs, as a picture that
+// differs from its reference does through the run's listener.
+TTestResult* recordingInto = nullptr;
+
+class TPicturedCase : public TTestCase {
+public:
+    void TestDiffers() {
+        recordingInto->AddFailure(*this, ETestFailure("differs from its reference", {}));
+    }
+    void TestPasses() {}
+    PUBLISHED_TESTS(TPicturedCase, TTestCase, TestDiffers, TestPasses)
+};
+
+// A failure recorded while a test runs, not thrown from it: that test is a failure, and no
+// listener is told it passed.
+TEST_F(Running, ATestWithAFailureRecordedWhileItRanIsNoSuccess) {
+    const ITestSuitePtr suite = TestSuiteOf<TPicturedCase>();
+    TTestResult result;
+    TRecordingListener recording;
+    result.AddListener(&recording);
+    recordingInto = &result;
+    suite->Run(result);
+    recordingInto = nullptr;
+
+    const auto& events = recording.events;
+    EXPECT_NE(std::find(events.begin(), events.end(), "Failure TestDiffers"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "Success TestDiffers"), events.end());
+    // The next test that passes is still told so.
+    EXPECT_NE(std::find(events.begin(), events.end(), "Success TestPasses"), events.end());
+    EXPECT_EQ(result.FailureCount(), 1);
+}
+
 } // namespace

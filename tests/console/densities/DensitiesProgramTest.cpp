@@ -269,6 +269,8 @@ TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
         {"--densities=96,120", "--timeout=0", report},
         {"--jobs=2", report},
         {"--densities=96,120", "--xml=" + folder.filePath("report.xml/")},
+        // Each density's child would replace the others' report.
+        {"--densities=96,120", "--html=" + folder.filePath("report.html"), report},
     };
     for (const QStringList& arguments : cases) {
         const TResult run = Start(arguments, {{"TEST_SHARD_STATUS_FILE", status}});
