@@ -3,6 +3,8 @@
 // the tests with --layout-checks=fail), references recorded at one density compare clean
 // at it, and bad picture options are one sentence and exit code 2 with nothing written.
 
+#include "ConsoleRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,40 +19,10 @@
 
 namespace {
 
-struct TRun {
-    int Code = -1;
-    std::string Out;
-    std::string Err;
-};
+using TRun = TConsoleRun;
 
 TRun Start(const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
-          "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "QT_QPA_PLATFORM"}) {
-        environment.remove(name);
-    }
-    static const QTemporaryDir runtimeDir;
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(CONSOLE_PROGRAM, arguments);
-    process.closeWriteChannel();
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
-        return run;
-    }
-    run.Code = process.exitCode();
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+    return StartConsole(arguments);
 }
 
 // The forms the suite closes: one per constraint test, and the modal one when the density
@@ -63,8 +35,8 @@ TEST(ConsolePictures, At96EachClosedFormIsWrittenWithItsOverlayAndWarningsReachT
     const QString pictures = folder.filePath("pictures");
     const QString xml = folder.filePath("report.xml");
     const TRun run = Start({"--density=96", "--pictures=" + pictures, "--xml=" + xml});
-    EXPECT_EQ(run.Code, 1) << run.Out << run.Err; // TestDsgnVsRtmPPI, as without pictures
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err; // TestDsgnVsRtmPPI, as without pictures
+    EXPECT_EQ(run.err, "");
     for (const char* test : Pictured) {
         const QString base = pictures + "/TTestUnitAppl." + test + "@96";
         const QImage picture(base + ".png");
@@ -72,10 +44,10 @@ TEST(ConsolePictures, At96EachClosedFormIsWrittenWithItsOverlayAndWarningsReachT
         EXPECT_EQ(QImage(base + ".overlay.png").size(), picture.size()) << test;
     }
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 12);
-    EXPECT_TRUE(Contains(run.Out, "WARN  TTestUnitAppl.TestScaleEdit: TtestForm.Edit1 at 96 ppi: "
+    EXPECT_TRUE(Contains(run.out, "WARN  TTestUnitAppl.TestScaleEdit: TtestForm.Edit1 at 96 ppi: "
                                   "size outside its constraints: width 269 px above its maximum "
                                   "120 px\n"))
-        << run.Out;
+        << run.out;
 
     QFile file(xml);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -101,30 +73,30 @@ TEST(ConsolePictures, At96EachClosedFormIsWrittenWithItsOverlayAndWarningsReachT
 
 TEST(ConsolePictures, LayoutChecksFailMakesEachWarningAFailure) {
     const TRun run = Start({"--density=96", "--layout-checks=fail", "--brief"});
-    EXPECT_EQ(run.Code, 1);
-    EXPECT_TRUE(Contains(run.Out, "FAIL  TTestUnitAppl.TestScaleEdit")) << run.Out;
-    EXPECT_TRUE(Contains(run.Out, "TestFramework::ETestFailure: Layout: TtestForm.Edit1 at 96 "
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.out, "FAIL  TTestUnitAppl.TestScaleEdit")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "TestFramework::ETestFailure: Layout: TtestForm.Edit1 at 96 "
                                   "ppi: size outside its constraints"))
-        << run.Out;
+        << run.out;
 }
 
 TEST(ConsolePictures, ReferencesRecordedAtADensityCompareCleanAtItAndAreMissingAtAnother) {
     QTemporaryDir folder;
     const QString references = folder.filePath("references");
-    EXPECT_EQ(Start({"--density=120", "--pictures-record=" + references}).Code, 0);
+    EXPECT_EQ(Start({"--density=120", "--pictures-record=" + references}).exitCode, 0);
     EXPECT_EQ(QDir(references).entryList(QDir::Files).size(), 5); // no modal form at 120
     const TRun same = Start({"--density=120", "--pictures-compare=" + references});
-    EXPECT_EQ(same.Code, 0) << same.Out;
-    EXPECT_FALSE(Contains(same.Out, "differs")) << same.Out;
+    EXPECT_EQ(same.exitCode, 0) << same.out;
+    EXPECT_FALSE(Contains(same.out, "differs")) << same.out;
 
     const TRun other = Start({"--density=144", "--pictures-compare=" + references, "--brief"});
-    EXPECT_EQ(other.Code, 1); // TestDsgnVsRtmPPI only
-    EXPECT_TRUE(Contains(other.Out, "NOTE  TTestUnitAppl.TestScaleEdit: TtestForm has no "
+    EXPECT_EQ(other.exitCode, 1); // TestDsgnVsRtmPPI only
+    EXPECT_TRUE(Contains(other.out, "NOTE  TTestUnitAppl.TestScaleEdit: TtestForm has no "
                                     "reference picture at 144 ppi: "))
-        << other.Out;
+        << other.out;
     const TRun strict = Start({"--density=144", "--pictures-compare=" + references,
                                "--pictures-compare-strict", "--brief"});
-    EXPECT_TRUE(Contains(strict.Out, "FAILED: 8 tests, 1 passed, 7 failures")) << strict.Out;
+    EXPECT_TRUE(Contains(strict.out, "FAILED: 8 tests, 1 passed, 7 failures")) << strict.out;
 }
 
 TEST(ConsolePictures, BadPictureOptionsAreOneSentenceAndExitCode2WithNothingWritten) {
@@ -140,9 +112,9 @@ TEST(ConsolePictures, BadPictureOptionsAreOneSentenceAndExitCode2WithNothingWrit
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const TRun run = Start(arguments);
-        EXPECT_EQ(run.Code, 2);
-        EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(
             QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }

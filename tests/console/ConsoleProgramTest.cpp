@@ -2,6 +2,8 @@
 // closed unattended, the exit codes, the report (also through XML_OUTPUT_FILE), sharding
 // under both sets of variables, and bad input refused before anything is written.
 
+#include "ConsoleRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,49 +28,10 @@
 
 namespace {
 
-struct TResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using TResult = TConsoleRun;
 
 TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
-          "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
-        environment.remove(name); // ctest or Bazel may have set them for this test program
-    }
-    environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
-    static const QTemporaryDir runtimeDir; // private, as Qt wants it, so it says nothing
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-    for (const auto& [name, value] : variables) {
-        environment.insert(name, value);
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(CONSOLE_PROGRAM, arguments);
-    process.closeWriteChannel();
-    TResult result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
+    return StartConsole(arguments, variables);
 }
 
 std::string EscapedForRegex(const std::string& text) {
@@ -80,10 +43,6 @@ std::string EscapedForRegex(const std::string& text) {
         escaped += c;
     }
     return escaped;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 TEST(ConsoleProgram, At96OnlyTheDensityCheckFailsAndTheShownFormIsClosed) {
@@ -132,9 +91,10 @@ TEST(ConsoleProgram, VersionIsTheVersionOnly) {
     const QString report = "--xml=" + folder.filePath("report.xml");
     const std::regex versionLine("TestProgramConsole " + EscapedForRegex(PROJECT_VERSION_TEXT) +
                                  "( \\(commit [0-9a-f]{7,40}(, modified)?\\))?\n");
-    const std::vector<QStringList> lines = {
-        {"--version"}, {"--density=120", "--version", report}, {"--frobnicate", "--version"},
-        {"--version", "--density=high", "--help"}};
+    const std::vector<QStringList> lines = {{"--version"},
+                                            {"--density=120", "--version", report},
+                                            {"--frobnicate", "--version"},
+                                            {"--version", "--density=high", "--help"}};
     for (const QStringList& line : lines) {
         SCOPED_TRACE(line.join(' ').toStdString());
         const TResult run = Start(line, {{"TEST_TOTAL_SHARDS", "2"}});
@@ -142,7 +102,8 @@ TEST(ConsoleProgram, VersionIsTheVersionOnly) {
         EXPECT_TRUE(std::regex_match(run.out, versionLine)) << run.out;
         EXPECT_EQ(run.err, "");
     }
-    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(
+        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // The union of N shards is --list, each test exactly once, under both sets of variables.

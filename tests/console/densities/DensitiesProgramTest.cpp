@@ -2,6 +2,8 @@
 // one JUnit report read back with an XML reader (every density and test pair once), the
 // pairs listed and split over shards, and bad input refused before anything is written.
 
+#include "../ConsoleRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,52 +20,10 @@
 
 namespace {
 
-struct TResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using TResult = TConsoleRun;
 
 TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
-                             "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
-        environment.remove(name); // ctest or Bazel may have set them for this test program
-    }
-    environment.remove("QT_QPA_PLATFORM");
-    static const QTemporaryDir runtimeDir;
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-    for (const auto& [name, value] : variables) {
-        environment.insert(name, value);
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(CONSOLE_PROGRAM, arguments);
-    process.closeWriteChannel();
-    TResult result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+    return StartConsole(arguments, variables);
 }
 
 // The (density, path) pair of each testcase of an all-densities report, and its problems.

@@ -1,0 +1,68 @@
+#pragma once
+
+// Starts TestProgramConsole as CI would and keeps what it printed: the one way the tests of
+// the real program start it, so each begins from the same clean environment.
+// CONSOLE_PROGRAM is the program's path, defined by the test's target.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct TConsoleRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline TConsoleRun StartConsole(const QStringList& arguments,
+                                const std::map<QString, QString>& variables = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // ctest or Bazel may have set these for the test program itself.
+    for (const char* name :
+         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
+        environment.remove(name);
+    }
+    environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
+    static const QTemporaryDir runtimeDir; // private, as Qt wants it, so it says nothing
+    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(CONSOLE_PROGRAM, arguments);
+    process.closeWriteChannel();
+    TConsoleRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+// The lines of `text`, each without its '\n'; an unfinished last line is left out.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
