@@ -225,6 +225,38 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
     }
 }
 
+// At the default size nothing hides behind the toolbar's "»": every command's button shows.
+TEST_F(RunnerAtDensity, EveryToolBarCommandShowsAtTheDefaultSize) {
+    for (int ppi : {96, 120, 144}) {
+        UseDensity(ppi);
+        TGUITestRunner& form = NewRunner();
+        const GUITestRunner::TPlacement placement =
+            GUITestRunner::DefaultPlacement(ppi, GUITestRunner::TScreenArea{0, 0, 4000, 3000});
+        form.Show();
+        auto* toolBar = form.Window()->findChild<QToolBar*>("MainToolBar");
+        ASSERT_TRUE(WaitFor([&] {
+            form.Window()->resize(placement.Width, placement.Height);
+            return toolBar->width() >= placement.Width - 10;
+        })) << ppi
+            << ": " << toolBar->width() << " of " << placement.Width;
+        QCoreApplication::processEvents();
+        for (QAction* action : toolBar->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            QWidget* button = toolBar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+            EXPECT_TRUE(button->isVisible()) << ppi << " " << action->objectName().toStdString();
+        }
+        auto* extension = toolBar->findChild<QWidget*>("qt_toolbar_ext_button");
+        EXPECT_TRUE(extension == nullptr || !extension->isVisible()) << ppi;
+        // The short button text keeps the whole command in its tooltip.
+        EXPECT_TRUE(form.Commands().CopyMessageToClipboardAction->toolTip().startsWith(
+            "Copy message to clipboard"));
+        FreeRunner(form);
+    }
+}
+
 TEST(RunnerDefaultPlacement, TheDefaultSizeFollowsTheDensityAndIsCentred) {
     const GUITestRunner::TScreenArea screen{100, 50, 1920, 1080};
     const struct {

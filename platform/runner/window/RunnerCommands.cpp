@@ -26,61 +26,61 @@ constexpr QKeyCombination NoKey{};
 const TCommand Commands[] = {
     // File
     {&C::SaveConfigurationAction, "SaveConfigurationAction", "&Save configuration",
-     Ctrl | Qt::Key_S, TMenu::File, false, 0, false, [](R& r) { r.SaveConfiguration(); }, nullptr},
+     Ctrl | Qt::Key_S, TMenu::File, false, 0, nullptr, false, [](R& r) { r.SaveConfiguration(); }, nullptr},
     {&C::RestoreSavedAction, "RestoreSavedAction", "&Restore saved configuration",
-     Ctrl | Qt::Key_R, TMenu::File, false, 0, false, [](R& r) { r.RestoreSaved(); }, nullptr},
+     Ctrl | Qt::Key_R, TMenu::File, false, 0, nullptr, false, [](R& r) { r.RestoreSaved(); }, nullptr},
     {&C::SaveResultsAction, "SaveResultsAction", "Save results &as…",
-     Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, false, [](R& r) { r.AskSaveResults(); }, nullptr},
+     Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, nullptr, false, [](R& r) { r.AskSaveResults(); }, nullptr},
     {&C::ExitAction, "ExitAction", "E&xit",
-     Ctrl | Qt::Key_Q, TMenu::File, true, 0, false, [](R& r) { r.Close(); }, nullptr},
+     Ctrl | Qt::Key_Q, TMenu::File, true, 0, nullptr, false, [](R& r) { r.Close(); }, nullptr},
     // Edit
     {&C::CopyMessageToClipboardAction, "CopyMessageToClipboardAction", "&Copy message to clipboard",
-     Ctrl | Qt::SHIFT | Qt::Key_C, TMenu::Edit, false, 41, false, [](R& r) { r.CopyMessage(); }, nullptr},
+     Ctrl | Qt::SHIFT | Qt::Key_C, TMenu::Edit, false, 41, "Copy message", false, [](R& r) { r.CopyMessage(); }, nullptr},
     // Tests
     {&C::SelectAllAction, "SelectAllAction", "Select &all",
-     CtrlAlt | Qt::Key_A, TMenu::Tests, false, 21, true, [](R& r) { r.SetAllChecked(true); }, nullptr},
+     CtrlAlt | Qt::Key_A, TMenu::Tests, false, 21, "Select all", true, [](R& r) { r.SetAllChecked(true); }, nullptr},
     {&C::DeselectAllAction, "DeselectAllAction", "&Deselect all",
-     CtrlAlt | Qt::Key_D, TMenu::Tests, false, 22, true, [](R& r) { r.SetAllChecked(false); }, nullptr},
+     CtrlAlt | Qt::Key_D, TMenu::Tests, false, 22, "Deselect all", true, [](R& r) { r.SetAllChecked(false); }, nullptr},
     {&C::SelectFailedAction, "SelectFailedAction", "Select &failed",
-     CtrlAlt | Qt::Key_F, TMenu::Tests, false, 23, true, [](R& r) { r.SelectFailed(); }, nullptr},
+     CtrlAlt | Qt::Key_F, TMenu::Tests, false, 23, "Select failed", true, [](R& r) { r.SelectFailed(); }, nullptr},
     {&C::SelectCurrentAction, "SelectCurrentAction", "&Select current",
-     CtrlAlt | Qt::Key_S, TMenu::Tests, true, 0, true, [](R& r) { r.CheckCurrent(true); }, nullptr},
+     CtrlAlt | Qt::Key_S, TMenu::Tests, true, 0, nullptr, true, [](R& r) { r.CheckCurrent(true); }, nullptr},
     {&C::DeselectCurrentAction, "DeselectCurrentAction", "Deselect c&urrent",
-     CtrlAlt | Qt::Key_U, TMenu::Tests, false, 0, true, [](R& r) { r.CheckCurrent(false); }, nullptr},
+     CtrlAlt | Qt::Key_U, TMenu::Tests, false, 0, nullptr, true, [](R& r) { r.CheckCurrent(false); }, nullptr},
     // View
     {&C::ExpandAllNodesAction, "ExpandAllNodesAction", "&Expand all nodes",
-     Ctrl | Qt::Key_Plus, TMenu::View, false, 31, false, [](R& r) { r.ExpandAllNodes(); }, nullptr},
+     Ctrl | Qt::Key_Plus, TMenu::View, false, 31, "Expand all", false, [](R& r) { r.ExpandAllNodes(); }, nullptr},
     {&C::HideTestNodesAction, "HideTestNodesAction", "&Hide test nodes",
-     Ctrl | Qt::Key_Minus, TMenu::View, false, 32, false, [](R& r) { r.HideTestNodes(); }, nullptr},
+     Ctrl | Qt::Key_Minus, TMenu::View, false, 32, "Hide tests", false, [](R& r) { r.HideTestNodes(); }, nullptr},
     {&C::FilterAction, "FilterAction", "&Filter tests",
-     Ctrl | Qt::Key_F, TMenu::View, false, 0, false, [](R& r) { r.FocusFilter(); }, nullptr},
+     Ctrl | Qt::Key_F, TMenu::View, false, 0, nullptr, false, [](R& r) { r.FocusFilter(); }, nullptr},
     {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
-     Ctrl | Qt::Key_E, TMenu::View, true, 0, false, nullptr, &O::MessagePaneVisible},
+     Ctrl | Qt::Key_E, TMenu::View, true, 0, nullptr, false, nullptr, &O::MessagePaneVisible},
     // Run
     {&C::RunAction, "RunAction", "&Run",
-     QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, false, [](R& r) { r.RunSelected(); }, nullptr},
+     QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, "Run", false, [](R& r) { r.RunSelected(); }, nullptr},
     {&C::RunFailedAction, "RunFailedAction", "Run &failed tests",
-     Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, false, [](R& r) { r.RunFailed(); }, nullptr},
+     Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, "Run failed", false, [](R& r) { r.RunFailed(); }, nullptr},
     {&C::StopAction, "StopAction", "&Stop",
-     Ctrl | Qt::Key_F2, TMenu::Run, false, 13, false, [](R& r) { r.StopRun(); }, nullptr},
+     Ctrl | Qt::Key_F2, TMenu::Run, false, 13, "Stop", false, [](R& r) { r.StopRun(); }, nullptr},
     // Options
     {&C::AutoSaveAction, "AutoSaveAction", "&Auto-save configuration",
-     NoKey, TMenu::Options, false, 0, false, nullptr, &O::AutoSave},
+     NoKey, TMenu::Options, false, 0, nullptr, false, nullptr, &O::AutoSave},
     {&C::UseRegistryAction, "UseRegistryAction", "Use the &native settings store",
-     NoKey, TMenu::Options, false, 0, false, nullptr, &O::UseNativeStore},
+     NoKey, TMenu::Options, false, 0, nullptr, false, nullptr, &O::UseNativeStore},
     {&C::HideTestNodesOnOpenAction, "HideTestNodesOnOpenAction", "&Hide test nodes on open",
-     NoKey, TMenu::Options, true, 0, false, nullptr, &O::HideTestNodesOnOpen},
+     NoKey, TMenu::Options, true, 0, nullptr, false, nullptr, &O::HideTestNodesOnOpen},
     {&C::ShowTestedNodeAction, "ShowTestedNodeAction", "Show &tested node",
-     NoKey, TMenu::Options, false, 0, false, nullptr, &O::ShowTestedNode},
+     NoKey, TMenu::Options, false, 0, nullptr, false, nullptr, &O::ShowTestedNode},
     {&C::BreakOnFailuresAction, "BreakOnFailuresAction", "&Break on failures",
-     NoKey, TMenu::Options, false, 0, false, nullptr, &O::BreakOnFailures},
+     NoKey, TMenu::Options, false, 0, nullptr, false, nullptr, &O::BreakOnFailures},
     {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
-     NoKey, TMenu::Options, true, 0, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
+     NoKey, TMenu::Options, true, 0, nullptr, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
     // Help
     {&C::KeyboardShortcutsAction, "KeyboardShortcutsAction", "&Keyboard shortcuts",
-     QKeyCombination(Qt::Key_F1), TMenu::Help, false, 0, false, [](R& r) { r.ShowKeyboardShortcuts(); }, nullptr},
+     QKeyCombination(Qt::Key_F1), TMenu::Help, false, 0, nullptr, false, [](R& r) { r.ShowKeyboardShortcuts(); }, nullptr},
     {&C::AboutAction, "AboutAction", "&About",
-     NoKey, TMenu::Help, true, 0, false, [](R& r) { r.ShowAbout(); }, nullptr},
+     NoKey, TMenu::Help, true, 0, nullptr, false, [](R& r) { r.ShowAbout(); }, nullptr},
 };
 // clang-format on
 
@@ -142,7 +142,11 @@ void BuildToolBar(const TRunnerCommands& commands, QMainWindow& window) {
     std::map<int, QAction*> placed;
     for (const TCommand& command : Commands) {
         if (command.ToolBarPlace > 0) {
-            placed.emplace(command.ToolBarPlace, commands.*command.Action);
+            QAction* action = commands.*command.Action;
+            if (command.ToolBarText) {
+                action->setIconText(QString::fromUtf8(command.ToolBarText));
+            }
+            placed.emplace(command.ToolBarPlace, action);
         }
     }
     int group = -1;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The runner's commands, each listed once in a table with its name, text, shortcut, menu,
-// toolbar place and handler; the actions, menus, toolbar and shortcuts are all built from
+// toolbar place and text, and handler; the actions, menus, toolbar and shortcuts are all built from
 // that table, and code reaches an action through its typed member.
 
 #include "platform/runner/settings/SettingsFormat.h"
@@ -70,6 +70,9 @@ struct TCommand {
     bool SeparatorBefore; // in its menu
     // Place on the toolbar: 0 for none; tens are groups, with a separator between them.
     int ToolBarPlace;
+    // The toolbar button's short text (the tooltip keeps the whole one), so that every
+    // button fits the default window width; null off the toolbar.
+    const char* ToolBarText;
     bool InTreeMenu; // in the tree's context menu
     // A command runs Run; an option is checkable and toggles the member instead.
     void (*Run)(TGUITestRunner& runner);
