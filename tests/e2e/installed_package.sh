@@ -19,18 +19,29 @@ done
 
 # One package test at a time on this machine, whichever build tree it comes from.
 exec 9>/var/lock/testprogram-package-test.lock
-flock -w 420 9 || fail "another package test held the lock for 7 minutes"
+flock -w 120 9 || fail "another package test held the lock for 2 minutes"
 
-installed() {
-    dpkg-query -W -f='${Status}' "$PACKAGE" 2>/dev/null | grep -q 'install ok installed'
+# Known to dpkg in any state but "not installed": a failed dpkg -i leaves the package
+# unpacked or half-configured, with its files under /usr, and that must go too.
+present() {
+    local state
+    state=$(dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != not-installed ]
 }
 purge() {
-    dpkg --purge "$PACKAGE" >"$E2E_TMP/purge.log" 2>&1
+    dpkg --purge "$PACKAGE" >"$E2E_TMP/purge.log" 2>&1 && rm -f "$MARKER"
 }
+# Written before this test installs the package: a package without it is the user's own,
+# which this test never removes.
+MARKER=/var/lib/testprogram-package-test.installed
+if present && [ ! -e "$MARKER" ]; then
+    echo "SKIP: $PACKAGE is installed on this machine, not by this test; remove it to run the test"
+    exit 77
+fi
 # A failure must not leave the package behind for the next run.
-trap 'installed && purge; cleanup' EXIT
+trap 'present && purge; cleanup' EXIT
 
-installed && { purge || fail "a package left by an earlier run could not be removed"; }
+present && { purge || fail "a package left by an earlier run could not be removed"; }
 
 # The package from the build tree as it stands (the tests ran on the same binaries).
 cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$E2E_TMP/package" >"$E2E_TMP/cpack.log" 2>&1 ||
@@ -44,6 +55,7 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
+touch "$MARKER"
 dpkg -i "$deb" >"$E2E_TMP/install.log" 2>&1 ||
     { cat "$E2E_TMP/install.log" >&2; fail "dpkg -i failed"; }
 mapfile -t files < <(dpkg -L "$PACKAGE" | while read -r f; do [ -f "$f" ] && echo "$f"; done)

@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Listing: printable names that --test reads back, or one sentence for a missing name.
     options.List = true;
+    options.Events = false; // the machine-readable listing has tabs by design
     int exitCode = 0;
     std::string err;
     const std::vector<std::string> listed = Listed(options, &exitCode, &err);
