@@ -3,22 +3,28 @@
 // tooltips; the status line; start-up focus.
 
 #include "RunnerFixture.h"
+#include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/window/SettingsAdapter.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include <map>
 #include <set>
@@ -41,6 +47,22 @@ protected:
     void TearDown() override {
         RunnerFixture::TearDown(); // frees the windows first
         ui::Screen = saved_;
+    }
+
+    // Shows the window at the default size it gets on that screen area, and lays it out.
+    static bool ShowAtDefaultSize(TGUITestRunner& form, const GUITestRunner::TScreenArea& screen) {
+        const GUITestRunner::TPlacement placement =
+            GUITestRunner::DefaultPlacement(form.PixelsPerInch(), screen);
+        const int width = std::min(placement.Width, screen.Width);
+        form.Show();
+        // Set again until it holds: fitting the frame to the (small) offscreen screen may
+        // resize the window once it is shown.
+        const bool held = WaitFor([&] {
+            form.Window()->resize(width, std::min(placement.Height, screen.Height));
+            return form.Window()->width() == width;
+        });
+        QCoreApplication::processEvents();
+        return held;
     }
 
 private:
@@ -209,8 +231,8 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
         int Icon;
         std::vector<int> Columns;
     };
-    for (const TCase& c : {TCase{96, 16, {220, 200, 260, 80}}, TCase{120, 20, {275, 250, 325, 100}},
-                           TCase{144, 24, {330, 300, 390, 120}}}) {
+    for (const TCase& c : {TCase{96, 16, {200, 140, 220, 80}}, TCase{120, 20, {250, 175, 275, 100}},
+                           TCase{144, 24, {300, 210, 330, 120}}}) {
         UseDensity(c.Ppi);
         TGUITestRunner& form = NewRunner();
         EXPECT_EQ(form.PixelsPerInch(), c.Ppi);
@@ -227,32 +249,45 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
 
 // At the default size nothing hides behind the toolbar's "»": every command's button shows.
 TEST_F(RunnerAtDensity, EveryToolBarCommandShowsAtTheDefaultSize) {
-    for (int ppi : {96, 120, 144}) {
+    const std::pair<int, int> cases[] = {{96, 4000}, {120, 4000}, {144, 4000}, {144, 1280}};
+    for (const auto& [ppi, screenWidth] : cases) {
         UseDensity(ppi);
         TGUITestRunner& form = NewRunner();
-        const GUITestRunner::TPlacement placement =
-            GUITestRunner::DefaultPlacement(ppi, GUITestRunner::TScreenArea{0, 0, 4000, 3000});
-        form.Show();
+        ASSERT_TRUE(ShowAtDefaultSize(form, {0, 0, screenWidth, 3000})) << ppi;
         auto* toolBar = form.Window()->findChild<QToolBar*>("MainToolBar");
-        ASSERT_TRUE(WaitFor([&] {
-            form.Window()->resize(placement.Width, placement.Height);
-            return toolBar->width() >= placement.Width - 10;
-        })) << ppi
-            << ": " << toolBar->width() << " of " << placement.Width;
-        QCoreApplication::processEvents();
         for (QAction* action : toolBar->actions()) {
             if (action->isSeparator()) {
                 continue;
             }
             QWidget* button = toolBar->widgetForAction(action);
             ASSERT_NE(button, nullptr) << action->objectName().toStdString();
-            EXPECT_TRUE(button->isVisible()) << ppi << " " << action->objectName().toStdString();
+            EXPECT_TRUE(button->isVisible())
+                << ppi << " on " << screenWidth << " " << action->objectName().toStdString();
         }
         auto* extension = toolBar->findChild<QWidget*>("qt_toolbar_ext_button");
         EXPECT_TRUE(extension == nullptr || !extension->isVisible()) << ppi;
         // The short button text keeps the whole command in its tooltip.
         EXPECT_TRUE(form.Commands().CopyMessageToClipboardAction->toolTip().startsWith(
             "Copy message to clipboard"));
+        FreeRunner(form);
+    }
+}
+
+// A typical place is shown whole at the default size, also when a 1280 pixel wide screen
+// narrows the window at 144. Fonts grow with the density in the program, so the text's
+// advance is scaled from the test's own density.
+TEST_F(RunnerAtDensity, TheDefaultPlaceColumnShowsATypicalPlaceWhole) {
+    const std::pair<int, int> cases[] = {{96, 4000}, {120, 4000}, {144, 4000}, {144, 1280}};
+    for (const auto& [ppi, screenWidth] : cases) {
+        UseDensity(ppi);
+        TGUITestRunner& form = NewRunner();
+        ASSERT_TRUE(ShowAtDefaultSize(form, {0, 0, screenWidth, 3000})) << ppi;
+        QTreeWidget* list = form.FailureList();
+        const double fontScale = ppi / QApplication::primaryScreen()->logicalDotsPerInchY();
+        const int needed = static_cast<int>(std::ceil(
+            (list->fontMetrics().horizontalAdvance("suite/scalingTests.cpp:28") + 8) * fontScale));
+        EXPECT_GE(list->header()->sectionSize(GUITestRunner::TFailureView::PlaceColumn), needed)
+            << ppi << " on " << screenWidth;
         FreeRunner(form);
     }
 }

@@ -29,8 +29,9 @@ struct TFailureRecord {
 class TFailureView {
 public:
     enum TColumn { TestColumn, ExceptionColumn, MessageColumn, TimeColumn, PlaceColumn };
-    // The list's columns at 96 pixels per inch; the last one (the place) stretches.
-    static constexpr int DefaultColumnWidths[] = {220, 200, 260, 80};
+    // The list's columns at 96 pixels per inch; the last one (the place) stretches and
+    // keeps room for a typical place ("suite/scalingTests.cpp:28") at the default size.
+    static constexpr int DefaultColumnWidths[] = {200, 140, 220, 80};
 
     TFailureView(const TTestTreeModel& model, int pixelsPerInch);
     QTreeWidget* List() const { return list_; }
