@@ -125,6 +125,11 @@ void TChildProcess::Signal(int signal) const {
     }
 }
 
+void TChildProcess::CloseStreams() {
+    CloseQuietly(out_);
+    CloseQuietly(err_);
+}
+
 bool TChildProcess::TryReap() {
     if (!ended_ && pid_ > 0) {
         const pid_t reaped = ::waitpid(pid_, &status_, WNOHANG);

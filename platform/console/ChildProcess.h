@@ -32,6 +32,9 @@ public:
     void Signal(int signal) const;
     // Reaps the child if it has ended; true once it has (then Status is waitpid's).
     bool TryReap();
+    // Stops reading: for a child that has ended while something it started still holds its
+    // streams open.
+    void CloseStreams();
     bool Ended() const { return ended_; }
     int Status() const { return status_; }
 

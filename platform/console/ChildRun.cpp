@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,11 @@ using TClock = std::chrono::steady_clock;
 
 // What a child may say on standard error that the parent keeps; the rest is cut.
 constexpr std::size_t MaxErrorText = 64 * 1024;
+// How long the streams of a child that has ended are still read: a process it started may
+// hold them open for ever.
+constexpr std::chrono::milliseconds StreamGrace(1000);
+// How often the loop looks for children that ended without closing their streams.
+constexpr std::chrono::milliseconds ReapInterval(100);
 
 // The signal handler's only way out: the signal's number down a pipe the loop polls.
 int signalPipe[2] = {-1, -1};
@@ -37,6 +43,12 @@ void OnSignal(int signal) {
 class TSignalCatcher {
 public:
     TSignalCatcher() {
+        // With SIGCHLD ignored (inherited so from whoever started us), the system reaps the
+        // children itself and waitpid never reports them: the run would wait for ever.
+        struct sigaction reap {};
+        reap.sa_handler = SIG_DFL;
+        sigemptyset(&reap.sa_mask);
+        ::sigaction(SIGCHLD, &reap, &oldChild_);
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             signalPipe[0] = signalPipe[1] = -1;
             return;
@@ -54,6 +66,7 @@ public:
         }
     }
     ~TSignalCatcher() {
+        ::sigaction(SIGCHLD, &oldChild_, nullptr);
         if (signalPipe[0] < 0) {
             return;
         }
@@ -75,6 +88,7 @@ public:
 private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction old_[std::size(Signals)]{};
+    struct sigaction oldChild_ {};
 };
 
 struct TRunning {
@@ -82,6 +96,7 @@ struct TRunning {
     std::unique_ptr<TChildProcess> Child;
     std::unique_ptr<TEventReader> Reader;
     TClock::time_point Start;
+    std::optional<TClock::time_point> Ended; // when it was reaped
     bool TimedOut = false;
     bool KilledForReport = false;
 };
@@ -193,13 +208,17 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                     fds.push_back({fd, POLLIN, 0});
                 }
             }
-            std::chrono::milliseconds left(-1);
+            std::chrono::milliseconds left = ReapInterval;
             if (child.Child->Output() < 0 && child.Child->Errors() < 0) {
                 left = std::chrono::milliseconds(5); // streams closed: it is ending, reap it soon
+            } else if (child.Ended) {
+                left = std::max(
+                    std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(*child.Ended + StreamGrace - now));
             } else if (settings.Timeout && !child.TimedOut) {
-                left = std::max(std::chrono::milliseconds(0),
-                                std::chrono::ceil<std::chrono::milliseconds>(
-                                    child.Start + *settings.Timeout - now));
+                left = std::min(left, std::max(std::chrono::milliseconds(0),
+                                               std::chrono::ceil<std::chrono::milliseconds>(
+                                                   child.Start + *settings.Timeout - now)));
             }
             if (left.count() >= 0 && (wait.count() < 0 || left < wait)) {
                 wait = left;
@@ -233,10 +252,16 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                 result.Errors.append(bytes, 0,
                                      MaxErrorText - std::min(MaxErrorText, result.Errors.size()));
             }
-            if (settings.Timeout && !child.TimedOut &&
-                TClock::now() - child.Start >= *settings.Timeout && !child.Child->TryReap()) {
+            if (!child.Ended && child.Child->TryReap()) {
+                child.Ended = TClock::now();
+            }
+            if (settings.Timeout && !child.TimedOut && !child.Ended &&
+                TClock::now() - child.Start >= *settings.Timeout) {
                 child.TimedOut = true;
                 child.Child->Signal(SIGKILL);
+            }
+            if (child.Ended && TClock::now() - *child.Ended >= StreamGrace) {
+                child.Child->CloseStreams();
             }
         }
         // A child is done once it has ended and its streams are read to their end.

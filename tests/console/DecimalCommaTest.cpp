@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <regex>
@@ -50,9 +51,16 @@ TEST_F(DecimalComma, ConsoleLinesSummaryAndReportWriteAPoint) {
         << text;
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(errors? \([0-9]+\.[0-9]{3} s\)\n$)")))
         << text;
-    EXPECT_TRUE(std::regex_search(
-        report, std::regex(R"(name="TestSleeps" classname="TSample" time="0\.0[2-9][0-9]")")))
+    // At least the 20 ms it slept, however long a loaded machine took beyond that.
+    std::smatch time;
+    ASSERT_TRUE(std::regex_search(
+        report, time,
+        std::regex(R"re(name="TestSleeps" classname="TSample" time="([0-9]+\.[0-9]{3})")re")))
         << report;
+    double seconds = 0; // from_chars: strtod would read the comma locale set above
+    const std::string digits = time[1].str();
+    std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    EXPECT_GE(seconds, 0.020) << report;
     EXPECT_EQ(text.find(','), text.find(", ")) << "a comma only between words: " << text;
     EXPECT_FALSE(std::regex_search(report, std::regex(R"(time="[0-9]+,)"))) << report;
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -108,6 +109,39 @@ TEST(ChildRun, AChildPastTheTimeOutIsKilledAndTheOthersGoOn) {
               "This test was running when the run at 96 dpi exceeded the time-out of 1.5 s and "
               "was killed.");
     ExpectWhole(run.Results[1]);
+}
+
+// A child that ends while a process it started still holds its streams: its results are in
+// and the run does not wait for that process.
+TEST(ChildRun, AChildThatEndedIsNotWaitedForThroughItsStreams) {
+    QTemporaryDir folder;
+    const std::string detachedFile = folder.filePath("detached").toStdString();
+    auto jobs = Jobs({96, 120}, "96=detach");
+    jobs[0].Environment.push_back("FAKE_CHILD_DETACHED=" + detachedFile);
+    const TChildRunOutcome run = RunJobs(jobs, 2);
+    pid_t detached = 0;
+    std::ifstream(detachedFile) >> detached;
+    ASSERT_GT(detached, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(detachedFile + ".ended")))
+        << "the run waited until the detached process ended";
+    ::kill(detached, SIGKILL);
+    ExpectWhole(run.Results[0]);
+    ExpectWhole(run.Results[1]);
+}
+
+// Started with SIGCHLD ignored, the system would reap the children itself and the run
+// would never see them end.
+TEST(ChildRun, AnInheritedIgnoredSigchldDoesNotHideTheChildrenEnding) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &old);
+    const TChildRunOutcome run = RunJobs(Jobs({96}, ""), 1);
+    struct sigaction after {};
+    ::sigaction(SIGCHLD, &old, &after);
+    ExpectWhole(run.Results[0]);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the run put the caller's disposition back";
 }
 
 TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {

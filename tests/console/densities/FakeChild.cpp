@@ -5,7 +5,9 @@
 // FAKE_CHILD="96=crash,120=hang" chooses the behaviour of each density (default: pass):
 // pass, fail, crash (SIGSEGV during TFake.TestB), hang (during TFake.TestB), malformed
 // (an event out of order), usage (one sentence, exit 2), early (exit 3 before the report),
-// chatter (a long standard error, then pass), slow (TFake.TestB takes 300 ms).
+// chatter (a long standard error, then pass), slow (TFake.TestB takes 300 ms), detach (starts
+// a process that keeps its streams open for 10 s, writes that process's id to the file
+// FAKE_CHILD_DETACHED names, then passes; the process writes FILE.ended as it ends).
 // FAKE_CHILD_PIDS names a folder where each child leaves a file named after its process id
 // holding its density and its start and end on the monotonic clock, in nanoseconds.
 
@@ -81,6 +83,20 @@ int main(int argc, char** argv) {
     if (list) {
         std::cout << "listed\n";
         return 0;
+    }
+    if (behaviour == "detach") {
+        std::cout.flush();
+        const pid_t detached = ::fork();
+        if (detached == 0) {
+            ::sleep(10); // holding the parent's end of our standard output and error
+            if (const char* file = std::getenv("FAKE_CHILD_DETACHED")) {
+                std::ofstream(std::string(file) + ".ended") << "ended\n";
+            }
+            ::_exit(0);
+        }
+        if (const char* file = std::getenv("FAKE_CHILD_DETACHED")) {
+            std::ofstream(file) << detached << '\n';
+        }
     }
     if (behaviour == "chatter") {
         std::cerr << std::string(200000, 'x') << '\n';
