@@ -4,12 +4,15 @@
 // never replaced.
 
 #include "RunnerFixture.h"
+#include "platform/runner/window/RunnerLayout.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -91,6 +94,7 @@ TEST_F(RunnerWindowSettings, RestoreBringsBackEverythingSaveWrote) {
     form.Window()->findChild<QSplitter*>("TreeSplitter")->setSizes({220, 240});
     form.Window()->findChild<QSplitter*>("ResultSplitter")->setSizes({120, 80});
     form.FailureList()->setColumnWidth(1, 150);
+    form.TestTree()->header()->resizeSection(GUITestRunner::TTestTreeModel::DurationColumn, 131);
     form.Action("ShowTestedNodeAction")->trigger();
     form.Model().SetChecked(4, false);
     ASSERT_TRUE(form.SaveConfiguration()) << form.StatusMessage().toStdString();
@@ -100,6 +104,7 @@ TEST_F(RunnerWindowSettings, RestoreBringsBackEverythingSaveWrote) {
     form.Window()->findChild<QSplitter*>("TreeSplitter")->setSizes({300, 100});
     form.Window()->findChild<QSplitter*>("ResultSplitter")->setSizes({50, 150});
     form.FailureList()->setColumnWidth(1, 90);
+    form.TestTree()->header()->resizeSection(GUITestRunner::TTestTreeModel::DurationColumn, 57);
     form.Action("ShowTestedNodeAction")->trigger();
     form.Action("ErrorBoxVisibleAction")->trigger();
     form.Model().SetChecked(4, true);
@@ -111,6 +116,8 @@ TEST_F(RunnerWindowSettings, RestoreBringsBackEverythingSaveWrote) {
     EXPECT_EQ(restored.TreeSplitter, saved.TreeSplitter);
     EXPECT_EQ(restored.ResultSplitter, saved.ResultSplitter);
     EXPECT_EQ(restored.FailureColumns, saved.FailureColumns);
+    EXPECT_EQ(saved.TreeColumns, std::vector<int>{131});
+    EXPECT_EQ(restored.TreeColumns, saved.TreeColumns);
     EXPECT_EQ(restored.Options, saved.Options);
     EXPECT_EQ(restored.Selection, saved.Selection);
     EXPECT_FALSE(form.MessagePane()->isHidden());
@@ -135,6 +142,7 @@ TEST_F(RunnerWindowSettings, GeometryIsCarriedToTheDensityItOpensAt) {
         settings.PixelsPerInch = c.SavedAt;
         settings.Placement = TPlacement{10, 20, 400, 300, false};
         settings.FailureColumns = {100, 120, 140, 60};
+        settings.TreeColumns = {c.SavedAt == 96 ? 60 : 90};
         ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, settings), "");
 
         TGUITestRunner& form = NewRunner();
@@ -142,9 +150,22 @@ TEST_F(RunnerWindowSettings, GeometryIsCarriedToTheDensityItOpensAt) {
                   c.Expected)
             << "saved at " << c.SavedAt;
         EXPECT_EQ(form.CurrentSettings().FailureColumns, c.Columns) << "saved at " << c.SavedAt;
+        EXPECT_EQ(
+            form.TestTree()->header()->sectionSize(GUITestRunner::TTestTreeModel::DurationColumn),
+            90)
+            << "saved at " << c.SavedAt;
         EXPECT_EQ(form.CurrentSettings().PixelsPerInch, 144);
         FreeRunner(form);
     }
+}
+
+// A file from before the tree's column was saved opens with the default width.
+TEST_F(RunnerWindowSettings, AFileWithoutTheTreeColumnKeepsItsDefaultWidth) {
+    std::ofstream(SettingsPath) << "[GUITestRunner Config]\nFailureColumns=100,120,140,60\n";
+    TGUITestRunner& form = NewRunner();
+    EXPECT_EQ(form.TestTree()->header()->sectionSize(GUITestRunner::TTestTreeModel::DurationColumn),
+              GUITestRunner::DurationColumnWidth * form.PixelsPerInch() / 96);
+    EXPECT_EQ(form.CurrentSettings().FailureColumns, (std::vector<int>{100, 120, 140, 60}));
 }
 
 TEST_F(RunnerWindowSettings, AFileThatCannotBeReadIsReportedAndNeverReplaced) {

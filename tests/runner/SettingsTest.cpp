@@ -50,6 +50,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.ResultSplitter = {120, 80};
     settings.PixelsPerInch = 144;
     settings.FailureColumns = {180, 90, 300, 450};
+    settings.TreeColumns = {95};
     settings.Options.AutoSave = false;
     settings.Options.UseNativeStore = false;
     settings.Options.HideTestNodesOnOpen = true;
@@ -67,6 +68,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     EXPECT_EQ(back.ResultSplitter, settings.ResultSplitter);
     EXPECT_EQ(back.PixelsPerInch, settings.PixelsPerInch);
     EXPECT_EQ(back.FailureColumns, settings.FailureColumns);
+    EXPECT_EQ(back.TreeColumns, settings.TreeColumns);
     EXPECT_EQ(back.Options, settings.Options);
     EXPECT_EQ(back.Selection, settings.Selection);
 }

@@ -19,9 +19,9 @@ constexpr std::size_t MaxSplitterPanes = 16;
 constexpr std::size_t MaxColumns = 64;
 
 // The runner's keys in its main section, besides the options.
-constexpr std::string_view GeometryKeys[] = {"Left",           "Top",           "Width",
-                                             "Height",         "Maximized",     "TreeSplitter",
-                                             "ResultSplitter", "PixelsPerInch", "FailureColumns"};
+constexpr std::string_view GeometryKeys[] = {
+    "Left",           "Top",           "Width",          "Height",     "Maximized", "TreeSplitter",
+    "ResultSplitter", "PixelsPerInch", "FailureColumns", "TreeColumns"};
 
 std::optional<int> ParseInt(std::string_view text) {
     int value = 0;
@@ -161,6 +161,9 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
     if (const auto text = ini.Read(ConfigSection, "FailureColumns")) {
         settings.FailureColumns = ParseSizes(*text, MaxColumns);
     }
+    if (const auto text = ini.Read(ConfigSection, "TreeColumns")) {
+        settings.TreeColumns = ParseSizes(*text, MaxColumns);
+    }
     if (const auto text = ini.Read(ConfigSection, "PixelsPerInch")) {
         settings.PixelsPerInch =
             ParseInRange(*text, MinPixelsPerInch, MaxPixelsPerInch).value_or(0);
@@ -201,7 +204,8 @@ void EncodeSettings(const TRunnerSettings& settings, TIniFile& ini) {
     const std::pair<std::string_view, const std::vector<int>*> lists[] = {
         {"TreeSplitter", &settings.TreeSplitter},
         {"ResultSplitter", &settings.ResultSplitter},
-        {"FailureColumns", &settings.FailureColumns}};
+        {"FailureColumns", &settings.FailureColumns},
+        {"TreeColumns", &settings.TreeColumns}};
     for (const auto& [key, sizes] : lists) {
         write(key, sizes->empty() ? std::nullopt : std::optional<std::string>(JoinSizes(*sizes)));
     }

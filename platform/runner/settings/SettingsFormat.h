@@ -67,6 +67,9 @@ struct TRunnerSettings {
     // The density the geometry above was saved at; 0: not recorded, counts as the current one.
     int PixelsPerInch = 0;
     std::vector<int> FailureColumns; // widths of the failure list's columns
+    // Widths of the tree's columns that do not stretch (the time); key "TreeColumns", which
+    // older files lack: then the default width holds.
+    std::vector<int> TreeColumns;
     TRunnerOptions Options;
     // The command that opens a failure's place, with {file} and {line}; none: the default
     // from $VISUAL or $EDITOR, or the desktop's opener.

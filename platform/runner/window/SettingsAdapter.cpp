@@ -4,8 +4,10 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
+#include <QTreeView>
 #include <QWidget>
 
 #include <numeric>
@@ -134,6 +136,8 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
     settings.ResultSplitter =
         options.MessagePaneVisible ? SizesOf(*parts.Layout.ResultSplitter) : shownPaneSizes;
     settings.FailureColumns = parts.Failures.ColumnWidths();
+    settings.TreeColumns = {
+        parts.Layout.Tree->header()->sectionSize(TTestTreeModel::DurationColumn)};
     settings.Options = options;
     // Only what differs from the default, so a large suite keeps a small file.
     const TTestTreeModel& model = parts.Model;
@@ -153,6 +157,11 @@ void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& saved, in
     ApplySizes(*parts.Layout.TreeSplitter, settings.TreeSplitter);
     ApplySizes(*parts.Layout.ResultSplitter, settings.ResultSplitter);
     parts.Failures.SetColumnWidths(settings.FailureColumns);
+    // The name stretches; only the time's width is kept. A file without it keeps the default.
+    if (!settings.TreeColumns.empty() && settings.TreeColumns[0] > 0) {
+        parts.Layout.Tree->header()->resizeSection(TTestTreeModel::DurationColumn,
+                                                   settings.TreeColumns[0]);
+    }
 }
 
 TPlacement DefaultPlacement(int pixelsPerInch, const TScreenArea& screen) {
