@@ -180,6 +180,39 @@ TEST_F(RunnerWorkflow, TheTreeShowsTimesAndSortsSlowestFirst) {
     EXPECT_EQ(shown, slowestFirst);
 }
 
+// The tree opens in suite order; a click on Test sorts by name A to Z, the next Z to A.
+TEST_F(RunnerWorkflow, ClickingTheTestHeaderSortsByName) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    const TTestTreeModel& model = form.Model();
+    const auto namesUnder = [&](const QModelIndex& parent) {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            names << model.index(row, 0, parent).data().toString();
+        }
+        return names;
+    };
+    const auto fakeTests = [&] {
+        const QModelIndex root = model.IndexOf(0);
+        for (int row = 0; row < model.rowCount(root); ++row) {
+            if (model.index(row, 0, root).data().toString() == "TFakeTests") {
+                return model.index(row, 0, root);
+            }
+        }
+        return QModelIndex();
+    };
+    EXPECT_EQ(namesUnder(fakeTests()),
+              QStringList({"TestPass", "TestFail", "TestError", "TestOther"}));
+
+    ClickHeader(*form.TestTree()->header(), TTestTreeModel::NameColumn);
+    EXPECT_EQ(namesUnder(fakeTests()),
+              QStringList({"TestError", "TestFail", "TestOther", "TestPass"}));
+    ClickHeader(*form.TestTree()->header(), TTestTreeModel::NameColumn);
+    EXPECT_EQ(namesUnder(fakeTests()),
+              QStringList({"TestPass", "TestOther", "TestFail", "TestError"}));
+    EXPECT_EQ(namesUnder(model.IndexOf(0)), QStringList({"TPassingTests", "TFakeTests"}));
+}
+
 // The failure list has a Time column, and sorts it by the number ("9 ms" after "10 ms"
 // as text), slowest first on the first click.
 TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {

@@ -352,8 +352,32 @@ TEST_F(TreeModel, SortingByDurationPutsTheSlowestFirstInEverySuite) {
     EXPECT_EQ(RowsUnder(Root), (std::vector<int>{Fake, Passing})); // 18 ms before 11 ms
     EXPECT_EQ(Model.RunPlan().front(), TestPass) << "the run keeps suite order";
 
-    Model.sort(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    Model.sort(TTestTreeModel::SuiteOrder, Qt::AscendingOrder);
     EXPECT_EQ(RowsUnder(Fake), (std::vector<int>{TestPass, TestFail, TestError, TestOther}));
+}
+
+// By name is A to Z (or Z to A) in every suite, ignoring case; suite order comes back.
+TEST_F(TreeModel, SortingByNameOrdersEverySuiteAlphabetically) {
+    auto root = std::make_shared<TTestSuite>("Root");
+    for (const char* name : {"beta", "Alpha", "gamma", "Beta", "alpha"}) {
+        root->AddTest(std::make_shared<TTestSuite>(name));
+    }
+    Model.SetRoot(root);
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (int node : RowsUnder(0)) {
+            shown.push_back(Model.IndexOf(node).data().toString().toStdString());
+        }
+        return shown;
+    };
+    using Names = std::vector<std::string>;
+    Model.sort(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    EXPECT_EQ(names(), (Names{"Alpha", "alpha", "beta", "Beta", "gamma"}))
+        << "ties keep suite order";
+    Model.sort(TTestTreeModel::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(names(), (Names{"gamma", "beta", "Beta", "Alpha", "alpha"}));
+    Model.sort(TTestTreeModel::SuiteOrder, Qt::AscendingOrder);
+    EXPECT_EQ(names(), (Names{"beta", "Alpha", "gamma", "Beta", "alpha"}));
 }
 
 // --- Run failed ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Which children of a node a view sees, and in which order: the filter hides tests whose
-// path does not contain the filter text, and the sort order puts the slowest first. The
+// path does not contain the filter text, and the sort order puts names A to Z or the
+// slowest first. The
 // tree itself stays as built; only the shown rows are laid out again, which for 100,000
 // tests is one pass over precomputed case-folded paths.
 
@@ -109,7 +110,14 @@ void TTestTreeModel::BuildShownRows() {
     shown_.clear();
     shown_.reserve(nodes_.size());
     const bool byDuration = sortColumn_ == DurationColumn;
+    const bool byName = sortColumn_ == NameColumn;
     const bool descending = sortOrder_ == Qt::DescendingOrder;
+    const TFoldedTexts* names = byName ? &FoldedTexts(false) : nullptr;
+    const auto nameOf = [names](int node) {
+        const int start = node == 0 ? 0 : names->Ends[static_cast<std::size_t>(node) - 1] + 1;
+        return QStringView(names->Text)
+            .mid(start, names->Ends[static_cast<std::size_t>(node)] - start);
+    };
     for (TNode& node : nodes_) {
         node.ShownFirst = static_cast<int>(shown_.size());
         for (int c = node.FirstChild; c < node.FirstChild + node.ChildCount; ++c) {
@@ -125,8 +133,11 @@ void TTestTreeModel::BuildShownRows() {
                 return descending ? nodes_[a].DurationMs > nodes_[b].DurationMs
                                   : nodes_[a].DurationMs < nodes_[b].DurationMs;
             });
-        } else if (descending) {
-            std::reverse(first, shown_.end());
+        } else if (byName) {
+            std::stable_sort(first, shown_.end(), [&](int a, int b) {
+                const int order = nameOf(a).compare(nameOf(b));
+                return descending ? order > 0 : order < 0;
+            });
         }
         for (int row = 0; row < node.ShownCount; ++row) {
             nodes_[shown_[static_cast<std::size_t>(node.ShownFirst + row)]].ShownRow = row;
@@ -180,7 +191,7 @@ void TTestTreeModel::SetFilter(const QString& text) {
 
 void TTestTreeModel::sort(int column, Qt::SortOrder order) {
     ui::CallGuarded([&] {
-        if (column < 0 || column >= ColumnCount) {
+        if (column < SuiteOrder || column >= ColumnCount) {
             return;
         }
         ChangeLayout([&] {

@@ -27,6 +27,8 @@ class TTestTreeModel : public QAbstractItemModel {
 public:
     // The view's columns: the test with its check box and status lamp, and its time.
     enum TColumn { NameColumn = 0, DurationColumn = 1, ColumnCount = 2 };
+    // The sort "column" of suite order, the order tests run in (Qt's -1: unsorted).
+    static constexpr int SuiteOrder = -1;
 
     explicit TTestTreeModel(QObject* parent = nullptr);
     ~TTestTreeModel() override;
@@ -138,7 +140,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // By name: suite order. By duration: slowest first when descending.
+    // SuiteOrder: as the tests run. By name: A to Z ignoring case (equal names keep suite
+    // order). By duration: slowest first when descending.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
@@ -209,7 +212,7 @@ private:
     TFoldedTexts names_;
     TFoldedTexts paths_;
     QString filter_;
-    int sortColumn_ = NameColumn;
+    int sortColumn_ = SuiteOrder;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<int> dirtyParents_;
     bool rootDirty_ = false;

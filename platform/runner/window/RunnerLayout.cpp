@@ -40,14 +40,15 @@ QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     tree->setModel(&model);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
     // The name takes the room; the time keeps a fixed width (sizing it to its contents
-    // would measure every row). Name order is suite order; a click on Time sorts by it.
+    // would measure every row). Rows start in suite order, with no sort indicator; a click
+    // on Test sorts by name (A to Z, then Z to A), on Time slowest first.
     QHeaderView* header = tree->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(TTestTreeModel::DurationColumn, QHeaderView::Interactive);
     header->resizeSection(TTestTreeModel::DurationColumn,
                           sys::MulDiv(DurationColumnWidth, pixelsPerInch, 96));
-    header->setSortIndicator(TTestTreeModel::NameColumn, Qt::AscendingOrder);
+    header->setSortIndicator(TTestTreeModel::SuiteOrder, Qt::AscendingOrder);
     tree->setSortingEnabled(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setAnimated(false);
