@@ -14,13 +14,14 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --list failed (${result}):\n${errors}")
 endif()
 
-# `text` as a bracket argument whose closing bracket does not occur in it.
+# `text` as a bracket argument whose closing bracket does not occur in it, nor begin at
+# its end (a text ending in "]=" would close "[=[" early).
 function(bracket text variable)
     set(equals "=")
-    string(FIND "${text}" "]${equals}]" found)
+    string(FIND "${text}]" "]${equals}]" found)
     while(NOT found EQUAL -1)
         string(APPEND equals "=")
-        string(FIND "${text}" "]${equals}]" found)
+        string(FIND "${text}]" "]${equals}]" found)
     endwhile()
     set(${variable} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
 endfunction()

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -102,9 +102,11 @@ struct TRunning {
 };
 
 std::string Seconds(std::chrono::milliseconds time) {
+    // Shortest form, the same under every locale: "1.5 s", "30 s".
     char text[32];
-    std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
-    return text;
+    const auto written =
+        std::to_chars(text, text + sizeof text, static_cast<double>(time.count()) / 1000.0);
+    return std::string(text, written.ptr) + " s";
 }
 
 // The child's own sentence, without its full stop: ours follows.

@@ -1,8 +1,8 @@
 #include "platform/console/DensityJUnit.h"
 
+#include "platform/system/NumberText.h"
 #include "platform/testing/JUnitReport.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace TextTestRunner {
@@ -12,9 +12,7 @@ namespace {
 using TestFramework::EscapeXml;
 
 std::string Seconds(std::chrono::nanoseconds time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(time).count());
-    return text;
+    return sys::FixedText(std::chrono::duration<double>(time).count(), 3);
 }
 
 std::string Counts(std::size_t tests, std::size_t failures, std::size_t errors,

@@ -1,9 +1,9 @@
 #include "platform/console/DensityMatrix.h"
 
 #include "platform/console/TerminalText.h"
+#include "platform/system/NumberText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -14,16 +14,11 @@ namespace {
 constexpr std::string_view Indent = "      ";
 
 std::string Milliseconds(std::chrono::nanoseconds time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms",
-                  std::chrono::duration<double, std::milli>(time).count());
-    return text;
+    return sys::FixedText(std::chrono::duration<double, std::milli>(time).count(), 3) + " ms";
 }
 
 std::string Seconds(std::chrono::nanoseconds time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", std::chrono::duration<double>(time).count());
-    return text;
+    return sys::FixedText(std::chrono::duration<double>(time).count(), 3) + " s";
 }
 
 std::string Padded(std::string text, std::size_t width, bool right = false) {

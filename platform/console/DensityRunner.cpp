@@ -195,7 +195,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         }
         TChildRunOutcome run = RunChildren(jobs, settings);
         if (run.Interrupted != 0) {
-            return 128 + run.Interrupted; // the report's temporary file goes with `files`
+            return 128 + run.Interrupted; // nothing written: the report is made at the end
         }
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             results[densityOfJob[j]] = std::move(run.Results[j]);

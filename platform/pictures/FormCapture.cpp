@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -59,15 +60,31 @@ void PrepareFolders(const TCaptureSettings& settings) {
 
 std::string FileNameOf(std::string_view path) {
     std::string name(path);
+    bool changed = false;
     for (char& c : name) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
         if (!plain) {
             c = '_';
+            changed = true;
         }
     }
     if (name.empty() || name.front() == '.') {
         name.insert(0, "_");
+        changed = true;
+    }
+    if (changed) {
+        // "a b" and "a_b" must not share a picture: the path's own hash tells them apart
+        // (FNV-1a, the same on every machine, so references keep their names).
+        std::uint32_t hash = 2166136261u;
+        for (const char c : path) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        static constexpr char Hex[] = "0123456789abcdef";
+        name += '-';
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            name += Hex[(hash >> shift) & 0xFu];
+        }
     }
     return name;
 }

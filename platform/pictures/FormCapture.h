@@ -37,7 +37,9 @@ struct TCaptureSettings {
 // sentence naming the folder and the reason.
 void PrepareFolders(const TCaptureSettings& settings);
 
-// A test path as a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
+// A test path as a file name: anything but letters, digits, '.', '-' and '_' becomes '_',
+// and a name so changed ends in "-" and 8 hex digits of the path's hash, so that two paths
+// never share a file.
 std::string FileNameOf(std::string_view path);
 
 class TFormCapture : public TestFramework::ITestListener {

@@ -199,8 +199,16 @@ TEST(PictureFolders, AMissingReferenceFolderOrAnUnmakeableFolderIsOneSentence) {
 
 TEST(PictureFolders, TestPathsBecomePlainFileNames) {
     EXPECT_EQ(pictures::FileNameOf("TTestUnitAppl.TestScaleLabel"), "TTestUnitAppl.TestScaleLabel");
-    EXPECT_EQ(pictures::FileNameOf("a/b c:d"), "a_b_c_d");
-    EXPECT_EQ(pictures::FileNameOf("..hidden"), "_..hidden");
+    const std::string odd = pictures::FileNameOf("a/b c:d");
+    EXPECT_TRUE(odd.starts_with("a_b_c_d-")) << odd;
+    EXPECT_EQ(odd.size(), std::string("a_b_c_d-").size() + 8) << odd;
+    EXPECT_EQ(odd.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-"), std::string::npos)
+        << odd;
+    EXPECT_TRUE(pictures::FileNameOf("..hidden").starts_with("_..hidden-"));
+    // Paths that differ only where the name has '_' keep pictures of their own.
+    EXPECT_NE(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a_b"));
+    EXPECT_NE(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a:b"));
+    EXPECT_EQ(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a b")) << "stable";
 }
 
 } // namespace
