@@ -4,14 +4,18 @@
 // never replaced.
 
 #include "RunnerFixture.h"
+#include "platform/runner/widgets/StatusLine.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -199,6 +203,44 @@ TEST_F(RunnerWindowSettings, AFailedSaveIsShownInTheStatusLine) {
     EXPECT_FALSE(form.SaveConfiguration());
     EXPECT_FALSE(form.StatusMessage().isEmpty());
     EXPECT_NE(form.StatusMessage(), "Configuration saved");
+}
+
+// In a narrow window the sentence loses the middle of its path, not its reason, and the
+// whole of it is the status line's tooltip.
+TEST_F(RunnerWindowSettings, AFailedSaveKeepsItsReasonReadableInANarrowWindow) {
+    std::filesystem::create_directory(SettingsPath);
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    auto* line = form.Window()->findChild<GUITestRunner::TStatusLine*>("StatusLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(form.SaveConfiguration());
+    const QString message = form.StatusMessage();
+    const QString path = QString::fromStdString(SettingsPath);
+    const qsizetype at = message.indexOf(path);
+    ASSERT_GE(at, 0) << message.toStdString();
+    const QString before = message.left(at);
+    const QString after = message.mid(at + path.size());
+    ASSERT_FALSE(after.trimmed().isEmpty()) << message.toStdString();
+    // Room for the sentence and half its path.
+    const QFontMetrics metrics = line->fontMetrics();
+    const int room = metrics.horizontalAdvance(message) - metrics.horizontalAdvance(path) / 2;
+    ASSERT_TRUE(WaitFor([&] {
+        form.Window()->resize(form.Window()->width() - line->contentsRect().width() + room, 400);
+        return line->contentsRect().width() == room;
+    })) << line->contentsRect().width()
+        << " for " << room;
+
+    const QString shown = line->ShownText();
+    EXPECT_NE(shown, message);
+    EXPECT_TRUE(shown.startsWith(before)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(after)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), room);
+
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), line->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(line, &hover);
+    EXPECT_EQ(QToolTip::text(), message);
+    QToolTip::hideText();
 }
 
 // Maximized, whether restored so or by the user: the normal placement is what is saved,

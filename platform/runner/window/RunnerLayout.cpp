@@ -1,6 +1,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 
 #include "platform/runner/widgets/StatusLamps.h"
+#include "platform/runner/widgets/StatusLine.h"
 #include "platform/system/MulDiv.h"
 
 #include <QGridLayout>
@@ -136,7 +137,7 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     layout.TreeSplitter->setStretchFactor(1, 2);
     window.setCentralWidget(layout.TreeSplitter);
 
-    layout.Status = new QLabel("Ready");
+    layout.Status = new TStatusLine("Ready");
     layout.Status->setObjectName("StatusLine");
     window.statusBar()->addPermanentWidget(layout.Status, 1);
     layout.SelectionCount = new QLabel;
