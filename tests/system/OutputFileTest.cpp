@@ -499,6 +499,8 @@ TEST_F(OutputFile, ASignalDuringWritingLeavesNoTemporaryFile) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                // Whatever this test program inherited, the signal must be able to end it.
+                std::signal(signal, SIG_DFL);
                 for (;;) {
                     Write(In("report.xml"), content);
                 }
