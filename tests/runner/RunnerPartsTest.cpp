@@ -5,11 +5,14 @@
 #include "RunnerFixture.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/StatusLamps.h"
+#include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -289,6 +292,25 @@ TEST_F(RunnerAtDensity, TheDefaultPlaceColumnShowsATypicalPlaceWhole) {
         EXPECT_GE(list->header()->sectionSize(GUITestRunner::TFailureView::PlaceColumn), needed)
             << ppi << " on " << screenWidth;
         FreeRunner(form);
+    }
+}
+
+// Qt's own Save dialog gets the size and column widths of the density, so at 144 its
+// columns show what they showed at 96.
+TEST(RunnerFileDialog, QtsOwnDialogIsSizedForTheDensity) {
+    for (int ppi : {96, 144}) {
+        QFileDialog dialog(nullptr, "Save results as", QDir::tempPath(), "JUnit XML (*.xml)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.resize(100, 100);
+        auto* view = dialog.findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        view->header()->resizeSection(0, 20);
+        view->header()->resizeSection(1, 500); // a column the user widened stays so
+        GUITestRunner::FitFileDialog(dialog, ppi);
+        EXPECT_EQ(dialog.size(), QSize(640 * ppi / 96, 420 * ppi / 96));
+        EXPECT_EQ(view->header()->sectionSize(0), 260 * ppi / 96);
+        EXPECT_EQ(view->header()->sectionSize(1), 500);
+        EXPECT_EQ(view->header()->sectionSize(3), 150 * ppi / 96);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/system/MulDiv.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace GUITestRunner {
 
@@ -96,6 +100,27 @@ QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
 }
 
 } // namespace
+
+void FitFileDialog(QFileDialog& dialog, int pixelsPerInch) {
+    const auto scaled = [pixelsPerInch](int pixels) {
+        return sys::MulDiv(pixels, pixelsPerInch > 0 ? pixelsPerInch : 96, 96);
+    };
+    // Qt's own dialog is laid out in pixels for 96 ppi (its high-DPI scaling is off here);
+    // a desktop's dialog has no such view and sizes itself. Wider columns a user left
+    // are kept.
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    if (!view) {
+        return;
+    }
+    dialog.resize(std::max(dialog.width(), scaled(FileDialogWidth)),
+                  std::max(dialog.height(), scaled(FileDialogHeight)));
+    QHeaderView* header = view->header();
+    for (int column = 0; column < header->count() && column < int(std::size(FileDialogColumns));
+         ++column) {
+        header->resizeSection(
+            column, std::max(header->sectionSize(column), scaled(FileDialogColumns[column])));
+    }
+}
 
 QString ElapsedText(qint64 ms) {
     return QString("%1:%2:%3.%4")

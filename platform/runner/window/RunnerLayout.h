@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QSplitter;
+class QFileDialog;
 class QTreeView;
 
 namespace GUITestRunner {
@@ -20,6 +21,10 @@ namespace GUITestRunner {
 // The window's default size at 96 pixels per inch.
 inline constexpr int DefaultWidth = 900;
 inline constexpr int DefaultHeight = 680;
+// Qt's own file dialog at 96 ppi: its size, and its columns (name, size, type, date).
+inline constexpr int FileDialogWidth = 640;
+inline constexpr int FileDialogHeight = 420;
+inline constexpr int FileDialogColumns[] = {260, 80, 110, 150};
 // The tree's Time column at 96 pixels per inch.
 inline constexpr int DurationColumnWidth = 80;
 
@@ -45,6 +50,10 @@ struct TRunnerLayout {
 // Builds the widgets into `window` (which owns them) around the model and failure view.
 TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
                                 int pixelsPerInch);
+
+// Sizes Qt's own file dialog and its columns for the density (no larger ones shrink); a
+// desktop's native dialog is left alone.
+void FitFileDialog(QFileDialog& dialog, int pixelsPerInch);
 
 // "h:mm:ss.zzz"
 QString ElapsedText(qint64 ms);

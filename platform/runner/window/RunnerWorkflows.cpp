@@ -2,6 +2,7 @@
 // tests, opening a failure's place in the editor, and saving the result as JUnit XML.
 
 #include "platform/runner/window/HelpDialogs.h"
+#include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/RunnerWindowParts.h"
 
 #include "platform/runner/editor/SourceOpener.h"
@@ -123,11 +124,13 @@ bool TGUITestRunner::SaveResults(const QString& path) {
 }
 
 void TGUITestRunner::AskSaveResults() {
-    const QString path = QFileDialog::getSaveFileName(impl_->Window, "Save results as",
-                                                      "results.xml", "JUnit XML (*.xml)");
-    if (!path.isEmpty()) {
-        SaveResults(path);
+    QFileDialog dialog(impl_->Window, "Save results as", "results.xml", "JUnit XML (*.xml)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    FitFileDialog(dialog, PixelsPerInch());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
     }
+    SaveResults(dialog.selectedFiles().constFirst());
 }
 
 } // namespace GUITestRunner
