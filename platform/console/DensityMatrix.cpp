@@ -4,8 +4,10 @@
 #include "platform/system/NumberText.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace TextTestRunner {
 
@@ -80,22 +82,26 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     // Rows: every test any density ran or planned. A test new to the rows goes right after
     // the one before it at its density, so that shards, each running some of the tests in
     // declaration order, together give the declaration order back.
-    std::vector<std::string> rows;
+    // A list with an index of its places keeps this linear in the tests, however many.
+    std::list<std::string> ordered;
+    std::unordered_map<std::string, std::list<std::string>::iterator> place;
     std::vector<std::map<std::string, const TPairResult*>> cells(results.size());
     for (std::size_t d = 0; d < results.size(); ++d) {
-        std::size_t after = 0;
+        auto after = ordered.begin();
         for (const TPairResult& test : results[d].Tests) {
             const std::string path = TerminalText(test.Path());
             cells[d].emplace(path, &test);
-            const auto found = std::find(rows.begin(), rows.end(), path);
-            if (found != rows.end()) {
-                after = static_cast<std::size_t>(found - rows.begin()) + 1;
+            const auto found = place.find(path);
+            if (found != place.end()) {
+                after = std::next(found->second);
             } else {
-                rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(after), path);
-                ++after;
+                const auto inserted = ordered.insert(after, path);
+                place.emplace(path, inserted);
+                after = std::next(inserted);
             }
         }
     }
+    std::vector<std::string> rows(ordered.begin(), ordered.end());
     if (!order.empty()) {
         std::map<std::string, std::size_t> rank;
         for (std::size_t i = 0; i < order.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace report {
 
@@ -160,16 +162,20 @@ private:
             body_ += "<th>" + std::to_string(run.Density) + " ppi</th>";
         }
         body_ += "</tr>\n";
+        // Each density's rows by path, so that the matrix is linear in the tests.
+        std::vector<std::unordered_map<std::string_view, const TTestRow*>> rowsOf(
+            densities_.size());
+        for (std::size_t d = 0; d < densities_.size(); ++d) {
+            for (const TTestRow& row : densities_[d].Tests) {
+                rowsOf[d].emplace(row.Path, &row); // the first row of a path, as before
+            }
+        }
         for (const std::string& path : paths) {
             body_ += "<tr><th scope=\"row\">" + EscapeHtml(path) + "</th>";
-            for (const TDensityRun& run : densities_) {
-                const TTestRow* found = nullptr;
-                for (const TTestRow& row : run.Tests) {
-                    if (row.Path == path) {
-                        found = &row;
-                        break;
-                    }
-                }
+            for (std::size_t d = 0; d < densities_.size(); ++d) {
+                const TDensityRun& run = densities_[d];
+                const auto where = rowsOf[d].find(path);
+                const TTestRow* found = where == rowsOf[d].end() ? nullptr : where->second;
                 const TOutcomeLook look = LookOf(found ? found->Outcome : TOutcome::NotRun);
                 body_ += "<td class=\"cell " + std::string(look.Class) + "\" data-test=\"" +
                          EscapeHtml(path) + "\" data-density=\"" + std::to_string(run.Density) +
