@@ -234,8 +234,8 @@ TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
         int Icon;
         std::vector<int> Columns;
     };
-    for (const TCase& c : {TCase{96, 16, {200, 140, 220, 80}}, TCase{120, 20, {250, 175, 275, 100}},
-                           TCase{144, 24, {300, 210, 330, 120}}}) {
+    for (const TCase& c : {TCase{96, 16, {180, 120, 260, 80}}, TCase{120, 20, {225, 150, 325, 100}},
+                           TCase{144, 24, {270, 180, 390, 120}}}) {
         UseDensity(c.Ppi);
         TGUITestRunner& form = NewRunner();
         EXPECT_EQ(form.PixelsPerInch(), c.Ppi);

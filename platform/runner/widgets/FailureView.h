@@ -31,7 +31,7 @@ public:
     enum TColumn { TestColumn, ExceptionColumn, MessageColumn, TimeColumn, PlaceColumn };
     // The list's columns at 96 pixels per inch; the last one (the place) stretches and
     // keeps room for a typical place ("suite/scalingTests.cpp:28") at the default size.
-    static constexpr int DefaultColumnWidths[] = {200, 140, 220, 80};
+    static constexpr int DefaultColumnWidths[] = {180, 120, 260, 80};
 
     TFailureView(const TTestTreeModel& model, int pixelsPerInch);
     QTreeWidget* List() const { return list_; }
