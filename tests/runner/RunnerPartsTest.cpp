@@ -307,8 +307,8 @@ TEST(RunnerFileDialog, QtsOwnDialogIsSizedForTheDensity) {
         view->header()->resizeSection(0, 20);
         view->header()->resizeSection(1, 500); // a column the user widened stays so
         GUITestRunner::FitFileDialog(dialog, ppi);
-        EXPECT_EQ(dialog.size(), QSize(640 * ppi / 96, 420 * ppi / 96));
-        EXPECT_EQ(view->header()->sectionSize(0), 260 * ppi / 96);
+        EXPECT_EQ(dialog.size(), QSize(720 * ppi / 96, 420 * ppi / 96));
+        EXPECT_EQ(view->header()->sectionSize(0), 240 * ppi / 96);
         EXPECT_EQ(view->header()->sectionSize(1), 500);
         EXPECT_EQ(view->header()->sectionSize(3), 150 * ppi / 96);
     }

@@ -22,9 +22,9 @@ namespace GUITestRunner {
 inline constexpr int DefaultWidth = 900;
 inline constexpr int DefaultHeight = 680;
 // Qt's own file dialog at 96 ppi: its size, and its columns (name, size, type, date).
-inline constexpr int FileDialogWidth = 640;
+inline constexpr int FileDialogWidth = 720;
 inline constexpr int FileDialogHeight = 420;
-inline constexpr int FileDialogColumns[] = {260, 80, 110, 150};
+inline constexpr int FileDialogColumns[] = {240, 80, 110, 150};
 // The tree's Time column at 96 pixels per inch.
 inline constexpr int DurationColumnWidth = 80;
 
