@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.Running() >= 0 && static_cast<std::size_t>(reader.Running()) != ended) {
         std::abort();
     }
-    if (reader.Done() && (reader.Malformed() || ended != result.Tests.size())) {
+    // Done, every test has ended; a line after "done" makes the report malformed (the parent
+    // then calls the density broken), which is the one way to be both.
+    if (reader.Done() && !reader.Malformed() && ended != result.Tests.size()) {
         std::abort();
     }
     return 0;
