@@ -443,19 +443,31 @@ bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
     const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
     TNamedWindow window(folder);
     std::string temporary;
-    for (;;) {
-        temporary = TemporaryName(name);
-        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            break;
+    {
+        // A signal between the link and Arm would find nothing armed and leave the name
+        // behind: SIGINT and SIGTERM wait until both are done, and are delivered right after.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+        const sys::TScopeGuard unblock(
+            [&previous] { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
+        for (;;) {
+            temporary = TemporaryName(name);
+            if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                break;
+            }
+            if (errno == ENOENT) {
+                return false; // no /proc to name it through
+            }
+            if (errno != EEXIST) {
+                Raise(path, errno);
+            }
         }
-        if (errno == ENOENT) {
-            return false; // no /proc to name it through
-        }
-        if (errno != EEXIST) {
-            Raise(path, errno);
-        }
+        window.Arm(temporary);
     }
-    window.Arm(temporary);
     int error = file.Close();
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = errno;
@@ -472,14 +484,24 @@ void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::
     TNamedWindow window(folder);
     std::string temporary;
     int fd = -1;
-    while (fd < 0) {
-        temporary = TemporaryName(name);
-        fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) {
-            Raise(path, errno);
+    {
+        // As above: the name and Arm with SIGINT and SIGTERM held back.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+        const sys::TScopeGuard unblock(
+            [&previous] { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
+        while (fd < 0) {
+            temporary = TemporaryName(name);
+            fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST) {
+                Raise(path, errno);
+            }
         }
+        window.Arm(temporary);
     }
-    window.Arm(temporary);
     TDescriptor file(fd);
     try {
         Fill(file.Get(), content, target, path);
