@@ -351,9 +351,17 @@ extern "C" void RemoveAndEnd(int signal) {
 
 class TNamedWindow {
 public:
+    // SIGINT and SIGTERM wait from here until Arm: one arriving after the name is made but
+    // before it is armed would find nothing to remove and leave the name behind.
     explicit TNamedWindow(int folder)
         : lock_(windowMutex)
         , folder_(folder) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : Signals) {
+            sigaddset(&ending, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &ending, &mask_);
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             struct sigaction current {};
             ::sigaction(Signals[i], nullptr, &current);
@@ -369,6 +377,7 @@ public:
         }
     }
     ~TNamedWindow() {
+        Deliver();
         armedFolder.store(-1);
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             if (installed_[i]) {
@@ -383,13 +392,24 @@ public:
     void Arm(const std::string& name) {
         std::memcpy(armedName, name.c_str(), name.size() + 1);
         armedFolder.store(folder_);
+        Deliver();
     }
 
 private:
+    // Lets the held signals in: a pending one now removes the armed name and ends the process.
+    void Deliver() {
+        if (held_) {
+            held_ = false;
+            ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        }
+    }
+
     static constexpr int Signals[] = {SIGINT, SIGTERM};
     std::lock_guard<std::mutex> lock_;
     int folder_;
     bool installed_[std::size(Signals)] = {};
+    sigset_t mask_; // the thread's signal mask before the window
+    bool held_ = true;
     struct sigaction previous_[std::size(Signals)]{};
 };
 
@@ -443,31 +463,19 @@ bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
     const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
     TNamedWindow window(folder);
     std::string temporary;
-    {
-        // A signal between the link and Arm would find nothing armed and leave the name
-        // behind: SIGINT and SIGTERM wait until both are done, and are delivered right after.
-        sigset_t ending, previous;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
-        const sys::TScopeGuard unblock(
-            [&previous] { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
-        for (;;) {
-            temporary = TemporaryName(name);
-            if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                break;
-            }
-            if (errno == ENOENT) {
-                return false; // no /proc to name it through
-            }
-            if (errno != EEXIST) {
-                Raise(path, errno);
-            }
+    for (;;) {
+        temporary = TemporaryName(name);
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            break;
         }
-        window.Arm(temporary);
+        if (errno == ENOENT) {
+            return false; // no /proc to name it through
+        }
+        if (errno != EEXIST) {
+            Raise(path, errno);
+        }
     }
+    window.Arm(temporary);
     int error = file.Close();
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = errno;
@@ -484,24 +492,14 @@ void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::
     TNamedWindow window(folder);
     std::string temporary;
     int fd = -1;
-    {
-        // As above: the name and Arm with SIGINT and SIGTERM held back.
-        sigset_t ending, previous;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
-        const sys::TScopeGuard unblock(
-            [&previous] { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
-        while (fd < 0) {
-            temporary = TemporaryName(name);
-            fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            if (fd < 0 && errno != EEXIST) {
-                Raise(path, errno);
-            }
+    while (fd < 0) {
+        temporary = TemporaryName(name);
+        fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) {
+            Raise(path, errno);
         }
-        window.Arm(temporary);
     }
+    window.Arm(temporary);
     TDescriptor file(fd);
     try {
         Fill(file.Get(), content, target, path);
