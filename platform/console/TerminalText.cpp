@@ -1,5 +1,6 @@
 #include "platform/console/TerminalText.h"
 
+#include "platform/system/BackslashEscapes.h"
 #include "platform/system/Utf8.h"
 
 namespace TextTestRunner {
@@ -12,19 +13,6 @@ void AppendEscapedByte(std::string& out, unsigned char byte) {
     out += "\\x";
     out += HexDigits[byte >> 4];
     out += HexDigits[byte & 0xF];
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool IsControl(char32_t code) {
@@ -60,21 +48,7 @@ std::string TerminalText(std::string_view text, bool keepLineBreaks) {
 }
 
 std::string FromTerminalText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-                   HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return sys::DecodeBackslashEscapes(text);
 }
 
 } // namespace TextTestRunner

@@ -1,5 +1,6 @@
 #include "platform/runner/settings/IniFile.h"
 
+#include "platform/system/BackslashEscapes.h"
 #include "platform/system/OutputFile.h"
 
 #include <algorithm>
@@ -24,19 +25,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // How many lines the text has, and how many of them start with '[' (the headers, mostly).
@@ -77,31 +65,7 @@ std::string TIniFile::Escape(std::string_view text) {
 }
 
 std::string TIniFile::Unescape(std::string_view text) {
-    if (text.find('\\') == std::string_view::npos) {
-        return std::string(text); // the common case, with nothing to decode
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] == '\\') {
-                out += '\\';
-                ++i;
-                continue;
-            }
-            if (text[i + 1] == 'x' && i + 3 < text.size()) {
-                const int high = HexDigit(text[i + 2]);
-                const int low = HexDigit(text[i + 3]);
-                if (high >= 0 && low >= 0) {
-                    out += static_cast<char>(high * 16 + low);
-                    i += 3;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    return sys::DecodeBackslashEscapes(text);
 }
 
 TIniFile TIniFile::Parse(std::string_view source) {
