@@ -24,21 +24,11 @@ int TDensityResult::Count(TPairOutcome outcome) const {
     return count;
 }
 
-int TDensityResult::FailureCount() const {
+int TDensityResult::ProblemCount(bool failures) const {
     int count = 0;
     for (const TPairResult& test : Tests) {
         for (const TPairProblem& problem : test.Problems) {
-            count += problem.IsFailure ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-int TDensityResult::ErrorCount() const {
-    int count = 0;
-    for (const TPairResult& test : Tests) {
-        for (const TPairProblem& problem : test.Problems) {
-            count += problem.IsFailure ? 0 : 1;
+            count += problem.IsFailure == failures ? 1 : 0;
         }
     }
     return count;

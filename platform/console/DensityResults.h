@@ -54,10 +54,14 @@ struct TDensityResult {
     std::chrono::nanoseconds Elapsed{};
 
     int Count(TPairOutcome outcome) const;
-    int FailureCount() const; // failed checks, over all tests
-    int ErrorCount() const;   // errors, over all tests
+    int FailureCount() const { return ProblemCount(true); } // failed checks, over all tests
+    int ErrorCount() const { return ProblemCount(false); }  // errors, over all tests
     std::chrono::nanoseconds TotalDuration() const;
     bool Passed() const { return Problem.empty() && FailureCount() + ErrorCount() == 0; }
+
+private:
+    // Failed checks (`failures`) or errors, over all tests.
+    int ProblemCount(bool failures) const;
 };
 
 } // namespace TextTestRunner

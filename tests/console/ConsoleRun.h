@@ -4,6 +4,8 @@
 // the real program start it, so each begins from the same clean environment.
 // CONSOLE_PROGRAM is the program's path, defined by the test's target.
 
+#include "../common/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -51,18 +53,4 @@ inline TConsoleRun StartConsole(const QStringList& arguments,
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
-}
-
-// The lines of `text`, each without its '\n'; an unfinished last line is left out.
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
-inline bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }

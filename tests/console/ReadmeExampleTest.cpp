@@ -3,6 +3,8 @@
 // aside), the XML example must appear in the report that command writes, and every place
 // README names in suite/scalingTests.cpp is the place the program reports.
 
+#include "../common/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,15 +24,6 @@ namespace {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Durations differ from run to run; everything else must not.

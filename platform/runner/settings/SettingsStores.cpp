@@ -85,12 +85,16 @@ TSettingsStores::TSettingsStores(std::string filePath)
 TLoadedSettings TSettingsStores::Load() {
     TLoadedSettings loaded;
     canOverwrite_ = true;
-    const TImage file = TImage::Read(path_);
-    if (file.Refused) {
-        loaded.Problem = "The settings file " + path_ + " " + file.Reason +
+    // A store that cannot be read gives the defaults and is never written over.
+    const auto refuse = [&](const std::string& what, const TImage& image) {
+        loaded.Problem = what + " " + image.Reason +
                          ", so the defaults are used and it will not be overwritten.";
         loaded.CanOverwrite = canOverwrite_ = false;
         return loaded;
+    };
+    const TImage file = TImage::Read(path_);
+    if (file.Refused) {
+        return refuse("The settings file " + path_, file);
     }
     file_ = {true, file.Found()};
     loaded.Settings = DecodeSettings(file.Ini);
@@ -106,10 +110,7 @@ TLoadedSettings TSettingsStores::Load() {
     loaded.Settings = {};
     loaded.Settings.Options.UseNativeStore = true;
     if (native.Refused) {
-        loaded.Problem = "The native settings store " + store + " " + native.Reason +
-                         ", so the defaults are used and it will not be overwritten.";
-        loaded.CanOverwrite = canOverwrite_ = false;
-        return loaded;
+        return refuse("The native settings store " + store, native);
     }
     native_ = {true, native.Found()};
     loaded.Settings = DecodeSettings(native.Ini);

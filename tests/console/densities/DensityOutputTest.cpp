@@ -5,6 +5,8 @@
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityMatrix.h"
 
+#include "../../common/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
@@ -48,15 +50,6 @@ std::vector<TDensityResult> Fixture() {
         result.Errors += "chatter\n";
     }
     return results;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string Printed(bool brief) {
