@@ -5,6 +5,7 @@
 // reaction included: counts, commands, status line). Prints one line per action:
 // "name slowest-ms slowest-cpu-ms", wall-clock and CPU time of the thread.
 
+#include "BenchTree.h"
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,41 +28,10 @@
 
 namespace {
 
-// A test with a name of its own and nothing to run: only the window is measured.
-class TNamedTest : public TestFramework::ITest {
-public:
-    explicit TNamedTest(std::string name)
-        : name_(std::move(name)) {}
-    const std::string& Name() const override { return name_; }
-    bool Enabled() const override { return enabled_; }
-    void SetEnabled(bool enabled) override { enabled_ = enabled; }
-    const std::vector<TestFramework::ITestPtr>& Tests() const override { return none_; }
-    int CountTestCases() const override { return 1; }
-    int CountEnabledTestCases() const override { return enabled_ ? 1 : 0; }
-    void Run(TestFramework::TTestResult&) override {}
-
-private:
-    std::string name_;
-    bool enabled_ = true;
-    std::vector<TestFramework::ITestPtr> none_;
-};
+using bench::ThreadCpuMs;
 
 TestFramework::ITestPtr Tree(int suites, int tests) {
-    auto root = std::make_shared<TestFramework::TTestSuite>("bench_click");
-    for (int s = 0; s < suites; ++s) {
-        auto suite = std::make_shared<TestFramework::TTestSuite>("TSuite" + std::to_string(s));
-        for (int t = 0; t < tests; ++t) {
-            suite->AddTest(std::make_shared<TNamedTest>("TestCase" + std::to_string(t) + "Scales"));
-        }
-        root->AddTest(suite);
-    }
-    return root;
-}
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    return bench::Tree("bench_click", suites, tests);
 }
 
 struct TFigure {

@@ -6,13 +6,12 @@
 // erased word, then the same in CPU time of the thread, which other programs busy on a
 // shared machine do not inflate.
 
+#include "BenchTree.h"
 #include "platform/runner/tree/TestTreeModel.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,36 +23,11 @@
 
 namespace {
 
-// A test with a name of its own and nothing to run: only the tree is measured.
-class TNamedTest : public TestFramework::ITest {
-public:
-    explicit TNamedTest(std::string name)
-        : name_(std::move(name)) {}
-    const std::string& Name() const override { return name_; }
-    bool Enabled() const override { return enabled_; }
-    void SetEnabled(bool enabled) override { enabled_ = enabled; }
-    const std::vector<TestFramework::ITestPtr>& Tests() const override { return none_; }
-    int CountTestCases() const override { return 1; }
-    int CountEnabledTestCases() const override { return enabled_ ? 1 : 0; }
-    void Run(TestFramework::TTestResult&) override {}
+using bench::ThreadCpuMs;
 
-private:
-    std::string name_;
-    bool enabled_ = true;
-    std::vector<TestFramework::ITestPtr> none_;
-};
-
+// 1,000 suites of count / 1,000 tests each.
 TestFramework::ITestPtr Tree(int count) {
-    auto root = std::make_shared<TestFramework::TTestSuite>("bench_filter");
-    const int suites = 1000;
-    for (int s = 0; s < suites; ++s) {
-        auto suite = std::make_shared<TestFramework::TTestSuite>("TSuite" + std::to_string(s));
-        for (int t = 0; t < count / suites; ++t) {
-            suite->AddTest(std::make_shared<TNamedTest>("TestCase" + std::to_string(t) + "Scales"));
-        }
-        root->AddTest(suite);
-    }
-    return root;
+    return bench::Tree("bench_filter", 1000, count / 1000);
 }
 
 // A tree view that lays its rows out when asked, as its own event loop would.
@@ -61,12 +35,6 @@ class TView : public QTreeView {
 public:
     using QTreeView::executeDelayedItemsLayout;
 };
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 } // namespace
 
