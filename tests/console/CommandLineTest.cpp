@@ -2,6 +2,7 @@
 // the inputs refused with one sentence.
 
 #include "platform/console/CommandLine.h"
+#include "ParseCases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@
 namespace {
 
 using namespace TextTestRunner;
-
-using TVariables = std::map<std::string, std::string>;
-
-TEnvironment EnvironmentOf(const TVariables& variables) {
-    return [&variables](const char* name) -> const char* {
-        const auto found = variables.find(name);
-        return found == variables.end() ? nullptr : found->second.c_str();
-    };
-}
-
-TOptions Parse(std::vector<std::string_view> arguments, const TVariables& variables = {}) {
-    return ParseCommandLine(arguments, EnvironmentOf(variables));
-}
 
 TEST(CommandLine, ReadsEveryOption) {
     const TOptions options =
@@ -113,27 +101,18 @@ TEST(CommandLine, TestNamesArePathsAsListedSortedOnce) {
 
 TEST(CommandLine, BadUsageIsOneSentence) {
     const std::vector<std::vector<std::string_view>> bad = {
-        {"--frobnicate"},  {"extra"},
-        {"--list=yes"},    {"--filter"},
-        {"--filter="},     {"--filter=A::B"},
-        {"--xml"},         {"--xml="},
-        {"--density=0"},   {"--density=-96"},
-        {"--density=abc"}, {"--density=96dpi"},
-        {"--density="},    {"--density=99999999999"},
-        {"--test"},        {"--test="},
-        {"--density=23"},  {"--density=2401"},
+        {"--frobnicate"},    {"extra"},
+        {"--list=yes"},      {"--filter"},
+        {"--filter="},       {"--filter=A::B"},
+        {"--xml"},           {"--xml="},
+        {"--density=0"},     {"--density=-96"},
+        {"--density=abc"},   {"--density=96dpi"},
+        {"--density="},      {"--density=99999999999"},
+        {"--test"},          {"--test="},
+        {"--density=23"},    {"--density=2401"},
         {"--density=20000"},
     };
-    for (const auto& arguments : bad) {
-        try {
-            Parse(arguments);
-            ADD_FAILURE() << "accepted " << arguments.front();
-        } catch (const EUsageError& problem) {
-            const std::string message = problem.what();
-            EXPECT_EQ(message.back(), '.') << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        }
-    }
+    ExpectEachRefusedInOneSentence(bad);
 }
 
 TEST(CommandLine, VersionWinsOverEverythingElse) {
@@ -211,8 +190,8 @@ TEST(Sharding, InconsistentVariablesAreRefused) {
 
 TEST(Usage, NamesEveryOption) {
     const std::string usage = UsageText("TestProgramConsole");
-    for (const char* option : {"--list", "--filter=", "--brief", "--xml=", "--density=", "--help", "--version",
-                               "TEST_TOTAL_SHARDS", "XML_OUTPUT_FILE"}) {
+    for (const char* option : {"--list", "--filter=", "--brief", "--xml=", "--density=", "--help",
+                               "--version", "TEST_TOTAL_SHARDS", "XML_OUTPUT_FILE"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

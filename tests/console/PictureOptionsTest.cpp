@@ -1,6 +1,7 @@
 // The console runner's picture options: what each sets, when forms are pictured and layout
 // checked, and bad values refused in one sentence.
 
+#include "ParseCases.h"
 #include "platform/console/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,6 @@
 namespace {
 
 using namespace TextTestRunner;
-
-TOptions Parse(std::vector<std::string_view> arguments) {
-    return ParseCommandLine(arguments, [](const char*) -> const char* { return nullptr; });
-}
 
 TEST(PictureOptions, ReadsEveryOption) {
     const TOptions options =
@@ -70,16 +67,7 @@ TEST(PictureOptions, BadValuesAreOneSentence) {
         {"--pictures-compare-strict"},
         {"--html="},
     };
-    for (const auto& arguments : bad) {
-        try {
-            Parse(arguments);
-            ADD_FAILURE() << "accepted " << arguments.front();
-        } catch (const EUsageError& problem) {
-            const std::string message = problem.what();
-            EXPECT_EQ(message.back(), '.') << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        }
-    }
+    ExpectEachRefusedInOneSentence(bad);
 }
 
 TEST(PictureOptions, UsageNamesEveryOption) {

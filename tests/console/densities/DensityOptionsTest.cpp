@@ -2,6 +2,7 @@
 // each bad input refused with one sentence; what a child is given of the parent's
 // arguments and environment.
 
+#include "../ParseCases.h"
 #include "platform/console/CommandLine.h"
 #include "platform/console/DensityRunner.h"
 
@@ -13,10 +14,6 @@
 namespace {
 
 using namespace TextTestRunner;
-
-TOptions Parse(std::vector<std::string_view> arguments) {
-    return ParseCommandLine(arguments, [](const char*) -> const char* { return nullptr; });
-}
 
 TEST(DensityOptions, ReadsTheListJobsAndTimeOut) {
     const TOptions options =
@@ -61,18 +58,7 @@ TEST(DensityOptions, BadInputIsOneSentence) {
         {"--jobs=2"},
         {"--timeout=5"},
     };
-    for (const auto& arguments : bad) {
-        SCOPED_TRACE(std::string(arguments.front()) +
-                     (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
-        try {
-            Parse(arguments);
-            ADD_FAILURE() << "accepted";
-        } catch (const EUsageError& problem) {
-            const std::string message = problem.what();
-            EXPECT_EQ(message.back(), '.') << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        }
-    }
+    ExpectEachRefusedInOneSentence(bad);
 }
 
 TEST(DensityOptions, TheUsageNamesThem) {
