@@ -25,22 +25,7 @@ void TTreeListener::Start(const std::vector<int>& plan, bool keepOthers) {
 }
 
 void TTreeListener::Finish() {
-    for (int node = model_.NodeCount() - 1; node >= 0; --node) {
-        if (model_.IsLeaf(node)) {
-            if (model_.Status(node) == TTestStatus::Running) {
-                model_.SetStatusQuietly(node, TTestStatus::NotRun);
-            }
-            continue;
-        }
-        TTestStatus worst = TTestStatus::NotRun;
-        for (int i = 0; i < model_.ChildCount(node); ++i) {
-            const TTestStatus child = model_.Status(model_.FirstChild(node) + i);
-            if (child != TTestStatus::Running) {
-                worst = std::max(worst, child);
-            }
-        }
-        model_.SetStatusQuietly(node, worst);
-    }
+    model_.RollUpSuiteStatuses(); // a test still running when the run ended was not run
     current_ = -1;
     plan_ = nullptr;
 }

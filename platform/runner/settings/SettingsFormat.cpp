@@ -3,6 +3,8 @@
 
 #include "platform/runner/settings/SettingsFormat.h"
 
+#include "platform/system/DensityRange.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -13,8 +15,6 @@ namespace {
 
 // No screen is a million pixels across; larger sizes are damage, not settings.
 constexpr int MaxExtent = 1'000'000;
-constexpr int MinPixelsPerInch = 24;
-constexpr int MaxPixelsPerInch = 2400;
 constexpr std::size_t MaxSplitterPanes = 16;
 constexpr std::size_t MaxColumns = 64;
 
@@ -166,7 +166,7 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
     }
     if (const auto text = ini.Read(ConfigSection, "PixelsPerInch")) {
         settings.PixelsPerInch =
-            ParseInRange(*text, MinPixelsPerInch, MaxPixelsPerInch).value_or(0);
+            ParseInRange(*text, sys::MinPixelsPerInch, sys::MaxPixelsPerInch).value_or(0);
     }
     for (const TOptionField& field : OptionFields) {
         if (const auto text = ini.Read(ConfigSection, field.Key)) {

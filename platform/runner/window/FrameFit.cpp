@@ -3,6 +3,8 @@
 
 #include "platform/runner/window/FrameFit.h"
 
+#include "platform/system/MulDiv.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,27 +17,21 @@
 
 namespace GUITestRunner {
 
-namespace {
-
-int Saturated(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
-
 TPlacement FramedPlacement(const TPlacement& client, const TFrameMargins& margins,
                            std::span<const TScreenArea> screens) {
     const std::int64_t left = std::max(0, margins.Left);
     const std::int64_t top = std::max(0, margins.Top);
     const std::int64_t across = left + std::max(0, margins.Right);
     const std::int64_t down = top + std::max(0, margins.Bottom);
-    const TPlacement frame{Saturated(client.Left - left), Saturated(client.Top - top),
-                           Saturated(client.Width + across), Saturated(client.Height + down),
-                           client.Maximized};
+    const TPlacement frame{sys::SaturateToInt32(client.Left - left),
+                           sys::SaturateToInt32(client.Top - top),
+                           sys::SaturateToInt32(client.Width + across),
+                           sys::SaturateToInt32(client.Height + down), client.Maximized};
     const TPlacement fitted = ReachablePlacement(frame, screens);
-    return {Saturated(fitted.Left + left), Saturated(fitted.Top + top),
-            Saturated(std::max<std::int64_t>(1, fitted.Width - across)),
-            Saturated(std::max<std::int64_t>(1, fitted.Height - down)), client.Maximized};
+    return {sys::SaturateToInt32(fitted.Left + left), sys::SaturateToInt32(fitted.Top + top),
+            sys::SaturateToInt32(std::max<std::int64_t>(1, fitted.Width - across)),
+            sys::SaturateToInt32(std::max<std::int64_t>(1, fitted.Height - down)),
+            client.Maximized};
 }
 
 TFrameMargins FrameMarginsOf(const QWidget& window) {

@@ -1,5 +1,7 @@
 #include "platform/runner/window/SettingsAdapter.h"
 
+#include "platform/runner/window/FrameFit.h"
+
 #include "platform/system/MulDiv.h"
 
 #include <QEvent>
@@ -83,15 +85,6 @@ std::vector<int> SizesOf(const QSplitter& splitter) {
     return {sizes.begin(), sizes.end()};
 }
 
-std::vector<TScreenArea> ScreenAreas() {
-    std::vector<TScreenArea> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->availableGeometry();
-        areas.push_back({area.left(), area.top(), area.width(), area.height()});
-    }
-    return areas;
-}
-
 TScreenArea PrimaryScreenArea() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect area = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -99,7 +92,7 @@ TScreenArea PrimaryScreenArea() {
 }
 
 void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved, int pixelsPerInch) {
-    const std::vector<TScreenArea> screens = ScreenAreas();
+    const std::vector<TScreenArea> screens = AvailableScreenAreas();
     const TPlacement wanted = saved ? *saved : DefaultPlacement(pixelsPerInch, PrimaryScreenArea());
     const TPlacement placed = screens.empty() ? wanted : ReachablePlacement(wanted, screens);
     form.SetBounds(placed.Left, placed.Top, placed.Width, placed.Height);
