@@ -99,14 +99,12 @@ TChildProcess::~TChildProcess() {
     }
 }
 
-std::size_t TChildProcess::Read(int fd, std::string& text) {
-    std::size_t total = 0;
+void TChildProcess::Read(int fd, std::string& text) {
     char buffer[16384];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             text.append(buffer, static_cast<std::size_t>(count));
-            total += static_cast<std::size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR) {
@@ -115,7 +113,7 @@ std::size_t TChildProcess::Read(int fd, std::string& text) {
         if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             CloseQuietly(fd == out_ ? out_ : err_);
         }
-        return total;
+        return;
     }
 }
 

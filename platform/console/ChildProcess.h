@@ -21,13 +21,12 @@ public:
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
     // The read ends of its standard output and error (non-blocking), -1 once closed.
     int Output() const { return out_; }
     int Errors() const { return err_; }
     // Appends what can be read now from `fd` (Output or Errors) to `text`; at the end of
-    // the stream the descriptor is closed. Returns the number of bytes read.
-    std::size_t Read(int fd, std::string& text);
+    // the stream the descriptor is closed.
+    void Read(int fd, std::string& text);
 
     void Signal(int signal) const;
     // Reaps the child if it has ended; true once it has (then Status is waitpid's).
@@ -35,7 +34,6 @@ public:
     // Stops reading: for a child that has ended while something it started still holds its
     // streams open.
     void CloseStreams();
-    bool Ended() const { return ended_; }
     int Status() const { return status_; }
 
 private:

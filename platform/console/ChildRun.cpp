@@ -123,7 +123,6 @@ std::string FirstLine(const std::string& text) {
 void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
               const TChildRunSettings& settings) {
     running.Reader->Finish();
-    result.Elapsed = TClock::now() - running.Start;
     const int status = running.Child->Status();
     const bool exited = WIFEXITED(status);
     const int code = exited ? WEXITSTATUS(status) : -1;

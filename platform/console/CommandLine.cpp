@@ -65,25 +65,15 @@ std::string ReadFolder(std::string_view text, std::string_view option) {
 }
 
 // The options of a run at several densities that make no sense together or alone.
-void CheckDensityOptions(std::span<const std::string_view> arguments, const TOptions& options) {
-    const auto given = [&](std::string_view name) {
-        for (const std::string_view argument : arguments) {
-            if (argument.starts_with(name) && argument.substr(name.size()).starts_with('=')) {
-                return true;
-            }
-        }
-        return false;
-    };
+void CheckDensityOptions(const TOptions& options) {
     if (options.Densities.empty()) {
-        for (const char* name : {"--jobs", "--timeout"}) {
-            if (given(name)) {
-                throw EUsageError(std::string(name) +
-                                  " applies only to a run with --densities=LIST.");
-            }
+        const char* alone = options.Jobs > 0 ? "--jobs" : options.Timeout ? "--timeout" : nullptr;
+        if (alone != nullptr) {
+            throw EUsageError(std::string(alone) + " applies only to a run with --densities=LIST.");
         }
         return;
     }
-    if (given("--density")) {
+    if (options.Density) {
         throw EUsageError("--densities and --density exclude each other: give the one density "
                           "as --densities=N or drop --density.");
     }
@@ -187,7 +177,7 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
     if (options.PicturesCompareStrict && options.PicturesCompareDir.empty()) {
         throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
-    CheckDensityOptions(arguments, options);
+    CheckDensityOptions(options);
     if (xml) {
         options.XmlPath = *xml;
     } else if (const char* output = environment("XML_OUTPUT_FILE"); output && *output) {

@@ -51,7 +51,6 @@ struct TDensityResult {
     bool BadUsage = false;
     // What the child wrote on its standard error.
     std::string Errors;
-    std::chrono::nanoseconds Elapsed{};
 
     int Count(TPairOutcome outcome) const;
     int FailureCount() const { return ProblemCount(true); } // failed checks, over all tests

@@ -32,7 +32,6 @@ public:
     // "line 4: …", what is wrong and where; empty while the report is sound.
     const std::string& Problem() const { return problem_; }
     // The plan has been read (the first test started or the run is done).
-    bool HasPlan() const { return planned_; }
     // The report is complete: "done" ended a run, or "listed" a listing.
     bool Done() const { return done_ && !listed_; }
     bool Listed() const { return listed_; }
