@@ -1,6 +1,5 @@
 #include "platform/console/DensityJUnit.h"
 
-#include "platform/system/NumberText.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <sstream>
@@ -11,24 +10,39 @@ namespace {
 
 using TestFramework::EscapeXml;
 
-std::string Seconds(std::chrono::nanoseconds time) {
-    return sys::FixedText(std::chrono::duration<double>(time).count(), 3);
-}
-
-std::string Counts(std::size_t tests, std::size_t failures, std::size_t errors,
-                   std::chrono::nanoseconds time) {
-    return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
-           "\" errors=\"" + std::to_string(errors) + "\" time=\"" + Seconds(time) + '"';
-}
-
 void WriteProblem(std::ostream& out, const TPairProblem& problem) {
-    const char* element = problem.IsFailure ? "failure" : "error";
-    out << "      <" << element << " message=\"" << EscapeXml(problem.Message) << "\" type=\""
-        << EscapeXml(problem.ExceptionClass) << "\">";
-    if (!problem.File.empty()) {
-        out << EscapeXml(problem.File + ':' + std::to_string(problem.Line)) << '\n';
+    TestFramework::WriteJUnitProblem(out, problem.IsFailure, problem.ExceptionClass,
+                                     problem.Message, problem.File, problem.Line);
+}
+
+// What a <testsuite> or <testsuites> counts.
+struct TCounts {
+    std::size_t Tests = 0;
+    std::size_t Failures = 0;
+    std::size_t Errors = 0;
+    std::chrono::nanoseconds Time{};
+
+    void Add(const TCounts& other) {
+        Tests += other.Tests;
+        Failures += other.Failures;
+        Errors += other.Errors;
+        Time += other.Time;
     }
-    out << EscapeXml(problem.Message) << "</" << element << ">\n";
+    std::string Attributes() const {
+        return TestFramework::JUnitCountAttributes(Tests, Failures, Errors, Time);
+    }
+};
+
+TCounts CountsOf(const std::vector<TPairResult>& tests) {
+    TCounts counts;
+    for (const TPairResult& test : tests) {
+        ++counts.Tests;
+        counts.Time += test.Duration;
+        for (const TPairProblem& problem : test.Problems) {
+            ++(problem.IsFailure ? counts.Failures : counts.Errors);
+        }
+    }
+    return counts;
 }
 
 // The tests of one density as they go into the report: a broken run with no tests at all
@@ -49,40 +63,27 @@ std::vector<TPairResult> ReportedTests(const TDensityResult& result) {
 std::string DensityJUnitReport(const std::vector<TDensityResult>& results,
                                std::string_view runName) {
     std::vector<std::vector<TPairResult>> tests;
-    std::size_t total = 0, failures = 0, errors = 0;
-    std::chrono::nanoseconds time{};
+    std::vector<TCounts> counts;
+    TCounts total;
     for (const TDensityResult& result : results) {
         tests.push_back(ReportedTests(result));
-        for (const TPairResult& test : tests.back()) {
-            ++total;
-            time += test.Duration;
-            for (const TPairProblem& problem : test.Problems) {
-                ++(problem.IsFailure ? failures : errors);
-            }
-        }
+        counts.push_back(CountsOf(tests.back()));
+        total.Add(counts.back());
     }
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<testsuites name=\"" << EscapeXml(runName) << "\" "
-        << Counts(total, failures, errors, time) << ">\n";
+    out << "<testsuites name=\"" << EscapeXml(runName) << "\" " << total.Attributes() << ">\n";
     for (std::size_t d = 0; d < results.size(); ++d) {
         const std::string density = std::to_string(results[d].Density);
-        std::size_t suiteFailures = 0, suiteErrors = 0;
-        std::chrono::nanoseconds suiteTime{};
-        for (const TPairResult& test : tests[d]) {
-            suiteTime += test.Duration;
-            for (const TPairProblem& problem : test.Problems) {
-                ++(problem.IsFailure ? suiteFailures : suiteErrors);
-            }
-        }
         out << "  <testsuite name=\"" << EscapeXml(runName) << " at " << density << " dpi\" "
-            << Counts(tests[d].size(), suiteFailures, suiteErrors, suiteTime) << " skipped=\""
-            << results[d].Count(TPairOutcome::NotRun) << "\">\n";
+            << counts[d].Attributes() << " skipped=\"" << results[d].Count(TPairOutcome::NotRun)
+            << "\">\n";
         out << "    <properties>\n      <property name=\"density\" value=\"" << density
             << "\"/>\n    </properties>\n";
         for (const TPairResult& test : tests[d]) {
             out << "    <testcase name=\"" << EscapeXml(test.Name) << "\" classname=\""
-                << EscapeXml(test.ClassPath) << "\" time=\"" << Seconds(test.Duration) << '"';
+                << EscapeXml(test.ClassPath) << "\" time=\""
+                << TestFramework::JUnitSeconds(test.Duration) << '"';
             if (test.Problems.empty() && test.Outcome != TPairOutcome::NotRun) {
                 out << "/>\n";
                 continue;

@@ -19,10 +19,6 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return sequence.Code == 0xFFFE || sequence.Code == 0xFFFF ? 0 : sequence.Length;
 }
 
-std::string Seconds(TDuration duration) {
-    return sys::FixedText(std::chrono::duration<double>(duration).count(), 3);
-}
-
 struct TCounts {
     std::size_t Tests = 0;
     std::size_t Failures = 0;
@@ -35,23 +31,36 @@ struct TCounts {
         Errors += record.ErrorCount;
         Time += record.Duration;
     }
-    std::string Attributes() const {
-        return "tests=\"" + std::to_string(Tests) + "\" failures=\"" + std::to_string(Failures) +
-               "\" errors=\"" + std::to_string(Errors) + "\" time=\"" + Seconds(Time) + '"';
-    }
+    std::string Attributes() const { return JUnitCountAttributes(Tests, Failures, Errors, Time); }
 };
 
 void WriteProblem(std::ostream& out, const TTestFailure& problem) {
-    const char* element = problem.Kind == TFailureKind::Failure ? "failure" : "error";
-    out << "      <" << element << " message=\"" << EscapeXml(problem.Message) << "\" type=\""
-        << EscapeXml(problem.ExceptionClass) << "\">";
-    if (problem.HasLocation()) {
-        out << EscapeXml(problem.File + ':' + std::to_string(problem.Line)) << '\n';
-    }
-    out << EscapeXml(problem.Message) << "</" << element << ">\n";
+    WriteJUnitProblem(out, problem.Kind == TFailureKind::Failure, problem.ExceptionClass,
+                      problem.Message, problem.File, problem.Line);
 }
 
 } // namespace
+
+std::string JUnitSeconds(TDuration time) {
+    return sys::FixedText(std::chrono::duration<double>(time).count(), 3);
+}
+
+std::string JUnitCountAttributes(std::size_t tests, std::size_t failures, std::size_t errors,
+                                 TDuration time) {
+    return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
+           "\" errors=\"" + std::to_string(errors) + "\" time=\"" + JUnitSeconds(time) + '"';
+}
+
+void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
+                       std::string_view message, std::string_view file, std::uint_least32_t line) {
+    const char* element = isFailure ? "failure" : "error";
+    out << "      <" << element << " message=\"" << EscapeXml(message) << "\" type=\""
+        << EscapeXml(type) << "\">";
+    if (!file.empty()) {
+        out << EscapeXml(std::string(file) + ':' + std::to_string(line)) << '\n';
+    }
+    out << EscapeXml(message) << "</" << element << ">\n";
+}
 
 std::string EscapeXml(std::string_view text) {
     std::string escaped;
@@ -131,7 +140,7 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
             const TTestRecord& record = records[first];
             out << "    <testcase name=\"" << EscapeXml(record.Test ? record.Test->Name() : "")
                 << "\" classname=\"" << EscapeXml(classPath) << "\" time=\""
-                << Seconds(record.Duration) << '"';
+                << JUnitSeconds(record.Duration) << '"';
             const TJUnitTestNotes extra = notes ? notes(record) : TJUnitTestNotes{};
             if (record.FailureCount + record.ErrorCount == 0 && extra.Properties.empty() &&
                 extra.SystemOut.empty()) {

@@ -50,6 +50,16 @@ private:
     std::string runName_;
 };
 
+// The pieces every JUnit report here is made of, for reports written from other results
+// (a run at several densities): a time in seconds with three decimals; the attributes
+// tests, failures, errors and time of <testsuites> and <testsuite>; one <failure> or
+// <error> of a <testcase>, with its place (when `file` is not empty) and message.
+std::string JUnitSeconds(TDuration time);
+std::string JUnitCountAttributes(std::size_t tests, std::size_t failures, std::size_t errors,
+                                 TDuration time);
+void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
+                       std::string_view message, std::string_view file, std::uint_least32_t line);
+
 // Text made safe for XML 1.0 content and attribute values: markup characters escaped,
 // line breaks kept as character references, other control characters and invalid UTF-8
 // replaced by U+FFFD.
