@@ -1,7 +1,7 @@
 #include "platform/console/DensityMatrix.h"
 
 #include "platform/console/TerminalText.h"
-#include "platform/system/NumberText.h"
+#include "platform/console/TextPrinter.h"
 
 #include <algorithm>
 #include <list>
@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::string_view Indent = "      ";
 
-std::string Milliseconds(std::chrono::nanoseconds time) {
-    return sys::FixedText(std::chrono::duration<double, std::milli>(time).count(), 3) + " ms";
-}
-
-std::string Seconds(std::chrono::nanoseconds time) {
-    return sys::FixedText(std::chrono::duration<double>(time).count(), 3) + " s";
-}
-
 std::string Padded(std::string text, std::size_t width, bool right = false) {
     const std::size_t fill = width > text.size() ? width - text.size() : 0;
     return right ? std::string(fill, ' ') + text : text + std::string(fill, ' ');
@@ -30,28 +22,6 @@ std::string Padded(std::string text, std::size_t width, bool right = false) {
 
 std::string Heading(int density) {
     return std::to_string(density) + " dpi";
-}
-
-// "      Class: message" (message lines indented alike) and "      at file:line".
-void Describe(std::ostream& out, const TPairProblem& problem) {
-    out << Indent << TerminalText(problem.ExceptionClass);
-    if (!problem.Message.empty()) {
-        out << ": ";
-        for (const char c : TerminalText(problem.Message, true)) {
-            out << c;
-            if (c == '\n') {
-                out << Indent;
-            }
-        }
-    }
-    out << '\n';
-    if (!problem.File.empty()) {
-        out << Indent << "at " << TerminalText(problem.File) << ':' << problem.Line << '\n';
-    }
-}
-
-std::string Plural(int count, const char* one, const char* many) {
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
 struct TTally {
@@ -71,9 +41,7 @@ struct TTally {
     }
     bool Ok() const { return Failures + Errors == 0; }
     std::string Line(const std::string& tests) const {
-        return std::string(Ok() ? "OK: " : "FAILED: ") + tests + ", " + std::to_string(Passed) +
-               " passed, " + Plural(Failures, "failure", "failures") + ", " +
-               Plural(Errors, "error", "errors") + " (" + Seconds(Time) + ")";
+        return SummaryLine(Ok(), tests, Passed, Failures, Errors, Time);
     }
 };
 
@@ -121,7 +89,8 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
         const TPairResult& test = *found->second;
         // A test a broken run never reached has no time of its own.
         const bool timed = test.Duration.count() > 0 || test.Outcome != TPairOutcome::Error;
-        return Padded(OutcomeWord(test.Outcome), 6) + (timed ? Milliseconds(test.Duration) : "");
+        return Padded(OutcomeWord(test.Outcome), 6) +
+               (timed ? MillisecondsText(test.Duration) : "");
     };
     std::size_t nameWidth = 4;
     for (const std::string& row : rows) {
@@ -166,9 +135,10 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
                 continue;
             }
             out << Padded(OutcomeWord(test.Outcome), 6) << TerminalText(test.Path()) << " at "
-                << Heading(result.Density) << " (" << Milliseconds(test.Duration) << ")\n";
+                << Heading(result.Density) << " (" << MillisecondsText(test.Duration) << ")\n";
             for (const TPairProblem& problem : test.Problems) {
-                Describe(out, problem);
+                out << ProblemText(problem.ExceptionClass, problem.Message, problem.File,
+                                   problem.Line);
             }
         }
         // What the child said on its standard error, when its run broke: it may say why.

@@ -11,18 +11,27 @@ namespace {
 
 constexpr std::string_view Indent = "      ";
 
-std::string Milliseconds(TDuration duration) {
-    return sys::FixedText(std::chrono::duration<double, std::milli>(duration).count(), 3) + " ms";
+std::string Describe(const TTestFailure& problem) {
+    return ProblemText(problem.ExceptionClass, problem.Message, problem.File, problem.Line);
 }
 
-// "      TestFramework::ETestFailure: message" and "      at file:line", message lines
-// indented alike.
-std::string Describe(const TTestFailure& problem) {
+} // namespace
+
+std::string Plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string MillisecondsText(TDuration time) {
+    return sys::FixedText(std::chrono::duration<double, std::milli>(time).count(), 3) + " ms";
+}
+
+std::string ProblemText(std::string_view exceptionClass, std::string_view message,
+                        std::string_view file, std::uint_least32_t line) {
     std::string text(Indent);
-    text += TerminalText(problem.ExceptionClass);
-    if (!problem.Message.empty()) {
+    text += TerminalText(exceptionClass);
+    if (!message.empty()) {
         text += ": ";
-        for (const char c : TerminalText(problem.Message, true)) {
+        for (const char c : TerminalText(message, true)) {
             text += c;
             if (c == '\n') {
                 text += Indent;
@@ -30,16 +39,22 @@ std::string Describe(const TTestFailure& problem) {
         }
     }
     text += '\n';
-    if (problem.HasLocation()) {
+    if (!file.empty()) {
         text += Indent;
         text += "at ";
-        text += TerminalText(problem.File) + ':' + std::to_string(problem.Line);
+        text += TerminalText(file) + ':' + std::to_string(line);
         text += '\n';
     }
     return text;
 }
 
-} // namespace
+std::string SummaryLine(bool ok, const std::string& tests, int passed, int failures, int errors,
+                        TDuration time) {
+    return std::string(ok ? "OK: " : "FAILED: ") + tests + ", " + std::to_string(passed) +
+           " passed, " + Plural(failures, "failure", "failures") + ", " +
+           Plural(errors, "error", "errors") + " (" +
+           sys::FixedText(std::chrono::duration<double>(time).count(), 3) + " s)";
+}
 
 void TTextPrinter::AddFailure(const TTestFailure& failure) {
     details_ += Describe(failure);
@@ -55,7 +70,7 @@ void TTextPrinter::TestFinished(const TTestRecord& record) {
         const char* word = status == TTestOutcome::Passed   ? "PASS  "
                            : status == TTestOutcome::Failed ? "FAIL  "
                                                             : "ERROR ";
-        out_ << word << TerminalText(record.Path()) << " (" << Milliseconds(record.Duration)
+        out_ << word << TerminalText(record.Path()) << " (" << MillisecondsText(record.Duration)
              << ")\n"
              << details_;
     }
@@ -63,19 +78,13 @@ void TTextPrinter::TestFinished(const TTestRecord& record) {
 }
 
 void TTextPrinter::EndRun(const TTestResult& result) {
-    const auto plural = [](int count, const char* one, const char* many) {
-        return std::to_string(count) + ' ' + (count == 1 ? one : many);
-    };
     int passed = 0;
     for (const TTestRecord& record : result.Records()) {
         passed += record.Outcome() == TTestOutcome::Passed ? 1 : 0;
     }
-    const std::string seconds =
-        sys::FixedText(std::chrono::duration<double>(result.TotalDuration()).count(), 3) + " s";
-    out_ << (result.WasSuccessful() ? "OK: " : "FAILED: ")
-         << plural(result.RunCount(), "test", "tests") << ", " << passed << " passed, "
-         << plural(result.FailureCount(), "failure", "failures") << ", "
-         << plural(result.ErrorCount(), "error", "errors") << " (" << seconds << ")\n";
+    out_ << SummaryLine(result.WasSuccessful(), Plural(result.RunCount(), "test", "tests"), passed,
+                        result.FailureCount(), result.ErrorCount(), result.TotalDuration())
+         << '\n';
     out_.flush();
 }
 
