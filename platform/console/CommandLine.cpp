@@ -3,10 +3,10 @@
 #include "platform/console/DensityList.h"
 #include "platform/console/TerminalText.h"
 #include "platform/system/DensityRange.h"
+#include "platform/system/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <ostream>
 
@@ -15,16 +15,14 @@ namespace TextTestRunner {
 namespace {
 
 int ReadDensity(std::string_view text) {
-    int density = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
+    const std::optional<int> density = sys::NumberFrom<int>(text);
+    if (!density || *density < sys::MinPixelsPerInch || *density > sys::MaxPixelsPerInch) {
         throw EUsageError("--density needs a whole number of pixels per inch from " +
                           std::to_string(sys::MinPixelsPerInch) + " to " +
                           std::to_string(sys::MaxPixelsPerInch) + ", not \"" + std::string(text) +
                           "\".");
     }
-    return density;
+    return *density;
 }
 
 // The value of "--name=value", or nothing when `argument` is another option. A value
@@ -46,15 +44,13 @@ std::optional<std::string_view> ValueOf(std::string_view argument, std::string_v
 }
 
 double ReadTolerance(std::string_view text) {
-    double percent = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || percent < 0 ||
-        percent > 100) {
+    const std::optional<double> percent = sys::NumberFrom<double>(text);
+    if (!percent || *percent < 0 || *percent > 100) {
         throw EUsageError("--pictures-tolerance needs a share of pixels in percent, from 0 to "
                           "100, not \"" +
                           std::string(text) + "\".");
     }
-    return percent;
+    return *percent;
 }
 
 std::string ReadFolder(std::string_view text, std::string_view option) {

@@ -2,9 +2,9 @@
 
 #include "platform/console/TestFilter.h"
 #include "platform/system/DensityRange.h"
+#include "platform/system/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -25,13 +25,13 @@ std::vector<int> ParseDensityList(std::string_view text) {
     for (;;) {
         const std::size_t comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
-        int density = 0;
-        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), density);
-        if (item.empty() || error != std::errc() || end != item.data() + item.size()) {
+        const std::optional<int> read = sys::NumberFrom<int>(item);
+        if (!read) {
             throw EUsageError("--densities=" + std::string(text) +
                               " is not a list of whole numbers separated by single commas," +
                               Example + ".");
         }
+        const int density = *read;
         if (density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
             throw EUsageError("--densities: " + std::to_string(density) + " is outside " +
                               std::to_string(sys::MinPixelsPerInch) + " to " +
@@ -50,21 +50,18 @@ std::vector<int> ParseDensityList(std::string_view text) {
 }
 
 int ParseJobs(std::string_view text) {
-    int jobs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1) {
+    const std::optional<int> jobs = sys::NumberFrom<int>(text);
+    if (!jobs || *jobs < 1) {
         throw EUsageError("--jobs needs a whole number of child processes of at least 1, not \"" +
                           std::string(text) + "\".");
     }
-    return jobs;
+    return *jobs;
 }
 
 std::chrono::milliseconds ParseTimeout(std::string_view text) {
-    double seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    const double seconds = sys::NumberFrom<double>(text).value_or(0);
     // A week is longer than any run; the bound keeps the arithmetic finite.
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(seconds) || seconds <= 0 || seconds > 7 * 24 * 3600) {
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > 7 * 24 * 3600) {
         throw EUsageError("--timeout needs a number of seconds above 0 (up to a week), not \"" +
                           std::string(text) + "\".");
     }

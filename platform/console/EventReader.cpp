@@ -1,6 +1,7 @@
 #include "platform/console/EventReader.h"
 
 #include "platform/console/EventReport.h"
+#include "platform/system/NumberText.h"
 
 #include <charconv>
 #include <optional>
@@ -70,13 +71,10 @@ std::vector<std::string_view> Split(std::string_view line) {
     return fields;
 }
 
+// A count or a time: a number of no sign.
 template <class T> std::optional<T> Number(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-        return std::nullopt;
-    }
-    return value;
+    const std::optional<T> value = sys::NumberFrom<T>(text);
+    return value && *value >= 0 ? value : std::nullopt;
 }
 
 } // namespace

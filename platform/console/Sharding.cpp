@@ -1,9 +1,9 @@
 #include "platform/console/Sharding.h"
 
 #include "platform/console/TestFilter.h"
+#include "platform/system/NumberText.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -20,12 +20,9 @@ std::optional<int> ReadInteger(const TEnvironment& environment, const char* name
     if (value == nullptr) {
         return std::nullopt;
     }
-    const std::string_view text = value;
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw EUsageError(std::string(name) + "=\"" + std::string(text) +
-                          "\" is not a whole number.");
+    const std::optional<int> number = sys::NumberFrom<int>(value);
+    if (!number) {
+        throw EUsageError(std::string(name) + "=\"" + value + "\" is not a whole number.");
     }
     return number;
 }

@@ -1,10 +1,10 @@
 #include "platform/system/OutputFile.h"
 
+#include "platform/system/NumberText.h"
 #include "platform/system/ScopeGuard.h"
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -128,12 +128,10 @@ bool InProc(const std::string& folder) {
 // This process's own descriptor that a link in /proc names (/proc/self/fd/1), or -1.
 int OwnDescriptor(const std::string& link) {
     const std::string name = NameOf(link);
-    int fd = -1;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    const int fd = NumberFrom<int>(name).value_or(-1);
     struct stat linked {};
     struct stat own {};
-    if (name.empty() || error != std::errc() || end != name.data() + name.size() ||
-        ::stat(link.c_str(), &linked) != 0 || ::fstat(fd, &own) != 0) {
+    if (fd < 0 || ::stat(link.c_str(), &linked) != 0 || ::fstat(fd, &own) != 0) {
         return -1;
     }
     return linked.st_dev == own.st_dev && linked.st_ino == own.st_ino ? fd : -1;

@@ -4,9 +4,9 @@
 #include "platform/runner/settings/SettingsFormat.h"
 
 #include "platform/system/DensityRange.h"
+#include "platform/system/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 namespace GUITestRunner {
@@ -24,12 +24,7 @@ constexpr std::string_view GeometryKeys[] = {
     "ResultSplitter", "PixelsPerInch", "FailureColumns", "TreeColumns"};
 
 std::optional<int> ParseInt(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    return sys::NumberFrom<int>(text);
 }
 
 std::optional<int> ParseInRange(std::string_view text, int low, int high) {
