@@ -30,7 +30,7 @@ p=$(printf '%s\n' "${plain[@]}" | median)
 c=$(printf '%s\n' "${checks[@]}" | median)
 w=$(printf '%s\n' "${written[@]}" | median)
 echo "plain run:                      $p s"
-echo "pictured and checked (memory):  $c s  ratio $(awk -v a="$c" -v b="$p" 'BEGIN { printf "%.2f", a / b }')  (target <= 1.20)"
+echo "layout checked, nothing kept:  $c s  ratio $(awk -v a="$c" -v b="$p" 'BEGIN { printf "%.2f", a / b }')  (target <= 1.20)"
 echo "and written as PNG (--pictures): $w s  ratio $(awk -v a="$w" -v b="$p" 'BEGIN { printf "%.2f", a / b }')"
 
 echo "== Picturing the test form once at 144 ppi (CPU time per call)"

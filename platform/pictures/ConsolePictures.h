@@ -23,8 +23,6 @@ public:
     TConsolePictures(const TConsolePictures&) = delete;
     TConsolePictures& operator=(const TConsolePictures&) = delete;
 
-    bool Enabled() const { return enabled_; }
-
     // Once the application object exists: the pinned look, and what the run adds. The
     // extras refer to this object, which must outlive the run.
     TextTestRunner::TRunExtras Extras(std::ostream& out, std::ostream& err);

@@ -104,25 +104,10 @@ TFormCapture::~TFormCapture() {
     }
 }
 
-void TFormCapture::StartSuite(const ITest& suite) {
-    suites_.push_back(suite.Name());
-}
-
-void TFormCapture::EndSuite(const ITest&) {
-    if (!suites_.empty()) {
-        suites_.pop_back();
-    }
-}
-
 void TFormCapture::StartTest(const ITest& test) {
     current_ = &test;
     seen_.clear();
-    // As the records name tests: the suites below the run's outermost one, then the test.
-    currentPath_.clear();
-    for (std::size_t i = 1; i < suites_.size(); ++i) {
-        currentPath_ += suites_[i] + '.';
-    }
-    currentPath_ += test.Name();
+    currentPath_ = result_.RunningPath(test); // as its record will name it
 }
 
 void TFormCapture::EndTest(const ITest&) {
@@ -175,7 +160,11 @@ void TFormCapture::Capture(ui::TForm& form) {
                              std::to_string(density);
     TJUnitTestNotes& notes = notes_[current_];
 
-    const QImage picture = PictureOfForm(form);
+    // Layout checks alone need no picture: one is made only for what keeps or compares it.
+    const bool picturable = Picturable(form);
+    const bool wanted = !settings_.Folder.empty() || !settings_.RecordFolder.empty() ||
+                        !settings_.CompareFolder.empty() || settings_.KeepForReport;
+    const QImage picture = picturable && wanted ? PictureOfForm(form) : QImage();
     report::TFormPicture shot;
     shot.TestPath = currentPath_;
     shot.Form = formName;
@@ -187,7 +176,6 @@ void TFormCapture::Capture(ui::TForm& form) {
             Say("WARN  " + currentPath_ + ": " + warning.Text());
             notes.Properties.emplace_back("layout-warning", warning.Text());
             shot.Warnings.push_back(warning.Text());
-            warnings_.push_back(warning);
             if (settings_.LayoutFails) {
                 Fail("Layout: " + warning.Text());
             }
@@ -196,9 +184,12 @@ void TFormCapture::Capture(ui::TForm& form) {
     if (!settings_.Folder.empty() && !picture.isNull()) {
         notes.Properties.emplace_back("picture", Join(settings_.Folder, name + ".png"));
     }
-    if (picture.isNull()) {
+    if (!picturable) {
         Say("NOTE  " + currentPath_ + ": " + formName + " is too large to be pictured (" +
             std::to_string(form.Width()) + " × " + std::to_string(form.Height()) + " px)");
+        return;
+    }
+    if (picture.isNull()) {
         return;
     }
 
@@ -244,7 +235,7 @@ void TFormCapture::Keep(TPending& pending) {
     if (!settings_.RecordFolder.empty()) {
         Write(settings_.RecordFolder, name + ".png", png);
     }
-    if (!pending.Diff.isNull()) {
+    if (!pending.Diff.isNull() && (!settings_.Folder.empty() || keep)) {
         const QByteArray diff = EncodePng(pending.Diff);
         if (!settings_.Folder.empty()) {
             Write(settings_.Folder, name + ".diff.png", diff);

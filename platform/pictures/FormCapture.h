@@ -53,8 +53,6 @@ public:
     TFormCapture(const TFormCapture&) = delete;
     TFormCapture& operator=(const TFormCapture&) = delete;
 
-    void StartSuite(const TestFramework::ITest& suite) override;
-    void EndSuite(const TestFramework::ITest& suite) override;
     void StartTest(const TestFramework::ITest& test) override;
     // Encodes and writes the test's pictures, after its time was taken.
     void TestFinished(const TestFramework::TTestRecord& record) override;
@@ -66,8 +64,6 @@ public:
 
     // The pictures kept for the report, in the order they were taken.
     const std::vector<report::TFormPicture>& Pictures() const { return pictures_; }
-    // Every layout warning found, in order.
-    const std::vector<TLayoutWarning>& Warnings() const { return warnings_; }
     // The JUnit report's properties and standard output of a test.
     TestFramework::TJUnitTestNotes NotesOf(const TestFramework::TTestRecord& record) const;
 
@@ -95,11 +91,9 @@ private:
     std::ostream& err_;
     const TestFramework::ITest* current_ = nullptr;
     std::string currentPath_;
-    std::vector<std::string> suites_;
     std::set<const ui::TForm*> seen_;
     std::vector<TPending> pending_;
     std::vector<report::TFormPicture> pictures_;
-    std::vector<TLayoutWarning> warnings_;
     std::map<const TestFramework::ITest*, TestFramework::TJUnitTestNotes> notes_;
     std::vector<std::pair<QImage, QByteArray>> encoded_; // the last pictures encoded
 };

@@ -100,13 +100,18 @@ std::string ControlName(const ui::TControl& control) {
     return control.Name().empty() ? control.ClassName() : control.Name();
 }
 
+bool Picturable(ui::TForm& form) {
+    const QSize size = form.Handle()->size();
+    return !size.isEmpty() && qint64{size.width()} * size.height() <= MaxPicturePixels;
+}
+
 QImage PictureOfForm(ui::TForm& form) {
     QWidget* window = form.Handle();
     window->ensurePolished();
-    const QSize size = window->size();
-    if (size.isEmpty() || qint64{size.width()} * size.height() > MaxPicturePixels) {
+    if (!Picturable(form)) {
         return {};
     }
+    const QSize size = window->size();
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(window->palette().color(QPalette::Window));
     window->render(&picture, QPoint(), QRegion(),

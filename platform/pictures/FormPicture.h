@@ -14,6 +14,8 @@ namespace pictures {
 
 // Renders the form and its controls; creates the form's window when it has none.
 QImage PictureOfForm(ui::TForm& form);
+// Whether PictureOfForm can picture `form`: it has a size, and not one too large to hold.
+bool Picturable(ui::TForm& form);
 
 // `picture` (of `form`) washed out, with each control's bounds (solid blue) and name, its
 // minimum size (dashed green) and maximum size (dotted red) from its top-left corner. A

@@ -217,28 +217,41 @@ void TTestResult::RemoveListener(ITestListener* listener) {
     std::erase(listeners_, listener);
 }
 
-std::string TTestRecord::ClassPath() const {
+namespace {
+
+// A test's path: the suites below the run's outermost one, then the test (when given),
+// joined with '.'.
+std::string JoinedPath(const std::vector<std::string>& suites, const std::string* test) {
     std::string path;
-    if (Suites != nullptr) {
-        for (std::size_t i = 1; i < Suites->Names.size(); ++i) {
-            if (!path.empty()) {
-                path += '.';
-            }
-            path += Suites->Names[i];
+    for (std::size_t i = 1; i < suites.size(); ++i) {
+        if (!path.empty()) {
+            path += '.';
         }
+        path += suites[i];
+    }
+    if (test != nullptr) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += *test;
     }
     return path;
 }
 
+const std::vector<std::string> NoSuites;
+
+} // namespace
+
+std::string TTestRecord::ClassPath() const {
+    return JoinedPath(Suites ? Suites->Names : NoSuites, nullptr);
+}
+
 std::string TTestRecord::Path() const {
-    std::string path = ClassPath();
-    if (Test) {
-        if (!path.empty()) {
-            path += '.';
-        }
-        path += Test->Name();
-    }
-    return path;
+    return JoinedPath(Suites ? Suites->Names : NoSuites, Test ? &Test->Name() : nullptr);
+}
+
+std::string TTestResult::RunningPath(const ITest& test) const {
+    return JoinedPath(openSuites_, &test.Name());
 }
 
 void TTestResult::Run(ITest& test, const TRunPlan* plan) {

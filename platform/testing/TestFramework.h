@@ -421,6 +421,9 @@ public:
     // Listeners are not owned and must outlive the run; each is told in order of adding.
     void AddListener(ITestListener* listener);
     void RemoveListener(ITestListener* listener);
+    // The path `test` will be recorded under when it runs now, inside the suites the run
+    // has entered: what TTestRecord::Path will say.
+    std::string RunningPath(const ITest& test) const;
 
     // One whole run of `test` into this result: StartRun, the tests of `plan` (without
     // one, the enabled tests), EndRun. The plan must outlive the call.
