@@ -13,12 +13,7 @@ program="$build/app/TestProgramConsole"
 densities=(96 120 144 192)
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds() { # COMMAND...: the wall time of one run, output discarded
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
-}
+source bench/lib.sh
 singles() {
     for density in "${densities[@]}"; do "$program" --density="$density" || true; done
 }

@@ -12,7 +12,7 @@ cmake --build "$build" --target bench_console_trivial bench_gtest_trivial TestPr
 tests=100000
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source bench/lib.sh
 
 # measure COMMAND...: prints "seconds peak-kB" for one whole run (output discarded).
 measure() {

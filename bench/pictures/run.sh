@@ -12,12 +12,7 @@ program="$build/app/TestProgramConsole"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
-}
+source bench/lib.sh
 
 echo "== Pictures: a whole console run at 144 ppi, $runs alternating runs, medians"
 plain=() checks=() written=()
@@ -30,8 +25,8 @@ p=$(printf '%s\n' "${plain[@]}" | median)
 c=$(printf '%s\n' "${checks[@]}" | median)
 w=$(printf '%s\n' "${written[@]}" | median)
 echo "plain run:                      $p s"
-echo "layout checked, nothing kept:  $c s  ratio $(awk -v a="$c" -v b="$p" 'BEGIN { printf "%.2f", a / b }')  (target <= 1.20)"
-echo "and written as PNG (--pictures): $w s  ratio $(awk -v a="$w" -v b="$p" 'BEGIN { printf "%.2f", a / b }')"
+echo "layout checked, nothing kept:  $c s  ratio $(ratio "$c" "$p")  (target <= 1.20)"
+echo "and written as PNG (--pictures): $w s  ratio $(ratio "$w" "$p")"
 
 echo "== Picturing the test form once at 144 ppi (CPU time per call)"
 QT_FONT_DPI=144 "$build/bench/pictures/bench_pictures" --benchmark_min_time=0.2 2>/dev/null |

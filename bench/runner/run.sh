@@ -19,8 +19,7 @@ cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
       bench_bare_window bench_label_window bench_filter bench_click >/dev/null
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source bench/lib.sh
 reps=9
 tests=100000
 

@@ -7,8 +7,7 @@ build=${1:?usage: run.sh BUILD_DIR}
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_settings_parse >/dev/null
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[(NR + 1) / 2] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source bench/lib.sh
 program="$build/bench/settings/bench_settings_parse"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
