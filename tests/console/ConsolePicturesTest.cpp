@@ -21,10 +21,6 @@ namespace {
 
 using TRun = TConsoleRun;
 
-TRun Start(const QStringList& arguments) {
-    return StartConsole(arguments);
-}
-
 // The forms the suite closes: one per constraint test, and the modal one when the density
 // is not the design density.
 const char* const Pictured[] = {"TestChangeConstraints", "TestScaleLabel",    "TestScaleEdit",

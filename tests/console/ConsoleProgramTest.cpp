@@ -30,10 +30,6 @@ namespace {
 
 using TResult = TConsoleRun;
 
-TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
-    return StartConsole(arguments, variables);
-}
-
 std::string EscapedForRegex(const std::string& text) {
     std::string escaped;
     for (const char c : text) {
@@ -259,15 +255,9 @@ TEST(ConsoleProgram, TheReportMakesItsFoldersOrFollowsTheConsoleLines) {
 // Starts the program with its output discarded and the environment Start gives it.
 pid_t Spawn(const std::vector<std::string>& arguments) {
     std::vector<std::string> variables;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : environment.keys()) {
-        if (!name.contains("SHARD") && name != "XML_OUTPUT_FILE" && name != "QT_QPA_PLATFORM" &&
-            name != "XDG_RUNTIME_DIR") {
-            variables.push_back((name + "=" + environment.value(name)).toStdString());
-        }
+    for (const QString& variable : ConsoleEnvironment().toStringList()) {
+        variables.push_back(variable.toStdString());
     }
-    static const QTemporaryDir runtimeDir;
-    variables.push_back("XDG_RUNTIME_DIR=" + runtimeDir.path().toStdString());
     std::vector<std::string> words = {CONSOLE_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -23,18 +23,25 @@ struct TConsoleRun {
     std::string err;
 };
 
-inline TConsoleRun StartConsole(const QStringList& arguments,
-                                const std::map<QString, QString>& variables = {}) {
+// The environment the program is started with: this test's own, less what ctest or Bazel
+// may have set for the test program itself, with a private runtime folder (as Qt wants it,
+// so that it says nothing).
+inline QProcessEnvironment ConsoleEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // ctest or Bazel may have set these for the test program itself.
     for (const char* name :
          {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
           "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
         environment.remove(name);
     }
     environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
-    static const QTemporaryDir runtimeDir; // private, as Qt wants it, so it says nothing
+    static const QTemporaryDir runtimeDir;
     environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+    return environment;
+}
+
+inline TConsoleRun Start(const QStringList& arguments,
+                         const std::map<QString, QString>& variables = {}) {
+    QProcessEnvironment environment = ConsoleEnvironment();
     for (const auto& [name, value] : variables) {
         environment.insert(name, value);
     }

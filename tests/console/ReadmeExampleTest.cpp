@@ -3,7 +3,7 @@
 // aside), the XML example must appear in the report that command writes, and every place
 // README names in suite/scalingTests.cpp is the place the program reports.
 
-#include "../common/TextLines.h"
+#include "ConsoleRun.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +44,6 @@ std::string FencedBlock(const std::string& readme, const std::string& language,
     return readme.substr(body, readme.find("```", body) - body);
 }
 
-std::string RunProgram(const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
-                             "GTEST_SHARD_INDEX", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY"}) {
-        environment.remove(name);
-    }
-    static const QTemporaryDir runtimeDir;
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(CONSOLE_PROGRAM, arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return process.readAllStandardOutput().toStdString();
-}
-
 const std::string command = "$ build/app/TestProgramConsole";
 
 TEST(Readme, TheConsoleExampleIsWhatTheProgramPrints) {
@@ -70,7 +54,7 @@ TEST(Readme, TheConsoleExampleIsWhatTheProgramPrints) {
     const QStringList arguments =
         QString::fromStdString(commandLine.substr(command.size())).split(' ', Qt::SkipEmptyParts);
     const std::string shown = block.substr(commandLine.size() + 1);
-    const std::string printed = RunProgram(arguments);
+    const std::string printed = Start(arguments).out;
     EXPECT_EQ(WithoutTimes(shown), WithoutTimes(printed))
         << "README's example and the program part ways; the program prints:\n"
         << commandLine << '\n'
@@ -83,7 +67,7 @@ TEST(Readme, TheXmlExampleIsPartOfTheReportAndEveryPlaceIsTheProgramsOwn) {
     ASSERT_FALSE(example.empty());
     QTemporaryDir folder;
     const QString report = folder.filePath("report.xml");
-    const std::string printed = RunProgram({"--density=96", "--xml=" + report});
+    const std::string printed = Start({"--density=96", "--xml=" + report}).out;
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string xml = WithoutTimes(file.readAll().toStdString());

@@ -22,10 +22,6 @@ namespace {
 
 using TResult = TConsoleRun;
 
-TResult Start(const QStringList& arguments, const std::map<QString, QString>& variables = {}) {
-    return StartConsole(arguments, variables);
-}
-
 // The (density, path) pair of each testcase of an all-densities report, and its problems.
 struct TReport {
     std::map<std::pair<std::string, std::string>, int> pairs;
