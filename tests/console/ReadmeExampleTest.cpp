@@ -3,6 +3,7 @@
 // aside), the XML example must appear in the report that command writes, and every place
 // README names in suite/scalingTests.cpp is the place the program reports.
 
+#include "../common/Files.h"
 #include "ConsoleRun.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Durations differ from run to run; everything else must not.
 std::string WithoutTimes(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/ui/Screen.h"
+#include "tests/common/Files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,13 +33,6 @@ using GUITestRunner::TPlacement;
 using GUITestRunner::TRunnerSettings;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<int> Sizes(const TGUITestRunner& form, const char* splitter) {
     const QList<int> sizes = form.Window()->findChild<QSplitter*>(splitter)->sizes();
@@ -194,7 +188,7 @@ TEST_F(RunnerWindowSettings, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
         EXPECT_FALSE(form.StatusMessage().isEmpty());
         FreeRunner(form);
     }
-    EXPECT_EQ(ReadAll(SettingsPath), big);
+    EXPECT_EQ(ReadFile(SettingsPath), big);
 }
 
 TEST_F(RunnerWindowSettings, AFailedSaveIsShownInTheStatusLine) {

@@ -3,6 +3,7 @@
 // the runner's own keys and never destroys a file it could not read.
 
 #include "platform/runner/settings/SettingsStores.h"
+#include "tests/common/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@
 using namespace GUITestRunner;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -4,6 +4,7 @@
 // told the truth.
 
 #include "platform/runner/settings/SettingsStores.h"
+#include "tests/common/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,6 @@
 using namespace GUITestRunner;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

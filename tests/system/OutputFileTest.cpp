@@ -4,6 +4,7 @@
 // never commits or a process ended by a signal, and the umask never touched.
 
 #include "platform/system/OutputFile.h"
+#include "tests/common/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ using sys::EInOutError;
 using sys::TOutputFile;
 
 constexpr uid_t Nobody = 65534;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text, mode_t mode) {
     std::ofstream(path, std::ios::binary) << text;
