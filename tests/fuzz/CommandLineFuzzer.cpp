@@ -7,6 +7,8 @@
 // Input: one byte saying which variables are set, then NUL-separated fields: the values
 // of the set variables in order, then the arguments.
 
+#include "../common/TextLines.h"
+#include "Require.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 #include "tests/console/OddNames.h"
@@ -32,12 +34,6 @@ constexpr const char* Variables[] = {
     "XML_OUTPUT_FILE",   "TESTBRIDGE_TEST_ONLY",
 };
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
 bool Printable(std::string_view text) {
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -49,12 +45,7 @@ std::vector<std::string> Listed(const TOptions& options, int* exitCode, std::str
     std::ostringstream errors;
     *exitCode = RunTests(tree, options, out, errors);
     *err = errors.str();
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return Lines(out.str());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //
 // Input: the filter, a NUL, the path.
 
+#include "Require.h"
 #include "platform/console/TestFilter.h"
 
 #include <cstddef>
@@ -17,12 +18,6 @@
 namespace {
 
 using namespace TextTestRunner;
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // Whether `pattern` matches all of `text`, by the textbook table.
 bool ReferenceMatch(std::string_view pattern, std::string_view text) {

@@ -3,6 +3,7 @@
 // bytes reads back; the settings survive decode -> encode -> text -> parse -> decode, and
 // encoding into the file as read keeps every other line.
 
+#include "Require.h"
 #include "platform/runner/settings/IniFile.h"
 #include "platform/runner/settings/SettingsFormat.h"
 
@@ -16,12 +17,6 @@ using GUITestRunner::TIniFile;
 using GUITestRunner::TRunnerSettings;
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 bool SameSections(const TIniFile& a, const TIniFile& b) {
     if (a.Sections().size() != b.Sections().size()) {

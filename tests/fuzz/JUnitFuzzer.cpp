@@ -5,6 +5,7 @@
 //
 // Input: NUL-separated fields: run name, suite name, test name, message.
 
+#include "Require.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <QXmlStreamReader>
@@ -21,12 +22,6 @@
 namespace {
 
 using namespace TestFramework;
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 std::string message;
 

@@ -2,6 +2,7 @@
 // is at most 255 bytes, a prefix of the trimmed path's file name, and valid UTF-8
 // whenever the path is; a cut to any length is a prefix that fits and splits no sequence.
 
+#include "Require.h"
 #include "platform/system/ModulePath.h"
 #include "platform/system/SysUtils.h"
 
@@ -48,12 +49,6 @@ bool IsValidUtf8(std::string_view text) {
         i += length;
     }
     return true;
-}
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 void CheckName(std::string_view path) {
