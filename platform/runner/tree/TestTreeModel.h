@@ -74,6 +74,8 @@ public:
     int TestCount() const { return nodes_.empty() ? 0 : nodes_[0].Tests; }
     int SelectedTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Selected; }
     int RunnableTestCount() const { return nodes_.empty() ? 0 : nodes_[0].Runnable; }
+    // The tests the filter shows, ticked or not.
+    int ShownTestCount() const { return shownTests_; }
     // The tests the next run executes, in suite order.
     std::vector<int> RunPlan() const;
     // The framework's plan for one run of these leaf nodes: each test with the suites above
@@ -209,6 +211,7 @@ private:
     TestFramework::ITestPtr root_;
     std::vector<TNode> nodes_;
     std::vector<int> shown_;
+    int shownTests_ = 0; // counted with the rest in RecountAll
     TFoldedTexts names_;
     TFoldedTexts paths_;
     QString filter_;

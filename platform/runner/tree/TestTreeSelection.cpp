@@ -10,8 +10,10 @@ namespace GUITestRunner {
 
 // Each count is kept per node, so the window can ask for it on every change at no cost.
 void TTestTreeModel::RecountAll() {
+    shownTests_ = 0;
     for (TNode& node : nodes_) {
         const bool leaf = node.ChildCount == 0 && !node.Suite;
+        shownTests_ += leaf && node.Shown ? 1 : 0;
         node.Tests = leaf ? 1 : 0;
         node.SelectedBelow = leaf ? 1 : 0;
         node.RunnableBelow = leaf && node.Shown ? 1 : 0;

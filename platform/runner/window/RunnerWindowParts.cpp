@@ -128,15 +128,7 @@ QString TGUITestRunner::TImpl::SelectionNote() const {
     }
     const bool filtered = !Model->Filter().isEmpty();
     if (Model->RunnableTestCount() == 0) {
-        const auto anyTestShown = [this] {
-            for (int node = 0; node < Model->NodeCount(); ++node) {
-                if (Model->IsLeaf(node) && Model->IsShown(node)) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (filtered && !anyTestShown()) {
+        if (filtered && Model->ShownTestCount() == 0) {
             return QString("Nothing to run: no test matches the filter \"%1\"")
                 .arg(Model->Filter());
         }
