@@ -24,6 +24,11 @@ namespace GUITestRunner {
 
 namespace {
 
+// A size drawn for 96 pixels per inch, at `pixelsPerInch` (96 when unknown).
+int ScaledFrom96(int pixels, int pixelsPerInch) {
+    return sys::MulDiv(pixels, pixelsPerInch > 0 ? pixelsPerInch : 96, 96);
+}
+
 QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const char* name) {
     auto* title = new QLabel(caption);
     title->setForegroundRole(QPalette::PlaceholderText);
@@ -78,7 +83,7 @@ QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPe
 
 QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
     const auto scaled = [pixelsPerInch](int pixels) {
-        return sys::MulDiv(pixels, pixelsPerInch, 96);
+        return ScaledFrom96(pixels, pixelsPerInch);
     };
     auto* summary = new QWidget;
     auto* summaryLayout = new QVBoxLayout(summary);
@@ -103,7 +108,7 @@ QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
 
 void FitFileDialog(QFileDialog& dialog, int pixelsPerInch) {
     const auto scaled = [pixelsPerInch](int pixels) {
-        return sys::MulDiv(pixels, pixelsPerInch > 0 ? pixelsPerInch : 96, 96);
+        return ScaledFrom96(pixels, pixelsPerInch);
     };
     // Qt's own dialog is laid out in pixels for 96 ppi (its high-DPI scaling is off here);
     // a desktop's dialog has no such view and sizes itself. Wider columns a user left
