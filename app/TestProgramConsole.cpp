@@ -45,14 +45,13 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitUsage;
     }
     const TextTestRunner::TOptions& options = *read;
+    const std::string name = TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1));
     if (options.Version) {
-        std::cout << TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1)) << ' '
-                  << sys::ProgramVersion() << '\n';
+        std::cout << name << ' ' << sys::ProgramVersion() << '\n';
         return TextTestRunner::ExitPassed;
     }
     if (options.Help) {
-        std::cout << TextTestRunner::UsageText(
-            TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1)));
+        std::cout << TextTestRunner::UsageText(name);
         return TextTestRunner::ExitPassed;
     }
 
@@ -90,10 +89,10 @@ int main(int argc, char** argv) {
         ReportOnConsole();
         ui::Application->Initialize();
         // With --events, standard output carries only the events.
-        TextTestRunner::TModalCloser closer(options.Events ? std::cerr : std::cout);
+        std::ostream& notes = options.Events ? std::cerr : std::cout;
+        TextTestRunner::TModalCloser closer(notes);
         const TextTestRunner::TRunExtras extras =
-            pictures ? pictures->Extras(options.Events ? std::cerr : std::cout, std::cerr)
-                     : TextTestRunner::TRunExtras{};
+            pictures ? pictures->Extras(notes, std::cerr) : TextTestRunner::TRunExtras{};
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
                                                       files ? &*files : nullptr, &extras);
     });
