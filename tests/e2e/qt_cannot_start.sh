@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# When Qt cannot start (no plugin of the name QT_QPA_PLATFORM gives, no X server at
-# DISPLAY) both programs say so in one sentence with the remedy and end with exit code 2,
+# With no display named at all, and when Qt cannot start (no plugin of the name
+# QT_QPA_PLATFORM gives, no X server at DISPLAY), both programs say so in one sentence with the remedy and end with exit code 2,
 # touching no file they were told to write. Closed standard streams change none of that.
 # Usage: qt_cannot_start.sh PROGRAM CONSOLE_PROGRAM
 set -u
@@ -38,6 +38,8 @@ check() {
     [ -z "$(ls -A "$folder")" ] || fail "$what: left $(ls -A "$folder")"
 }
 
+check "window, no display named" 'needs a graphical display' xvfb-run -- \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PROGRAM"
 for program in "$PROGRAM" "$CONSOLE"; do
     name=$(basename "$program")
     files=(TEST_SHARD_STATUS_FILE="$folder/status" XML_OUTPUT_FILE="$folder/report.xml")
@@ -65,4 +67,4 @@ output=$(cat "$folder/report.xml")
 [ "$(ls -A "$folder")" = "report.xml" ] || fail "left $(ls -A "$folder")"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: both programs refused to start in one sentence with exit code 2 and left nothing"
+echo "PASS: with no display or a Qt that cannot start, both programs refused to start in one sentence with exit code 2 and left nothing"
