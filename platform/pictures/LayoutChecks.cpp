@@ -30,9 +30,8 @@ public:
 
 private:
     void Warn(TLayoutProblem problem, const ui::TControl& control, std::string detail) {
-        warnings_.push_back({problem, form_.ClassName(),
-                             &control == &form_ ? form_.ClassName() : ControlName(control),
-                             density_, std::move(detail)});
+        warnings_.push_back(
+            {problem, form_.ClassName(), ControlName(control), density_, std::move(detail)});
     }
 
     void CheckChildren(const ui::TWinControl& parent) {
@@ -116,8 +115,8 @@ private:
         add(std::int64_t{control.Left()} + control.Width() - parent.Width(), "right");
         add(std::int64_t{control.Top()} + control.Height() - parent.Height(), "bottom");
         Warn(TLayoutProblem::OutsideParent, control,
-             detail + " of " + (&parent == &form_ ? form_.ClassName() : ControlName(parent)) +
-                 "'s client area (" + Size(parent.Width(), parent.Height()) + ")");
+             detail + " of " + ControlName(parent) + "'s client area (" +
+                 Size(parent.Width(), parent.Height()) + ")");
     }
 
     void CheckOverlap(const ui::TControl& a, const ui::TControl& b) {
