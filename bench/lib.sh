@@ -12,3 +12,20 @@ seconds() {
     "$@" >/dev/null 2>&1 || true
     awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
 }
+
+# The one-minute load average now: every figure is printed beside it, since other programs
+# on the same cores slow the wall clock.
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# figure LABEL VALUE ANCHOR RATIO TARGET: one line of the page bench/run.sh prints, kept in
+# $BENCH_SUMMARY (nothing when an area's script runs alone: its own lines say the same).
+# RATIO and TARGET ("<= 0.3") are compared for the verdict; "-" where there is no ratio.
+figure() {
+    [ -n "${BENCH_SUMMARY:-}" ] || return 0
+    local verdict=""
+    case $5 in
+        "<= "*) verdict=$(awk -v r="$4" -v t="${5#<= }" 'BEGIN {
+                    if (r !~ /^[0-9.]+$/) print "?"; else print (r + 0 <= t + 0) ? "meets" : "MISSES" }') ;;
+    esac
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$verdict" "$(load)" >>"$BENCH_SUMMARY"
+}

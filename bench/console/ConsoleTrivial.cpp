@@ -1,10 +1,14 @@
 // bench_console_trivial N [options]: the text runner running N trivial passing tests, as a
 // whole program (module table, registration, run, shut-down), to compare with GoogleTest
-// running as many (bench_gtest_trivial). The options are the console runner's.
+// running as many (bench_gtest_trivial). The options are the console runner's. The seconds
+// the run itself took (RunRegisteredTests, as GoogleTest's RUN_ALL_TESTS) go last to
+// standard error, for the in-process figure beside the window's.
 
 #include "platform/console/TextTestRunner.h"
 #include "platform/testing/TestFramework.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -52,8 +56,13 @@ int main(int argc, char** argv) {
     }
     const TextTestRunner::TOptions& options = *read;
     int exitCode = TextTestRunner::ExitUsage;
+    double seconds = 0;
     const int programCode = sys::RunProgram(Modules, [&] {
+        const auto start = std::chrono::steady_clock::now();
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+    std::cout.flush();
+    std::fprintf(stderr, "%.6f\n", seconds);
     return programCode != 0 ? programCode : exitCode;
 }

@@ -57,6 +57,7 @@ done
 echo "--densities --jobs=2:  $(printf '%s\n' "${together[@]}" | median) s  (median)"
 echo "four single runs:      $(printf '%s\n' "${apart[@]}" | median) s  (median)"
 echo "time ratio:            $(printf '%s\n' "${ratios[@]}" | median)  (median of pairs, target <= 0.6, limit 0.5)"
+figure "four densities, --jobs=2" "$(printf '%s\n' "${together[@]}" | median) s" "four single runs $(printf '%s\n' "${apart[@]}" | median) s" "$(printf '%.2f' "$(printf '%s\n' "${ratios[@]}" | median)")" "<= 0.6"
 
 read -r parent_kb parent_private_kb parent_pss_kb < <(peak "$program" --densities="$list" --jobs=2)
 tmp=$(mktemp)
@@ -68,4 +69,5 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }'; }
 echo "parent's peak RSS:     $(mib "$parent_kb"), most of it the program's and Qt's pages, which the children share"
 echo "parent's peak PSS:     $(mib "$parent_pss_kb")  (shared pages counted in proportion)"
 echo "parent adds:           $(mib "$parent_private_kb")  (its private dirty memory at most; target <= 5 MB)"
+figure "four densities, parent's own memory" "$(mib "$parent_private_kb")" "one child $((child_kb / 1024)) MiB" "$(awk -v k="$parent_private_kb" 'BEGIN { printf "%.1f", k / 1024 }')" "<= 5"
 echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -36,6 +36,8 @@ echo "console runner:  $(column 1) s, peak RSS $(($(column 2) / 1024)) MiB  (med
 echo "GoogleTest:      $(column 3) s, peak RSS $(($(column 4) / 1024)) MiB  (medians, --gtest_brief=1)"
 echo "time ratio:      $(ratio_of 1 3)  (median of pairs, target <= 0.5)"
 echo "memory ratio:    $(ratio_of 2 4)  (median of pairs, target <= 1.0)"
+figure "console, whole process" "$(column 1) s" "GoogleTest brief $(column 3) s" "$(printf '%.2f' "$(ratio_of 1 3)")" "<= 0.5"
+figure "console, whole process, memory" "$(($(column 2) / 1024)) MiB" "GoogleTest $(($(column 4) / 1024)) MiB" "$(printf '%.2f' "$(ratio_of 2 4)")" "<= 1.0"
 
 # A run at several densities against single runs (its own script, so it can run alone).
 bash "$(dirname "$0")/densities.sh" "$build"

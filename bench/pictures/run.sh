@@ -27,6 +27,7 @@ w=$(printf '%s\n' "${written[@]}" | median)
 echo "plain run:                      $p s"
 echo "layout checked, nothing kept:  $c s  ratio $(ratio "$c" "$p")  (target <= 1.20)"
 echo "and written as PNG (--pictures): $w s  ratio $(ratio "$w" "$p")"
+figure "layout checks in a console run" "$c s" "plain run $p s" "$(ratio "$c" "$p")" "<= 1.20"
 
 echo "== Picturing the test form once at 144 ppi (CPU time per call)"
 QT_FONT_DPI=144 "$build/bench/pictures/bench_pictures" --benchmark_min_time=0.2 2>/dev/null |
@@ -36,4 +37,9 @@ echo "== The HTML report for 96, 120, 144 and 192 ppi"
 for d in 96 120 144 192; do
     "$program" --density=$d --brief --pictures="$work/all" >/dev/null 2>&1 || true
 done
-"$build/bench/pictures/bench_report" "$work/all" "$work/report.html" 96 120 144 192
+report=$("$build/bench/pictures/bench_report" "$work/all" "$work/report.html" 96 120 144 192)
+echo "$report"
+# "report for 4 densities: S MB (...), built in B ms and written whole in W ms (...)"
+read -r mb written_ms <<<"$(sed -E 's/.*: ([0-9.]+) MB.*written whole in ([0-9.]+) ms.*/\1 \2/' <<<"$report")"
+figure "HTML report, 4 densities, size" "$mb MB" "-" "$mb" "<= 2"
+figure "HTML report, 4 densities, written" "$written_ms ms" "-" "$written_ms" "<= 100"

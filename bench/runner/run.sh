@@ -2,9 +2,8 @@
 # The runner's benchmarks, side by side with their baselines on this machine:
 #   1. run overhead per test against GoogleTest,
 #   2. filling the tree with 100,000 and 1,000,000 tests,
-#   3. start-up to an idle window and its peak memory against a bare Qt window (Xvfb);
-#      a window with one line of text is timed too, to show what font initialisation
-#      alone costs (it is no baseline),
+#   3. start-up to a mapped window against a window with one label (the least a window
+#      with text costs: font initialisation), and peak memory against a bare Qt window (Xvfb),
 #   4. each keystroke of the tree's filter at 100,000 tests, the view's update included,
 #      against Qt's QSortFilterProxyModel on the same tree,
 #   5. what one click costs in the window (ticking, Select all, Deselect all, a filter
@@ -17,23 +16,37 @@ part=${2:-all}
 case $part in all | run | fill | startup | filter | click) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window bench_label_window bench_filter bench_click >/dev/null
+      bench_bare_window bench_label_window bench_filter bench_click bench_console_trivial >/dev/null
 
 source bench/lib.sh
 reps=9
 tests=100000
 
 if [ "$part" = all ] || [ "$part" = run ]; then
-echo "== Runner: run overhead per test, durations recorded ($tests trivial passing tests; GoogleTest with --gtest_brief=1; median of $reps)"
-runner=$(for _ in $(seq $reps); do "$build/bench/runner/bench_runner" run $tests 2>/dev/null; done | median)
-gtest=$(for _ in $(seq $reps); do
-    "$build/bench/runner/bench_gtest_trivial" $tests 2>&1 >/dev/null | tail -n 1
-done | median)
-runner_us=$(awk -v s="$runner" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }')
-gtest_us=$(awk -v s="$gtest" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }')
-echo "runner window:   ${runner_us} us/test  (${runner} s)"
-echo "GoogleTest:      ${gtest_us} us/test  (${gtest} s)"
-echo "ratio:           $(ratio "$runner" "$gtest")  (target <= 0.5)"
+echo "== Runner: run overhead per test, durations recorded ($tests trivial passing tests; GoogleTest with --gtest_brief=1; $reps alternating pairs, medians)"
+echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+# Alternating, so that a busy moment of the machine falls on both sides of a ratio.
+: >"$build/run-pairs.txt"
+for _ in $(seq $reps); do
+    r=$("$build/bench/runner/bench_runner" run $tests 2>/dev/null)
+    g=$("$build/bench/runner/bench_gtest_trivial" $tests 2>&1 >/dev/null | tail -n 1)
+    c=$("$build/bench/console/bench_console_trivial" $tests --brief 2>&1 >/dev/null | tail -n 1)
+    echo "$r $g $c" >>"$build/run-pairs.txt"
+done
+col() { awk -v c="$1" '{ print $c }' "$build/run-pairs.txt" | median; }
+pair_ratio() { awk -v a="$1" -v b="$2" '{ printf "%.4f\n", $a / $b }' "$build/run-pairs.txt" | median; }
+per_test() { awk -v s="$1" -v n=$tests 'BEGIN { printf "%.3f", s * 1e6 / n }'; }
+runner=$(col 1) gtest=$(col 2) console=$(col 3)
+run_ratio=$(printf '%.2f' "$(pair_ratio 1 2)")
+console_ratio=$(printf '%.2f' "$(pair_ratio 3 2)")
+rm -f "$build/run-pairs.txt"
+echo "runner window:   $(per_test "$runner") us/test  (${runner} s)"
+echo "console, in-process: $(per_test "$console") us/test  (${console} s, its run alone)"
+echo "GoogleTest:      $(per_test "$gtest") us/test  (${gtest} s)"
+echo "ratio:           ${run_ratio}  (window / GoogleTest, median of pairs; target <= 0.3)"
+echo "console ratio:   ${console_ratio}  (console in-process / GoogleTest, median of pairs)"
+figure "run overhead, window" "$(per_test "$runner") us/test" "GoogleTest brief $(per_test "$gtest") us" "$run_ratio" "<= 0.3"
+figure "run overhead, console in-process" "$(per_test "$console") us/test" "GoogleTest brief $(per_test "$gtest") us" "$console_ratio" "-"
 
 fi
 
@@ -44,6 +57,8 @@ fill10=$(for _ in 1 2 3; do "$build/bench/runner/bench_runner" fill 1000000 2>/d
 echo "100,000 tests:   ${fill1} s  (target <= 0.5)"
 echo "1,000,000 tests: ${fill10} s"
 echo "ratio:           $(ratio "$fill10" "$fill1")  (target about <= 10)"
+figure "tree fill, 100,000 tests" "${fill1} s" "-" "$fill1" "<= 0.5"
+figure "tree fill, 1,000,000 / 100,000" "${fill10} s" "100,000 tests ${fill1} s" "$(ratio "$fill10" "$fill1")" "<= 10"
 
 fi
 
@@ -60,6 +75,7 @@ echo "tree model:      median ${model_med} ms, slowest ${model_max} ms;" \
 echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms;" \
      "CPU median ${proxy_cpu_med} ms, slowest ${proxy_cpu_max} ms  (the road not taken)"
 echo "ratio (slowest): $(ratio "$model_max" "$proxy_max")"
+figure "filter keystroke, 100,000 tests" "median ${model_med} ms, slowest ${model_max}" "QSortFilterProxyModel ${proxy_med} ms" "$model_med" "<= 16"
 echo "(wall-clock time grows when other programs share the cores; CPU time does not)"
 fi
 
@@ -69,11 +85,15 @@ echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores: wall-
 for shape in "1000 100 1,000x100" "10 10000 10x10,000" "1 100000 1x100,000"; do
     read -r suites per_suite label <<<"$shape"
     for _ in 1 2 3; do "$build/bench/runner/bench_click" "$suites" "$per_suite" 2>/dev/null; done >"$build/click.txt"
+    slowest="0 - -"
     for action in tick-test tick-suite select-all deselect-all filter-key; do
         # The middle of the three runs by wall-clock time.
         read -r _ ms cpu_ms <<<"$(grep "^$action " "$build/click.txt" | sort -g -k2 | sed -n 2p)"
         printf '%-11s %-13s %8s ms, CPU %8s ms  (target <= 16)\n' "$label" "$action" "$ms" "$cpu_ms"
+        slowest=$(printf '%s\n%s\n' "$slowest" "$ms $cpu_ms $action" | sort -g -k1 | tail -n 1)
     done
+    read -r ms cpu_ms action <<<"$slowest"
+    figure "click, $label, slowest" "$action ${ms} ms (CPU ${cpu_ms})" "a frame, 16 ms" "$ms" "<= 16"
 done
 rm -f "$build/click.txt"
 fi
@@ -120,18 +140,24 @@ start_once() {
     rm -f "$tmp/prog" "$tmp/dunit.ini"
     echo "$(((end - start) / 1000000)) $hwm"
 }
-for _ in $(seq $reps); do start_once "$program" DUnit; done >"$tmp/runner.txt"
-for _ in $(seq $reps); do start_once "$build/bench/runner/bench_bare_window" Bare; done >"$tmp/bare.txt"
-for _ in $(seq $reps); do start_once "$build/bench/runner/bench_label_window" Label; done >"$tmp/label.txt"
+# Alternating, so that a busy moment of the machine falls on every side of a ratio.
+for _ in $(seq $reps); do
+    start_once "$program" DUnit >>"$tmp/runner.txt"
+    start_once "$build/bench/runner/bench_label_window" Label >>"$tmp/label.txt"
+    start_once "$build/bench/runner/bench_bare_window" Bare >>"$tmp/bare.txt"
+done
 runner_ms=$(cut -d' ' -f1 "$tmp/runner.txt" | median)
 bare_ms=$(cut -d' ' -f1 "$tmp/bare.txt" | median)
 runner_kb=$(cut -d' ' -f2 "$tmp/runner.txt" | median)
 bare_kb=$(cut -d' ' -f2 "$tmp/bare.txt" | median)
 label_ms=$(cut -d' ' -f1 "$tmp/label.txt" | median)
+time_ratio=$(paste -d' ' "$tmp/runner.txt" "$tmp/label.txt" | awk '{ printf "%.4f\n", $1 / $3 }' | median)
+extra_mb=$(awk -v a="$runner_kb" -v b="$bare_kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
 echo "program:         $(basename "$program")"
 echo "runner window:   ${runner_ms} ms to mapped, peak RSS $((runner_kb / 1024)) MB"
+echo "one-label window: ${label_ms} ms to mapped (a window that initialises fonts, as any text does)"
 echo "bare Qt window:  ${bare_ms} ms to mapped, peak RSS $((bare_kb / 1024)) MB"
-echo "time ratio:      $(ratio "$runner_ms" "$bare_ms")  (target <= 1.3)"
-echo "for scale:       a bare window with one line of text: ${label_ms} ms to mapped," \
-     "ratio $(ratio "$label_ms" "$bare_ms") (font initialisation, which any text pays)"
-echo "extra memory:    $(awk -v a="$runner_kb" -v b="$bare_kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }') MB  (target <= 10)"
+echo "time ratio:      $(printf '%.2f' "$time_ratio")  (runner / one-label window, median of triples; target <= 1.15)"
+echo "extra memory:    ${extra_mb} MB above the bare window's peak  (target <= 8)"
+figure "start-up to a mapped window" "${runner_ms} ms" "one-label window ${label_ms} ms" "$(printf '%.2f' "$time_ratio")" "<= 1.15"
+figure "start-up peak memory above bare" "${extra_mb} MB" "bare window $((bare_kb / 1024)) MB" "$extra_mb" "<= 8"
