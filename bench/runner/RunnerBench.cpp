@@ -1,7 +1,10 @@
-// bench_runner run N   : seconds to run N trivial passing tests in the runner window
+// bench_runner run N   : seconds to run N trivial passing tests in the runner window, to the
+//                        first paint of the result; the heap allocations the run made go
+//                        to standard error
 // bench_runner fill N  : seconds to fill the window's tree with N tests (to first paint)
 // Prints the figure alone on standard output.
 
+#include "AllocationCounter.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
@@ -64,9 +67,14 @@ int main(int argc, char** argv) {
         } else {
             form->SetSuite(suite);
             QCoreApplication::processEvents();
+            const std::size_t allocations = bench::AllocationCount();
             const auto start = std::chrono::steady_clock::now();
             form->RunSelected();
+            QCoreApplication::processEvents(); // what the run left for the view to do
             seconds = Seconds(start);
+            const std::size_t made = bench::AllocationCount() - allocations;
+            std::fprintf(stderr, "heap allocations in the run: %zu (%.2f per test)\n", made,
+                         static_cast<double>(made) / count);
             if (form->LastResult()->RunCount() != count) {
                 std::fprintf(stderr, "ran %d of %d\n", form->LastResult()->RunCount(), count);
                 return 1;

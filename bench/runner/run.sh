@@ -40,6 +40,7 @@ runner=$(col 1) gtest=$(col 2) console=$(col 3)
 run_ratio=$(printf '%.2f' "$(pair_ratio 1 2)")
 console_ratio=$(printf '%.2f' "$(pair_ratio 3 2)")
 rm -f "$build/run-pairs.txt"
+"$build/bench/runner/bench_runner" run $tests 2>&1 >/dev/null | tail -n 1
 echo "runner window:   $(per_test "$runner") us/test  (${runner} s)"
 echo "console, in-process: $(per_test "$console") us/test  (${console} s, its run alone)"
 echo "GoogleTest:      $(per_test "$gtest") us/test  (${gtest} s)"

@@ -43,6 +43,8 @@ public:
 
     void StartRun(const ITest& test, int testCount) override;
     void EndRun(const TTestResult& result) override;
+    // It writes nothing until the run ends.
+    bool QuickBetweenTests() const override { return true; }
 
 private:
     std::function<void(std::string_view)> write_;

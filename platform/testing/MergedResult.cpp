@@ -3,9 +3,10 @@
 
 #include "platform/testing/MergedResult.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace TestFramework {
@@ -31,20 +32,108 @@ TOffsets OffsetsOf(std::span<const TTestRecord> records) {
     return offsets;
 }
 
+// Each test's last record in a result, in one open-addressed table: a run of 100,000 tests
+// is merged once at its end, and a node allocation per record would cost more than the run.
+class TLastRecords {
+public:
+    explicit TLastRecords(std::span<const TTestRecord> records) {
+        while ((std::size_t{1} << bits_) < records.size() * 2) {
+            ++bits_;
+        }
+        slots_.assign(std::size_t{1} << bits_, TSlot{});
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (const ITest* test = records[i].Test.get()) {
+                slots_[SlotOf(test)] = {test, i}; // the last time it ran
+            }
+        }
+    }
+    // The index of `test`'s last record, or npos.
+    std::size_t Find(const ITest* test) const {
+        const TSlot& slot = slots_[SlotOf(test)];
+        return slot.Test ? slot.Index : npos;
+    }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    struct TSlot {
+        const ITest* Test = nullptr;
+        std::size_t Index = 0;
+    };
+    // The slot holding `test`, or the empty one where it would go.
+    std::size_t Home(const ITest* test) const {
+        // Fibonacci hashing: the product's top bits, so addresses a fixed size apart spread.
+        const std::uint64_t product =
+            reinterpret_cast<std::uintptr_t>(test) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(product >> (64 - bits_));
+    }
+    std::size_t SlotOf(const ITest* test) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = Home(test);
+        while (slots_[at].Test != nullptr && slots_[at].Test != test) {
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
+    unsigned bits_ = 4;
+    std::vector<TSlot> slots_;
+};
+
+// Whether a test has more than one record: the tests' addresses sorted by their low bits
+// first, eleven at a time, over only the bits in which they differ (a few passes over one
+// array, where a hash table of 100,000 entries would miss the cache at every step).
+bool AnyTestTwice(std::span<const TTestRecord> records) {
+    std::vector<std::uintptr_t> keys;
+    keys.reserve(records.size());
+    std::uintptr_t low = UINTPTR_MAX;
+    std::uintptr_t high = 0;
+    for (const TTestRecord& record : records) {
+        if (record.Test) {
+            const auto key = reinterpret_cast<std::uintptr_t>(record.Test.get());
+            keys.push_back(key);
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
+    }
+    if (keys.size() < 2) {
+        return false;
+    }
+    std::vector<std::uintptr_t> sorted(keys.size());
+    constexpr unsigned Digit = 11;
+    for (unsigned shift = 0; shift < 64 && ((high - low) >> shift) != 0; shift += Digit) {
+        std::vector<std::size_t> starts((std::size_t{1} << Digit) + 1, 0);
+        const auto digitOf = [&](std::uintptr_t key) {
+            return ((key - low) >> shift) & ((1u << Digit) - 1);
+        };
+        for (const std::uintptr_t key : keys) {
+            ++starts[digitOf(key) + 1];
+        }
+        for (std::size_t d = 1; d < starts.size(); ++d) {
+            starts[d] += starts[d - 1];
+        }
+        for (const std::uintptr_t key : keys) {
+            sorted[starts[digitOf(key)]++] = key;
+        }
+        keys.swap(sorted);
+    }
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
 } // namespace
 
 std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later) {
     auto merged = std::make_unique<TTestResult>();
     const std::span<const TTestRecord> laterRecords = later.Records();
-    std::unordered_map<const ITest*, std::size_t> rerun;
-    for (std::size_t i = 0; i < laterRecords.size(); ++i) {
-        if (laterRecords[i].Test) {
-            rerun[laterRecords[i].Test.get()] = i; // the last time it ran
-        }
-    }
+    // A run merged with nothing (the window's every run) is its own records, each test
+    // once; the table of last records is only needed when a test ran twice.
+    const bool plainCopy = earlier.records_.empty() && !AnyTestTwice(laterRecords);
+    const TLastRecords rerun(plainCopy ? std::span<const TTestRecord>() : laterRecords);
     const TOffsets earlierOffsets = OffsetsOf(earlier.Records());
     const TOffsets laterOffsets = OffsetsOf(laterRecords);
+    merged->records_.reserve(earlier.records_.size() + laterRecords.size());
     std::unordered_map<const TSuiteChain*, const TSuiteChain*> chains;
+    // Records run inside the same suites share a chain: the last one found is asked first.
+    const TSuiteChain* lastFrom = nullptr;
+    const TSuiteChain* lastTo = nullptr;
     const auto copy = [&](const TTestResult& from, const TOffsets& offsets, std::size_t i) {
         const TTestRecord& record = from.records_[i];
         const auto failures =
@@ -53,30 +142,35 @@ std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTes
         const auto errors = from.errors_.begin() + static_cast<std::ptrdiff_t>(offsets.Errors[i]);
         merged->errors_.insert(merged->errors_.end(), errors, errors + record.ErrorCount);
         TTestRecord& copied = merged->records_.emplace_back(record);
-        if (record.Suites) {
+        if (record.Suites && record.Suites != lastFrom) {
             const TSuiteChain*& chain = chains[record.Suites];
             if (!chain) {
                 chain = &merged->chains_.emplace_back(*record.Suites);
             }
-            copied.Suites = chain;
+            lastFrom = record.Suites;
+            lastTo = chain;
+        }
+        if (record.Suites) {
+            copied.Suites = lastTo;
         }
         merged->totalDuration_ += record.Duration;
         ++merged->runCount_;
     };
-    std::unordered_set<std::size_t> used;
+    std::vector<char> used(laterRecords.size(), 0);
     for (std::size_t i = 0; i < earlier.records_.size(); ++i) {
         const ITest* test = earlier.records_[i].Test.get();
-        const auto found = test ? rerun.find(test) : rerun.end();
-        if (found == rerun.end()) {
+        const std::size_t found = test ? rerun.Find(test) : TLastRecords::npos;
+        if (found == TLastRecords::npos) {
             copy(earlier, earlierOffsets, i);
-        } else if (used.insert(found->second).second) {
-            copy(later, laterOffsets, found->second);
+        } else if (!used[found]) {
+            used[found] = 1;
+            copy(later, laterOffsets, found);
         }
     }
     for (std::size_t i = 0; i < laterRecords.size(); ++i) {
         const ITest* test = laterRecords[i].Test.get();
-        const bool latest = !test || rerun.at(test) == i;
-        if (latest && !used.contains(i)) {
+        const bool latest = plainCopy || !test || rerun.Find(test) == i;
+        if (latest && !used[i]) {
             copy(later, laterOffsets, i);
         }
     }

@@ -266,6 +266,9 @@ void TTestResult::Run(ITest& test, const TRunPlan* plan) {
         admitted_ = nullptr;
         inRun_ = false;
     });
+    quickListeners_ = std::all_of(listeners_.begin(), listeners_.end(),
+                                  [](const ITestListener* l) { return l->QuickBetweenTests(); });
+    boundaryShared_ = false;
     const int testCount = plan != nullptr ? plan->TestCount() : test.CountEnabledTestCases();
     // Reserved once: the records do not move while the run grows them.
     records_.reserve(records_.size() + static_cast<std::size_t>(std::max(testCount, 0)));
@@ -285,6 +288,8 @@ void TTestResult::StartSuite(const ITest& suite) {
     }
     openSuites_.push_back(suite.Name());
     chainCurrent_ = false;
+    // A suite may do work of its own between its tests' (a set-up): no test's time.
+    boundaryShared_ = false;
     for (ITestListener* listener : listeners_) {
         listener->StartSuite(suite);
     }
@@ -295,6 +300,7 @@ void TTestResult::EndSuite(const ITest& suite) {
         openSuites_.pop_back();
     }
     chainCurrent_ = false;
+    boundaryShared_ = false;
     for (ITestListener* listener : listeners_) {
         listener->EndSuite(suite);
     }
@@ -307,8 +313,14 @@ void TTestResult::StartTest(const ITest& test) {
     }
     failuresAtStart_ = failures_.size();
     errorsAtStart_ = errors_.size();
-    // Last, so that the listeners' own work is not counted as the test's.
-    testStart_ = std::chrono::steady_clock::now();
+    if (boundaryShared_ && quickListeners_) {
+        // Nothing ran since the last test ended: its end is this one's start.
+        testStart_ = lastRead_;
+    } else {
+        // Last, so that the listeners' own work is not counted as the test's.
+        testStart_ = lastRead_ = std::chrono::steady_clock::now();
+    }
+    boundaryShared_ = false;
 }
 
 void TTestResult::AddSuccess(const ITest& test) {
@@ -368,7 +380,10 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
 }
 
 void TTestResult::EndTest(const ITest& test) {
-    const TDuration duration = std::chrono::steady_clock::now() - testStart_;
+    lastRead_ = std::chrono::steady_clock::now();
+    // The next test starts here unless a listener restarts the clock or a suite ends first.
+    boundaryShared_ = true;
+    const TDuration duration = lastRead_ - testStart_;
     totalDuration_ += duration;
     if (!chainCurrent_ && !openSuites_.empty()) {
         chains_.push_back(TSuiteChain{openSuites_});

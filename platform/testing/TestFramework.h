@@ -409,6 +409,10 @@ public:
     // Just before EndTest: the test's record, its duration and outcome complete.
     virtual void TestFinished(const TTestRecord& /*record*/) {}
     virtual void EndTest(const ITest& /*test*/) {}
+    // True for a listener that does nothing noticeable between two tests (or says so with
+    // TTestResult::RestartClock when it does): with only such listeners the end of one test
+    // is the start of the next, one clock read for both. Asked once as a run starts.
+    virtual bool QuickBetweenTests() const { return false; }
 };
 
 // The outcomes of one run. Tests report into it through the Start/Add/End operations.
@@ -451,6 +455,13 @@ public:
     // The sum of the tests' durations.
     TDuration TotalDuration() const { return totalDuration_; }
 
+    // The clock's last reading at a test's start or end. A listener that acts on time (a
+    // repaint every so often) reads it here instead of reading the clock again.
+    std::chrono::steady_clock::time_point LastClockRead() const { return lastRead_; }
+    // Work a listener has just done between tests (a repaint, say) is no test's: the next
+    // test's time starts after it.
+    void RestartClock() { boundaryShared_ = false; }
+
     // Asks the run to end before its next test; the test running now finishes.
     void Stop() { stopRequested_ = true; }
     bool ShouldStop() const { return stopRequested_; }
@@ -489,6 +500,12 @@ private:
     bool chainCurrent_ = false;
     // The test running now.
     std::chrono::steady_clock::time_point testStart_;
+    std::chrono::steady_clock::time_point lastRead_;
+    // Every listener of the run is quick between tests.
+    bool quickListeners_ = false;
+    // The last reading ended a test and only the framework's own steps have run since, so
+    // the next test starts at it.
+    bool boundaryShared_ = false;
     std::size_t failuresAtStart_ = 0;
     std::size_t errorsAtStart_ = 0;
     TDuration totalDuration_{};

@@ -1,11 +1,14 @@
+#include "platform/testing/MergedResult.h"
 #include "platform/testing/TestFramework.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace TestFramework;
@@ -251,6 +254,166 @@ TEST_F(Running, EachTestEndsWithARecordOfItsPathOutcomeAndDuration) {
         sum += record.Duration;
     }
     EXPECT_EQ(sum, result.TotalDuration());
+}
+
+// Work a listener does between two tests, and where the framework lets it count.
+class TSlowListener : public ITestListener {
+public:
+    enum class TWhere { AfterFirstTest, AfterFirstSuite };
+    TSlowListener(TTestResult& result, bool quick, bool restarts, TWhere where)
+        : result_(result)
+        , quick_(quick)
+        , restarts_(restarts)
+        , where_(where) {}
+    static constexpr auto Wait = std::chrono::milliseconds(60);
+    bool QuickBetweenTests() const override { return quick_; }
+    void EndTest(const ITest&) override {
+        if (where_ == TWhere::AfterFirstTest && ++ended_ == 1) {
+            Work();
+        }
+    }
+    void EndSuite(const ITest& suite) override {
+        if (where_ == TWhere::AfterFirstSuite && suite.Name() == "First") {
+            Work();
+        }
+    }
+
+private:
+    void Work() {
+        std::this_thread::sleep_for(Wait);
+        if (restarts_) {
+            result_.RestartClock();
+        }
+    }
+    TTestResult& result_;
+    bool quick_;
+    bool restarts_;
+    TWhere where_;
+    int ended_ = 0;
+};
+
+// One clock reading serves the end of a test and the start of the next only where nothing
+// but quick listeners ran between: a slow listener, a restart or a suite's end gives the
+// next test a reading of its own.
+TEST_F(Running, TheWorkBetweenTwoTestsCountsForTheSecondOnlyWhenTheirBoundaryIsShared) {
+    using TWhere = TSlowListener::TWhere;
+    struct Case {
+        const char* name;
+        bool quick;
+        bool restarts;
+        TWhere where;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"a listener that is not quick", false, false, TWhere::AfterFirstTest, false},
+        {"a quick listener that restarts the clock", true, true, TWhere::AfterFirstTest, false},
+        {"a quick listener at a suite's end", true, false, TWhere::AfterFirstSuite, false},
+        {"a quick listener that says nothing", true, false, TWhere::AfterFirstTest, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // First (TestA, TestB, TestC), then Second (TestA, ...): the second test of the run
+        // follows the first test; the fourth follows the first suite's end.
+        auto root = std::make_shared<TTestSuite>("root");
+        for (const char* name : {"First", "Second"}) {
+            auto suite = std::make_shared<TTestSuite>(name);
+            suite->AddTest(CreateTest<TLoggingCase>("TestA"));
+            suite->AddTest(CreateTest<TLoggingCase>("TestB"));
+            suite->AddTest(CreateTest<TLoggingCase>("TestC"));
+            root->AddTest(suite);
+        }
+        TTestResult result;
+        TSlowListener listener(result, c.quick, c.restarts, c.where);
+        result.AddListener(&listener);
+        result.Run(*root);
+        ASSERT_EQ(result.Records().size(), 6u);
+        const TDuration next = result.Records()[c.where == TWhere::AfterFirstTest ? 1 : 3].Duration;
+        if (c.counted) {
+            EXPECT_GE(next, TSlowListener::Wait);
+        } else {
+            EXPECT_LT(next, TSlowListener::Wait);
+        }
+    }
+}
+
+// A run merged with nothing keeps each test once, its last record; a test run twice in one
+// run (a suite that holds it twice) is the case that needs looking up, among thousands.
+TEST_F(Running, AMergedResultHoldsEachTestsLastRecordOnce) {
+    struct Case {
+        const char* name;
+        int tests;
+        int twice; // the index of a test the suite holds again at its end, or -1
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"one test twice", 1, 0, 1},
+        {"thousands, each once", 3000, -1, 3000},
+        {"thousands, the first twice", 3000, 0, 3000},
+        {"thousands, one in the middle twice", 3000, 1500, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto suite = std::make_shared<TTestSuite>("Suite");
+        std::vector<ITestPtr> tests;
+        for (int i = 0; i < c.tests; ++i) {
+            tests.push_back(CreateTest<TLoggingCase>("TestA"));
+            suite->AddTest(tests.back());
+        }
+        if (c.twice >= 0) {
+            suite->AddTest(tests[static_cast<std::size_t>(c.twice)]);
+        }
+        TTestResult run;
+        run.Run(*suite);
+        const TTestResult none;
+        const auto merged = MergedResult(none, run);
+        ASSERT_EQ(merged->Records().size(), c.kept);
+        EXPECT_EQ(merged->RunCount(), static_cast<int>(c.kept));
+        // In run order, each test at its last run: a test run twice comes last.
+        std::vector<ITestPtr> expected = tests;
+        if (c.twice >= 0) {
+            expected.erase(expected.begin() + c.twice);
+            expected.push_back(tests[static_cast<std::size_t>(c.twice)]);
+        }
+        for (std::size_t i = 0; i < c.kept; ++i) {
+            ASSERT_EQ(merged->Records()[i].Test, expected[i]) << i;
+            ASSERT_NE(merged->Records()[i].Suites, nullptr);
+            EXPECT_EQ(merged->Records()[i].Suites->Names, std::vector<std::string>{"Suite"});
+        }
+    }
+}
+
+// A re-run replaces the records of the tests it ran again, in the first run's order, and
+// brings its failures along; the others keep theirs.
+TEST_F(Running, AMergedResultTakesTheReRunsRecordsInTheFirstRunsPlaces) {
+    const auto passes = CreateTest<TOutcomeCase>("TestPasses");
+    const auto fails = CreateTest<TOutcomeCase>("TestFails");
+    const auto after = CreateTest<TLoggingCase>("TestA");
+    auto first = std::make_shared<TTestSuite>("First");
+    for (const ITestPtr& test : std::initializer_list<ITestPtr>{passes, fails, after}) {
+        first->AddTest(test);
+    }
+    auto again = std::make_shared<TTestSuite>("Again");
+    again->AddTest(fails);
+    TTestResult earlier;
+    earlier.Run(*first);
+    TTestResult later;
+    later.Run(*again);
+
+    const auto merged = MergedResult(earlier, later);
+    ASSERT_EQ(merged->Records().size(), 3u);
+    // Each record keeps the suites it ran in.
+    const auto suiteOf = [&](std::size_t i) {
+        return merged->Records()[i].Suites->Names.front();
+    };
+    EXPECT_EQ(merged->Records()[0].Test, passes);
+    EXPECT_EQ(suiteOf(0), "First");
+    EXPECT_EQ(merged->Records()[1].Test, fails);
+    EXPECT_EQ(suiteOf(1), "Again");
+    EXPECT_EQ(merged->Records()[2].Test, after);
+    EXPECT_EQ(suiteOf(2), "First");
+    EXPECT_EQ(merged->Records()[1].Outcome(), TTestOutcome::Failed);
+    ASSERT_EQ(merged->FailureCount(), 1);
+    EXPECT_EQ(merged->Failures()[0].FailedTest, fails);
 }
 
 TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {

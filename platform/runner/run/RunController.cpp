@@ -46,7 +46,6 @@ void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDi
     done_ = 0;
     running_ = true;
     clock_.start();
-    lastPaint_ = 0;
     // Whatever leaves the run, the window goes back to idle.
     const sys::TScopeGuard end([this, listeners] {
         running_ = false;
@@ -78,15 +77,18 @@ void TRunController::Stop() {
 
 void TRunController::Repaint(bool handleEvents) {
     display_->Refresh();
-    lastPaint_ = clock_.elapsed();
     if (handleEvents) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         StopIfCloseRequested();
     }
+    lastPaint_ = std::chrono::steady_clock::now();
+    if (result_) {
+        result_->RestartClock(); // the repaint was no test's time
+    }
 }
 
 void TRunController::MaybeRepaint() {
-    if (clock_.elapsed() - lastPaint_ >= RepaintIntervalMs) {
+    if (result_->LastClockRead() - lastPaint_ >= std::chrono::milliseconds(RepaintIntervalMs)) {
         Repaint(true);
     }
 }

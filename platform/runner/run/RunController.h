@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ private:
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
     void EndTest(const TestFramework::ITest& test) override;
+    // A repaint restarts the result's clock; otherwise nothing here takes time.
+    bool QuickBetweenTests() const override { return true; }
 
     TTestTreeModel& model_;
     std::unique_ptr<TestFramework::TTestResult> result_;
@@ -73,7 +76,8 @@ private:
     bool running_ = false;
     int done_ = 0;
     QElapsedTimer clock_;
-    qint64 lastPaint_ = 0;
+    // Compared with the result's own clock readings, so a test costs no reading of ours.
+    std::chrono::steady_clock::time_point lastPaint_;
 };
 
 } // namespace GUITestRunner

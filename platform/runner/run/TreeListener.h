@@ -36,6 +36,8 @@ public:
     void EndTest(const TestFramework::ITest& test) override;
     // The tree's last update of a run: Finish.
     void EndRun(const TestFramework::TTestResult& result) override;
+    // Between tests it only marks rows; the controller repaints them.
+    bool QuickBetweenTests() const override { return true; }
 
 private:
     void Escalate(int node, TTestStatus status);

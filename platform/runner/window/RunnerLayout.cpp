@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,7 +71,10 @@ QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPe
     layout.Filter = new QLineEdit;
     layout.Filter->setObjectName("FilterField");
     layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
-    layout.Filter->setClearButtonEnabled(true);
+    // The clear button costs the style's icon lookup (an icon theme, an image plugin): some
+    // milliseconds for a button shown only once there is text, so it comes after the window.
+    QTimer::singleShot(0, layout.Filter,
+                       [filter = layout.Filter] { filter->setClearButtonEnabled(true); });
     layout.Tree = MakeTree(model, pixelsPerInch);
     auto* pane = new QWidget;
     auto* paneLayout = new QVBoxLayout(pane);
