@@ -4,6 +4,7 @@
 #include "platform/testing/MergedResult.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -97,9 +98,18 @@ bool AnyTestTwice(std::span<const TTestRecord> records) {
     if (keys.size() < 2) {
         return false;
     }
+    // Bits every address shares (alignment) tell nothing apart: the digits start above them.
+    std::uintptr_t differ = 0;
+    for (const std::uintptr_t key : keys) {
+        differ |= key - low;
+    }
+    if (differ == 0) {
+        return true; // one test, recorded each time
+    }
     std::vector<std::uintptr_t> sorted(keys.size());
     constexpr unsigned Digit = 11;
-    for (unsigned shift = 0; shift < 64 && ((high - low) >> shift) != 0; shift += Digit) {
+    for (auto shift = static_cast<unsigned>(std::countr_zero(differ));
+         shift < 64 && ((high - low) >> shift) != 0; shift += Digit) {
         std::vector<std::size_t> starts((std::size_t{1} << Digit) + 1, 0);
         const auto digitOf = [&](std::uintptr_t key) {
             return ((key - low) >> shift) & ((1u << Digit) - 1);
@@ -126,7 +136,27 @@ std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTes
     // A run merged with nothing (the window's every run) is its own records, each test
     // once; the table of last records is only needed when a test ran twice.
     const bool plainCopy = earlier.records_.empty() && !AnyTestTwice(laterRecords);
-    const TLastRecords rerun(plainCopy ? std::span<const TTestRecord>() : laterRecords);
+    if (plainCopy) {
+        merged->records_.assign(laterRecords.begin(), laterRecords.end());
+        merged->failures_ = later.failures_;
+        merged->errors_ = later.errors_;
+        const TSuiteChain* lastFrom = nullptr;
+        const TSuiteChain* lastTo = nullptr;
+        for (TTestRecord& record : merged->records_) {
+            if (record.Suites != nullptr && record.Suites != lastFrom) {
+                lastFrom = record.Suites;
+                lastTo = &merged->chains_.emplace_back(*record.Suites);
+            }
+            if (record.Suites != nullptr) {
+                record.Suites = lastTo;
+            }
+        }
+        merged->totalDuration_ = later.totalDuration_;
+        merged->runCount_ = static_cast<int>(laterRecords.size());
+        merged->stopped_ = earlier.stopped_ || later.stopped_;
+        return merged;
+    }
+    const TLastRecords rerun(laterRecords);
     const TOffsets earlierOffsets = OffsetsOf(earlier.Records());
     const TOffsets laterOffsets = OffsetsOf(laterRecords);
     merged->records_.reserve(earlier.records_.size() + laterRecords.size());
@@ -169,7 +199,7 @@ std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTes
     }
     for (std::size_t i = 0; i < laterRecords.size(); ++i) {
         const ITest* test = laterRecords[i].Test.get();
-        const bool latest = plainCopy || !test || rerun.Find(test) == i;
+        const bool latest = !test || rerun.Find(test) == i;
         if (latest && !used[i]) {
             copy(later, laterOffsets, i);
         }

@@ -56,7 +56,7 @@ void TTestSuite::Run(TTestResult& result) {
             result.NoteStopped();
             break;
         }
-        result.Admit(tests_[i].get());
+        result.Admit(tests_[i]);
         tests_[i]->Run(result);
     }
     result.EndSuite(*this);
@@ -190,16 +190,20 @@ void TRunPlan::Add(std::span<const ITest* const> chain) {
     }
     // The test itself always, even when the same test is added twice in a row.
     common = std::min(common, chain.size() - 1);
-    members_.insert(members_.end(), chain.begin() + static_cast<std::ptrdiff_t>(common),
-                    chain.end());
+    order_.insert(order_.end(), chain.begin() + static_cast<std::ptrdiff_t>(common), chain.end());
     last_.assign(chain.begin(), chain.end());
     sorted_ = false;
     ++testCount_;
 }
 
 bool TRunPlan::Includes(const ITest& test) const {
+    if (next_ < order_.size() && order_[next_] == &test) {
+        ++next_;
+        return true;
+    }
     // A sorted array: a tenth of a hash set's memory with 100,000 tests, and as quick.
     if (!sorted_) {
+        members_ = order_;
         std::sort(members_.begin(), members_.end(), std::less<>());
         members_.erase(std::unique(members_.begin(), members_.end()), members_.end());
         sorted_ = true;
@@ -264,6 +268,7 @@ void TTestResult::Run(ITest& test, const TRunPlan* plan) {
     const sys::TScopeGuard end([this] {
         plan_ = nullptr;
         admitted_ = nullptr;
+        admittedTest_.reset();
         inRun_ = false;
     });
     quickListeners_ = std::all_of(listeners_.begin(), listeners_.end(),
@@ -390,8 +395,12 @@ void TTestResult::EndTest(const ITest& test) {
         chainCurrent_ = true;
     }
     TTestRecord& record = records_.emplace_back();
-    // A test is held through a shared pointer except in some tests of the framework.
-    record.Test = std::const_pointer_cast<ITest>(test.weak_from_this().lock());
+    if (admittedTest_.get() == &test) {
+        record.Test = std::move(admittedTest_); // the suite's own pointer: no lookup
+    } else {
+        // A test is held through a shared pointer except in some tests of the framework.
+        record.Test = std::const_pointer_cast<ITest>(test.weak_from_this().lock());
+    }
     record.Suites = openSuites_.empty() ? nullptr : &chains_.back();
     record.Duration = duration;
     record.FailureCount = static_cast<std::uint32_t>(failures_.size() - failuresAtStart_);

@@ -373,15 +373,21 @@ public:
     // Adds one test case with the suites above it: `chain` runs from the run's outermost
     // test down to the test case itself. Add each test case once.
     void Add(std::span<const ITest* const> chain);
-    // Whether a run of this plan enters `test`.
+    // Whether a run of this plan enters `test`. Asked in the order the plan was made (the
+    // order a run takes), each answer costs one comparison.
     bool Includes(const ITest& test) const;
     // The test cases added.
     int TestCount() const { return testCount_; }
 
 private:
-    // Sorted and without duplicates once a lookup needs it.
+    // The entries in the order they were added, which is the order a run asks for them
+    // when the plan was made in suite order: the next one is checked first, so such a run
+    // costs no search (and no sort).
+    std::vector<const ITest*> order_;
+    mutable std::size_t next_ = 0;
+    // The same entries sorted and without duplicates, made when a lookup first misses.
     mutable std::vector<const ITest*> members_;
-    mutable bool sorted_ = true;
+    mutable bool sorted_ = false;
     // The chain added last: the next one's suites in common with it are not added again,
     // so a plan of N tests holds about N entries, not N times the depth.
     std::vector<const ITest*> last_;
@@ -441,8 +447,12 @@ public:
         return plan_ != nullptr ? plan_->Includes(test) : test.Enabled();
     }
     // Called by a suite that has just asked ShouldRun for `test` and is about to run it,
-    // so that the test's own check costs no second lookup.
-    void Admit(const ITest* test) { admitted_ = test; }
+    // so that the test's own check costs no second lookup, and its record takes this
+    // pointer instead of asking the test for one.
+    void Admit(const ITestPtr& test) {
+        admitted_ = test.get();
+        admittedTest_ = test;
+    }
 
     int RunCount() const { return runCount_; }
     int FailureCount() const { return static_cast<int>(failures_.size()); }
@@ -489,6 +499,7 @@ private:
     std::vector<ITestListener*> listeners_;
     const TRunPlan* plan_ = nullptr;
     const ITest* admitted_ = nullptr;
+    ITestPtr admittedTest_;
     bool inRun_ = false;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;

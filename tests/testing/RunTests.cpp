@@ -653,6 +653,40 @@ TEST_F(Running, APlanRunsExactlyItsTestsAndLeavesEachTestsOwnStateAlone) {
               (std::vector<std::string>{"StartRun root tests=0", "EndRun run=0 records=0"}));
 }
 
+// A plan answers quickest in the order it was made; made in any other order, or used for a
+// second run, it must answer the same.
+TEST_F(Running, APlanRunsTheSameTestsWhateverTheOrderItWasMadeInAndRunAgain) {
+    // root: [first: TestA TestB TestC] [second: TestA TestB TestC]; the plan skips some.
+    auto root = std::make_shared<TTestSuite>("root");
+    const ITestSuitePtr first = TestSuiteOf<TLoggingCase>();
+    const ITestSuitePtr second = TestSuiteOf<TLoggingCase>();
+    root->AddTest(first);
+    root->AddTest(second);
+    std::vector<std::vector<const ITest*>> chains;
+    for (const auto& [suite, i] :
+         {std::pair{first, 0}, std::pair{first, 2}, std::pair{second, 1}}) {
+        chains.push_back(
+            {root.get(), suite.get(), suite->Tests()[static_cast<std::size_t>(i)].get()});
+    }
+    const std::vector<std::string> expected{"TestA", "TestC", "TestB"};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "made in reverse" : "made in the tree's order");
+        TRunPlan plan;
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            plan.Add(chains[reversed ? chains.size() - 1 - i : i]);
+        }
+        for (const char* run : {"first run", "second run"}) {
+            SCOPED_TRACE(run);
+            calls.clear();
+            TTestResult result;
+            result.Run(*root, &plan);
+            EXPECT_EQ(calls, expected);
+            ASSERT_EQ(result.Records().size(), 3u);
+            EXPECT_EQ(result.Records()[2].Test, second->Tests()[1]);
+        }
+    }
+}
+
 TEST_F(Running, EveryListenerHearsTheRunEndWithTheResultCompleteEvenWhenStopped) {
     auto root = std::make_shared<TTestSuite>("root");
     root->AddTest(TestSuiteOf<TLoggingCase>());
