@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -349,6 +350,27 @@ TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
     EXPECT_TRUE(model.IsShown(TestPass));
     EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
     EXPECT_EQ(form.StatusMessage(), "Ready");
+}
+
+// The field's clear button comes with its first text (it is not built at start-up), and
+// clicking it brings every test back.
+TEST_F(RunnerWorkflow, TheFilterFieldsClearButtonClearsTheFilter) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QLineEdit* field = form.FilterField();
+    QTest::keyClicks(field, "testo");
+    ASSERT_EQ(form.Model().Filter(), "testo");
+    QToolButton* clear = nullptr;
+    for (QToolButton* button : field->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            clear = button;
+        }
+    }
+    ASSERT_NE(clear, nullptr);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(form.Model().IsShown(TestPass));
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
 }
 
 // Enter or a double-click on a failure hands its place to the editor command set in the

@@ -4,6 +4,7 @@
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/system/MulDiv.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -67,14 +67,39 @@ QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     return tree;
 }
 
+// The filter field's clear button costs the style's icon lookup (an icon theme, an image
+// plugin: milliseconds and megabytes at start-up) for a button shown only once there is
+// text: it is added when the field first takes the focus or text.
+class TClearButtonOnDemand : public QObject {
+public:
+    explicit TClearButtonOnDemand(QLineEdit& field)
+        : QObject(&field)
+        , field_(field) {
+        field.installEventFilter(this);
+        connect(&field, &QLineEdit::textChanged, this, [this] { Enable(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            Enable();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Enable() {
+        field_.setClearButtonEnabled(true);
+        deleteLater();
+    }
+    QLineEdit& field_;
+};
+
 QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPerInch) {
     layout.Filter = new QLineEdit;
     layout.Filter->setObjectName("FilterField");
     layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
-    // The clear button costs the style's icon lookup (an icon theme, an image plugin): some
-    // milliseconds for a button shown only once there is text, so it comes after the window.
-    QTimer::singleShot(0, layout.Filter,
-                       [filter = layout.Filter] { filter->setClearButtonEnabled(true); });
+    new TClearButtonOnDemand(*layout.Filter);
     layout.Tree = MakeTree(model, pixelsPerInch);
     auto* pane = new QWidget;
     auto* paneLayout = new QVBoxLayout(pane);
