@@ -17,18 +17,18 @@ void TTestTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
         return;
     }
     const QModelIndex parent = topLeft.parent();
-    if (parent.isValid() && parent != rootIndex() &&
-        (!isExpanded(parent) || visualRect(parent).isNull())) {
+    const bool underRoot = !parent.isValid() || parent == rootIndex();
+    if (!underRoot && !isExpanded(parent)) {
         return; // under a collapsed suite: none of it is on screen
     }
     const QRect first = visualRect(topLeft);
     const QRect last = visualRect(bottomRight);
-    if (first.isNull() || last.isNull()) {
+    if (!first.isNull() && !last.isNull()) {
+        const QRect band(0, first.top(), viewport()->width(), last.bottom() - first.top() + 1);
+        viewport()->update(band.intersected(viewport()->rect()));
+    } else if (underRoot || !visualRect(parent).isNull()) {
         QTreeView::dataChanged(topLeft, bottomRight, roles); // rows hidden one by one
-        return;
     }
-    const QRect band(0, first.top(), viewport()->width(), last.bottom() - first.top() + 1);
-    viewport()->update(band.intersected(viewport()->rect()));
 }
 
 } // namespace GUITestRunner
