@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TRepaintCase{"OneTest", TestOf(Beta, 20),
                                    [](auto& m) {
                                        m.Tick(TestOf(Beta, 20), false);
+                                   }},
+                      // A run's statuses and times, as its repaint announces them: the
+                      // tests across the screen, and their suites' rows far apart.
+                      TRepaintCase{"StatusesAcrossTheScreen", TestOf(Beta, 20),
+                                   [](auto& m) {
+                                       for (int t = 0; t < TestsPerSuite; ++t) {
+                                           m.SetStatusQuietly(TestOf(Beta, t),
+                                                              GUITestRunner::TTestStatus::Failed,
+                                                              12.5 + t);
+                                       }
+                                       m.FlushChanges();
+                                   }},
+                      TRepaintCase{"StatusesOfTwoSuites", TestOf(Alpha, 39),
+                                   [](auto& m) {
+                                       m.SetStatusQuietly(TestOf(Alpha, 39),
+                                                          GUITestRunner::TTestStatus::Error, 3);
+                                       m.SetStatusQuietly(TestOf(Gamma, 0),
+                                                          GUITestRunner::TTestStatus::Passed, 4);
+                                       m.FlushChanges();
                                    }}),
     [](const auto& info) { return std::string(info.param.Name); });
 

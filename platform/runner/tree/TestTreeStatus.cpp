@@ -68,19 +68,6 @@ void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status, double durat
 }
 
 void TTestTreeModel::FlushChanges() {
-    // A view repaints a changed block row by row, each row found in its layout: at some
-    // hundred nanoseconds a row, a run of many quick tests would spend its time announcing
-    // them. Past an eighth of the shown rows one layout change, which the view takes in a
-    // single pass, costs less and repaints the same.
-    std::size_t changedRows = 0;
-    for (int parent : dirtyParents_) {
-        changedRows +=
-            static_cast<std::size_t>(nodes_[parent].DirtyLast - nodes_[parent].DirtyFirst + 1);
-    }
-    if (changedRows > LargeChangeRows && changedRows > shown_.size() / 8) {
-        ChangeLayout([] {});
-        return;
-    }
     const std::vector<int> parents = std::move(dirtyParents_);
     dirtyParents_.clear();
     const QList<int> roles{Qt::DecorationRole, Qt::DisplayRole};

@@ -10,7 +10,9 @@ namespace GUITestRunner {
 // between its first and its last on screen, so the band between them is enough.
 void TTestTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                 const QList<int>& roles) {
-    const bool boxesOnly = roles.size() == 1 && roles.front() == Qt::CheckStateRole;
+    // A run's statuses and times (icon and text) change no height or children either.
+    const bool boxesOnly = (roles.size() == 1 && roles.front() == Qt::CheckStateRole) ||
+                           roles == QList<int>{Qt::DecorationRole, Qt::DisplayRole};
     // A screen reader hears each change from Qt's own path.
     if (!boxesOnly || topLeft.row() == bottomRight.row() || QAccessible::isActive()) {
         QTreeView::dataChanged(topLeft, bottomRight, roles);
