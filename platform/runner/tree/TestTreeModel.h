@@ -101,10 +101,7 @@ public:
     // The same with the test's time; a suite's time is the sum of the tests below it.
     void SetStatusQuietly(int node, TTestStatus status, double durationMs);
     double DurationMs(int node) const { return nodes_[node].DurationMs; }
-    // Tells the views of the changed rows: a block per parent, or past LargeChangeRows (and
-    // an eighth of the shown rows) one layout change.
     void FlushChanges();
-    static constexpr std::size_t LargeChangeRows = 512;
     // Every node back to not run, with no time.
     void ResetStatuses();
     // Only `tests` back to not run, with no time; the others keep theirs.
