@@ -453,6 +453,11 @@ public:
         admitted_ = test.get();
         admittedTest_ = test;
     }
+    // The same for a suite of another kind that holds its tests otherwise.
+    void Admit(const ITest* test) {
+        admitted_ = test;
+        admittedTest_.reset();
+    }
 
     int RunCount() const { return runCount_; }
     int FailureCount() const { return static_cast<int>(failures_.size()); }
