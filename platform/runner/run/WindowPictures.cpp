@@ -1,0 +1,73 @@
+#include "platform/runner/run/WindowPictures.h"
+
+#include <algorithm>
+#include <set>
+
+namespace GUITestRunner {
+
+using namespace TestFramework;
+
+TWindowPictures::TWindowPictures(int density)
+    : density_(density) {}
+
+TWindowPictures::~TWindowPictures() = default;
+
+void TWindowPictures::Begin(TTestResult& result) {
+    pictures::TCaptureSettings settings;
+    settings.CheckLayout = true;
+    settings.KeepForReport = true;
+    out_.str({});
+    err_.str({});
+    problems_.clear();
+    // The pinned look is not applied: it is the application's (font, style, palette) and
+    // would restyle this window; the pictures show the forms as this run showed them.
+    capture_.emplace(std::move(settings), result, out_, err_);
+}
+
+void TWindowPictures::Finish(const TTestResult& result, bool keepOthers) {
+    if (!capture_) {
+        return;
+    }
+    std::vector<report::TFormPicture> taken = capture_->Pictures();
+    capture_.reset(); // gives the application's form-closing hook back
+    std::vector<report::TFormPicture>& set = sets_[density_];
+    if (keepOthers) {
+        std::set<std::string> ran;
+        for (const TTestRecord& record : result.Records()) {
+            ran.insert(record.Path());
+        }
+        std::erase_if(
+            set, [&](const report::TFormPicture& shot) { return ran.contains(shot.TestPath); });
+        set.insert(set.end(), std::make_move_iterator(taken.begin()),
+                   std::make_move_iterator(taken.end()));
+    } else {
+        set = std::move(taken);
+        std::erase_if(sets_, [this](const auto& entry) { return entry.first != density_; });
+    }
+    std::istringstream lines(err_.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            problems_.push_back(line);
+        }
+    }
+}
+
+void TWindowPictures::StartTest(const ITest& test) {
+    if (capture_) {
+        capture_->StartTest(test);
+    }
+}
+
+void TWindowPictures::TestFinished(const TTestRecord& record) {
+    if (capture_) {
+        capture_->TestFinished(record);
+    }
+}
+
+void TWindowPictures::EndTest(const ITest& test) {
+    if (capture_) {
+        capture_->EndTest(test);
+    }
+}
+
+} // namespace GUITestRunner
