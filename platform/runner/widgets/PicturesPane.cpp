@@ -21,9 +21,6 @@ namespace GUITestRunner {
 
 namespace {
 
-// The warning columns at 96 pixels per inch; the pixels stretch.
-constexpr int WarningColumnWidths[] = {90, 150, 70, 170};
-
 QImage Decoded(const std::string& png) {
     return png.empty() ? QImage()
                        : QImage::fromData(QByteArray::fromRawData(
@@ -89,8 +86,10 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     warnings_->setRootIsDecorated(false);
     warnings_->setHeaderLabels({"Form", "Control", "Density", "Problem", "Pixels"});
     warnings_->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int column = 0; column < int(std::size(WarningColumnWidths)); ++column) {
-        warnings_->header()->resizeSection(column, Scaled(WarningColumnWidths[column]));
+    // A test has a few warnings: every column but the pixels as wide as its texts, so
+    // the pixels, the part that says how far off, get the rest of a narrow pane.
+    for (const int column : {FormColumn, ControlColumn, DensityColumn, ProblemColumn}) {
+        warnings_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     belowLayout->addWidget(noWarnings_);
     belowLayout->addWidget(warnings_, 1);
@@ -101,8 +100,9 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     split_->addWidget(scroll_);
     split_->addWidget(below);
     split_->setChildrenCollapsible(false);
-    split_->setStretchFactor(0, 3);
+    split_->setStretchFactor(0, 4);
     split_->setStretchFactor(1, 1);
+    split_->setSizes({Scaled(400), Scaled(80)});
     layout->addWidget(split_, 1);
 
     QObject::connect(overlay_, &QCheckBox::toggled, this,
