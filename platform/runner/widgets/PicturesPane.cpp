@@ -56,8 +56,7 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     header->addWidget(overlay_);
     layout->addLayout(header);
 
-    legend_ = new QLabel("Blue: bounds and name · green dashed: minimum size · red dotted: "
-                         "maximum size");
+    legend_ = new QLabel("Blue: bounds, green dashes: minimum size, red dots: maximum size");
     legend_->setObjectName("OverlayLegend");
     legend_->setWordWrap(true);
     legend_->setVisible(false);
