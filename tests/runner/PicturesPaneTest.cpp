@@ -182,8 +182,10 @@ TEST_F(PicturesPane, RunFailedKeepsThePicturesOfTheTestsItDidNotRun) {
     ASSERT_EQ(form.LastResult()->RunCount(), 1);
     EXPECT_EQ(paths(),
               (std::vector<std::string>{"TFormTests.TestShowsForm", "TFormTests.TestFailsOnce"}));
-    Select(form, ShowsForm);
-    EXPECT_EQ(form.PicturesPane()->PictureLabels().size(), 1u);
+    for (const int node : {ShowsForm, FailsOnce}) {
+        Select(form, node);
+        EXPECT_EQ(form.PicturesPane()->PictureLabels().size(), 1u) << node;
+    }
     // A plain run starts afresh.
     form.RunSelected();
     EXPECT_EQ(paths().size(), 2u);
