@@ -10,6 +10,7 @@
 #include "platform/ui/Screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -304,4 +305,22 @@ TEST_F(PicturesPane, AReportThatCannotBeWrittenIsOneSentenceAndWritesNothing) {
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept");
+}
+
+// Tab goes from the tree into the pane while it shows pictures, and past it when it shows
+// a line.
+TEST_F(PicturesPane, TabReachesTheOverlayToggleOnlyWhenThereArePictures) {
+    TGUITestRunner& form = RunForms();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    const auto afterTree = [&](int node) {
+        Select(form, node);
+        form.TestTree()->setFocus();
+        QTest::keyClick(form.TestTree(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(afterTree(ShowsForm), form.PicturesPane()->OverlayToggle());
+    EXPECT_EQ(afterTree(NoForm), form.FailureList());
 }
