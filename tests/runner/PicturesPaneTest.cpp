@@ -166,6 +166,22 @@ TEST_F(PicturesPane, ATestWithoutAPictureSaysWhyInOneLine) {
     EXPECT_EQ(pane.Warnings()->topLevelItemCount(), 0);
 }
 
+// A form too large to picture is named, not taken for no form at all.
+TEST_F(PicturesPane, AFormTooLargeToPictureIsSaidSo) {
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(StepTest([] {
+        TPaneForm form;
+        form.SetBounds(0, 0, 10000, 7000);
+        form.Close();
+    }));
+    TGUITestRunner& form = NewRunner(root);
+    form.RunSelected();
+    Select(form, 1);
+    EXPECT_TRUE(form.PicturesPane()->PictureLabels().empty());
+    EXPECT_EQ(form.PicturesPane()->Line()->text(),
+              "No picture: TPaneForm is too large to be pictured (10000 × 7000 px)");
+}
+
 // Run failed re-runs some tests: theirs are pictured anew, the others' stay.
 TEST_F(PicturesPane, RunFailedKeepsThePicturesOfTheTestsItDidNotRun) {
     failOnce = true;

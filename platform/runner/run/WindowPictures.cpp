@@ -44,12 +44,30 @@ void TWindowPictures::Finish(const TTestResult& result, bool keepOthers) {
         set = std::move(taken);
         std::erase_if(sets_, [this](const auto& entry) { return entry.first != density_; });
     }
-    std::istringstream lines(err_.str());
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            problems_.push_back(line);
+    std::istringstream notes(out_.str());
+    for (std::string line; std::getline(notes, line);) {
+        if (line.starts_with("NOTE  ")) {
+            problems_.push_back(line.substr(6)); // "<path>: <Form> is too large to be pictured …"
         }
     }
+    std::istringstream errors(err_.str());
+    for (std::string line; std::getline(errors, line);) {
+        if (!line.empty()) {
+            problems_.push_back(line); // "The form <Form> of <path> could not be pictured: …"
+        }
+    }
+}
+
+std::string TWindowPictures::WhyNoPicture(const std::string& path) const {
+    for (const std::string& problem : problems_) {
+        if (problem.starts_with(path + ": ")) {
+            return "No picture: " + problem.substr(path.size() + 2);
+        }
+        if (problem.find(" of " + path + " could not be pictured") != std::string::npos) {
+            return problem;
+        }
+    }
+    return {};
 }
 
 void TWindowPictures::StartTest(const ITest& test) {

@@ -38,8 +38,9 @@ public:
     const TPictureSets& Sets() const { return sets_; }
     void SetSets(TPictureSets sets) { sets_ = std::move(sets); }
     int Density() const { return density_; }
-    // Forms of the last run that could not be pictured, one sentence each.
-    const std::vector<std::string>& Problems() const { return problems_; }
+    // Why the last run has no picture of a form the test at `path` closed (too large, or
+    // its painting failed), as one sentence; empty when nothing stood in the way.
+    std::string WhyNoPicture(const std::string& path) const;
 
     void StartTest(const TestFramework::ITest& test) override;
     void TestFinished(const TestFramework::TTestRecord& record) override;
@@ -47,11 +48,13 @@ public:
 
 private:
     int density_;
-    // The capture's console lines: its warnings are in the pictures, its problems kept.
+    // The capture's console lines: its warnings are in the pictures, its notes and errors
+    // kept as problems.
     std::ostringstream out_;
     std::ostringstream err_;
     std::optional<pictures::TFormCapture> capture_;
     TPictureSets sets_;
+    // The capture's sentences about forms it could not picture, from its notes and errors.
     std::vector<std::string> problems_;
 };
 

@@ -47,11 +47,9 @@ void TGUITestRunner::TImpl::ShowPictures() {
         return;
     }
     const QString name = FromStd(Model->Test(node).Name());
-    for (const std::string& problem : Pictures->Problems()) {
-        if (problem.find(" of " + path + " could not") != std::string::npos) {
-            pane.ShowLine(FromStd(problem));
-            return;
-        }
+    if (const std::string why = Pictures->WhyNoPicture(path); !why.empty()) {
+        pane.ShowLine(FromStd(why));
+        return;
     }
     pane.ShowLine(Model->Status(node) == TTestStatus::NotRun
                       ? QString("%1 has not run: run it to see the forms it shows.").arg(name)
