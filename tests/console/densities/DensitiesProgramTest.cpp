@@ -311,6 +311,27 @@ TEST(DensitiesProgram, AnHtmlReportThatCannotBeWrittenIsOneSentence) {
     EXPECT_EQ(ReadReport(folder.filePath("all.xml")).pairs.size(), 2u);
 }
 
+// A window that shows the run as it goes gets each density's pictures and layout warnings
+// too, with the pictures' names in the folder it gave.
+TEST(DensitiesProgram, EventsTellEachDensitysPicturesAndWarnings) {
+    QTemporaryDir folder;
+    const TResult run = Start(
+        {"--densities=96,144", "--events", "--filter=*ScaleEdit", "--pictures=" + folder.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* density : {"96", "144"}) {
+        const std::string at = density;
+        const std::string name = "TTestUnitAppl.TestScaleEdit@" + at;
+        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\tpicture\tTtestForm\t" + name +
+                                          ".png\t" + name + ".overlay.png\t\n"))
+            << run.out;
+        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\twarning\tTtestForm.Edit1 at " + at +
+                                          " ppi: size outside its constraints: "))
+            << run.out;
+        EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromStdString(name + ".png"))));
+    }
+    EXPECT_TRUE(run.out.ends_with("\ndone\n"));
+}
+
 TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
     QTemporaryDir folder;
     const QString report = "--xml=" + folder.filePath("report.xml");
