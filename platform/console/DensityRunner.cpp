@@ -11,6 +11,7 @@
 #include "platform/report/HtmlReport.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <sched.h>
 #include <thread>
@@ -73,6 +74,16 @@ void FillBrokenRun(TDensityResult& result, const std::vector<TPairResult>& expec
     }
 }
 
+// Runs the children, which catch the ending signals themselves, with those signals let
+// through when they are held; a signal that came while held is returned instead.
+int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::function<void()>& work) {
+    if (!held) {
+        work();
+        return 0;
+    }
+    return held->Let(work);
+}
+
 } // namespace
 
 std::vector<std::string> ChildArguments(std::span<const std::string_view> arguments) {
@@ -121,11 +132,12 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
     // The HTML report needs each child's pictures: in the user's --pictures folder (each
     // name holds its density, so the children never write the same file), else in a folder
     // of this run's own that no signal leaves behind.
-    TEndingSignalsHeld held;
+    std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
     std::optional<TPrivateFolder> privateFolder;
     std::string picturesFolder = options.PicturesDir;
     if (html && picturesFolder.empty()) {
         try {
+            held.emplace();
             picturesFolder = privateFolder.emplace().Path();
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
@@ -155,7 +167,8 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             list.Arguments.push_back("--events");
             list.Arguments.push_back("--list");
             TChildRunOutcome listed;
-            if (const int signal = held.Let([&] { listed = RunChildren({list}, settings); })) {
+            if (const int signal =
+                    RunLettingSignals(held, [&] { listed = RunChildren({list}, settings); })) {
                 return 128 + signal;
             }
             if (listed.Interrupted != 0) {
@@ -222,7 +235,8 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             };
         }
         TChildRunOutcome run;
-        if (const int signal = held.Let([&] { run = RunChildren(jobs, settings); })) {
+        if (const int signal =
+                RunLettingSignals(held, [&] { run = RunChildren(jobs, settings); })) {
             return 128 + signal;
         }
         if (run.Interrupted != 0) {
