@@ -1,5 +1,6 @@
 // TestProgramConsole --densities as CI starts it: the matrix over the program's suite, the
-// one JUnit report read back with an XML reader (every density and test pair once), the
+// one JUnit report read back with an XML reader (every density and test pair once), the one
+// HTML report (every cell, each density's pictures, warnings and reference verdicts), the
 // pairs listed and split over shards, and bad input refused before anything is written.
 
 #include "../../common/Files.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -292,6 +295,39 @@ TEST(DensitiesProgram, OneHtmlReportShowsEveryDensity) {
             << "the private pictures folder is gone";
         EXPECT_EQ(ReadReport(folder.filePath("all.xml")).pairs.size(), 16u);
     }
+}
+
+// References recorded by a run at several densities and compared by the next: the report
+// shows each density's verdict and, where a picture changed, its diff beside it.
+TEST(DensitiesProgram, TheHtmlReportShowsEachDensitysReferenceVerdictAndDiff) {
+    QTemporaryDir folder;
+    const QString references = folder.filePath("references");
+    const QStringList chosen = {"--densities=96,144", "--brief", "--filter=*ScaleEdit"};
+    ASSERT_EQ(Start(chosen + QStringList{"--pictures-record=" + references}).exitCode, 0);
+    const QString changed = references + "/TTestUnitAppl.TestScaleEdit@144.png";
+    QImage picture(changed);
+    ASSERT_FALSE(picture.isNull());
+    QPainter(&picture).fillRect(0, 0, 40, 30, Qt::magenta);
+    ASSERT_TRUE(picture.save(changed));
+
+    const QString html = folder.filePath("all.html");
+    const TResult run =
+        Start(chosen + QStringList{"--pictures-compare=" + references, "--html=" + html});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "TtestForm differs from its reference at 144 ppi: 1200 pixels"))
+        << run.out;
+    const std::string page = ReadFile(html.toStdString());
+    EXPECT_TRUE(Contains(page, "class=\"refok\">TtestForm matches its reference at 96 ppi: 0 "
+                               "pixels (0.00 %) differ</li>"));
+    EXPECT_TRUE(Contains(page, "class=\"refbad\">TtestForm differs from its reference at 144 "
+                               "ppi: 1200 pixels"));
+    const auto diffAt = [&](const char* density) {
+        return Contains(page, std::string(" diff\" role=\"img\" aria-label=\"TtestForm of "
+                                          "TTestUnitAppl.TestScaleEdit at ") +
+                                  density + " ppi\"");
+    };
+    EXPECT_TRUE(diffAt("144"));
+    EXPECT_FALSE(diffAt("96"));
 }
 
 // A report that cannot be written when the run ends: one sentence naming it and why; the
