@@ -22,7 +22,9 @@
 //     warning TEXT                           a layout warning of the form pictured last
 //     reference  ok|failed  TEXT             what comparing it with its reference found
 //
-// A reader that does not show pictures may skip these three kinds.
+// A reader that does not show pictures may skip these three kinds. (The parent of a run at
+// several densities with --html and no --pictures gives its children a folder of its own,
+// removed when the run ends.)
 //
 // A run at several densities (--densities --events) forwards each sound line of each child
 // as it comes, after the density, and ends with the densities whose runs broke:
