@@ -76,7 +76,8 @@ std::string Milliseconds(double ms) {
 // several tests) then costs its bytes once.
 class TPictureTable {
 public:
-    // The class name of `png`; empty for no picture.
+    // The class name of `png`, which must outlive the table (the report's own pictures do);
+    // empty for no picture.
     std::string ClassOf(const std::string& png) {
         if (png.empty()) {
             return {};
@@ -91,7 +92,9 @@ public:
     const std::string& Css() const { return css_; }
 
 private:
-    std::map<std::string, std::string> classes_;
+    // Keyed by the pictures' own bytes, not copies: a report of several densities would
+    // otherwise hold each picture twice.
+    std::map<std::string_view, std::string> classes_;
     std::string css_;
 };
 
