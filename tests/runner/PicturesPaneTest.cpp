@@ -6,6 +6,8 @@
 #include "platform/runner/widgets/PicturesPane.h"
 #include "RunnerFixture.h"
 #include "platform/runner/settings/SettingsStores.h"
+#include "platform/runner/window/RunnerLayout.h"
+#include "platform/system/MulDiv.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 
@@ -15,10 +17,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -339,4 +343,33 @@ TEST_F(PicturesPane, TabReachesTheOverlayToggleOnlyWhenThereArePictures) {
     };
     EXPECT_EQ(afterTree(ShowsForm), form.PicturesPane()->OverlayToggle());
     EXPECT_EQ(afterTree(NoForm), form.FailureList());
+}
+
+// File > Save report... asks in Qt's own file dialog, sized for the density, and writes
+// where the user says.
+TEST_F(PicturesPane, TheSaveReportCommandAsksWhereInADialogSizedForTheDensity) {
+    TGUITestRunner& form = RunForms();
+    form.Window()->show();
+    const QString path = QString::fromStdString(Dir("asked.html"));
+    QString title;
+    QSize size;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return; // not shown yet
+        }
+        title = dialog->windowTitle();
+        size = dialog->size();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    answerer.start(10);
+    form.Action("SaveReportAction")->trigger();
+    answerer.stop();
+    EXPECT_EQ(title, "Save report");
+    EXPECT_GE(size.width(), sys::MulDiv(GUITestRunner::FileDialogWidth, ppi_, 96));
+    EXPECT_GE(size.height(), sys::MulDiv(GUITestRunner::FileDialogHeight, ppi_, 96));
+    EXPECT_EQ(form.StatusMessage(), "Report saved to " + path);
+    EXPECT_TRUE(QFile::exists(path));
 }
