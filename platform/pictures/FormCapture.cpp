@@ -1,5 +1,6 @@
 #include "platform/pictures/FormCapture.h"
 
+#include "platform/console/EventReport.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/PictureCompare.h"
 #include "platform/system/NumberText.h"
@@ -107,7 +108,8 @@ TFormCapture::~TFormCapture() {
 void TFormCapture::StartTest(const ITest& test) {
     current_ = &test;
     seen_.clear();
-    currentPath_ = result_.RunningPath(test); // as its record will name it
+    // Named when a form closes: most tests close none, and a run of many pays nothing.
+    currentPath_.clear();
 }
 
 void TFormCapture::EndTest(const ITest&) {
@@ -119,6 +121,9 @@ void TFormCapture::FormClosing(ui::TForm& form) {
     // the first time: as it was shown.
     if (!current_ || !seen_.insert(&form).second) {
         return;
+    }
+    if (currentPath_.empty()) {
+        currentPath_ = result_.RunningPath(*current_); // as its record will name it
     }
     try {
         Capture(form);
@@ -140,14 +145,16 @@ void TFormCapture::Fail(const std::string& message) {
     result_.AddFailure(const_cast<ITest&>(*current_), failure);
 }
 
-void TFormCapture::Write(const std::string& folder, const std::string& name,
+bool TFormCapture::Write(const std::string& folder, const std::string& name,
                          const QByteArray& png) {
     const std::string path = Join(folder, name);
     try {
         sys::TOutputFile file(path);
         file.Commit(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        return true;
     } catch (const sys::Exception& problem) {
         err_ << problem.what() << '\n';
+        return false;
     }
 }
 
@@ -221,11 +228,16 @@ void TFormCapture::Keep(TPending& pending) {
     if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
         png = Encoded(pending.Picture);
     }
+    TextTestRunner::TPictureEvent event;
     if (!settings_.Folder.empty() || keep) {
         const QByteArray overlay = EncodePng(pending.Overlay);
         if (!settings_.Folder.empty()) {
-            Write(settings_.Folder, name + ".png", png);
-            Write(settings_.Folder, name + ".overlay.png", overlay);
+            if (Write(settings_.Folder, name + ".png", png)) {
+                event.Picture = name + ".png";
+            }
+            if (Write(settings_.Folder, name + ".overlay.png", overlay)) {
+                event.Overlay = name + ".overlay.png";
+            }
         }
         if (keep) {
             pending.Shot.Png = png.toStdString();
@@ -237,12 +249,19 @@ void TFormCapture::Keep(TPending& pending) {
     }
     if (!pending.Diff.isNull() && (!settings_.Folder.empty() || keep)) {
         const QByteArray diff = EncodePng(pending.Diff);
-        if (!settings_.Folder.empty()) {
-            Write(settings_.Folder, name + ".diff.png", diff);
+        if (!settings_.Folder.empty() && Write(settings_.Folder, name + ".diff.png", diff)) {
+            event.Diff = name + ".diff.png";
         }
         if (keep) {
             pending.Shot.DiffPng = diff.toStdString();
         }
+    }
+    if (settings_.Events && !event.Picture.empty()) {
+        event.Form = pending.Shot.Form;
+        event.Warnings = pending.Shot.Warnings;
+        event.Reference = pending.Shot.Reference;
+        event.ReferenceFailed = pending.Shot.ReferenceFailed;
+        TextTestRunner::WritePictureEvents(*settings_.Events, event);
     }
     if (keep) {
         pictures_.push_back(std::move(pending.Shot));

@@ -114,7 +114,7 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         }
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
-    EXPECT_EQ(names.size(), 25u); // with Help > Keyboard shortcuts and Help > About
+    EXPECT_EQ(names.size(), 27u); // with Help > Keyboard shortcuts and Help > About
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 

@@ -66,6 +66,7 @@ void TGUITestRunner::TImpl::Build() {
     }
     Controller = std::make_unique<TRunController>(*Model);
     Listener = std::make_unique<TTreeListener>(*Model, Failures->Records());
+    BuildPictures();
     Frame = std::make_unique<TFrameKeeper>(*Window);
     Editor = std::make_unique<TEditorLauncher>([this](const QString& why) { SetStatus(why); });
     Display = {[this] { RunStarting(); }, [this] { Refresh(); }, [this] { RunEnded(); },
@@ -74,12 +75,13 @@ void TGUITestRunner::TImpl::Build() {
                           (ui::Application && ui::Application->Terminated());
                }};
     ConnectViews();
-    // Tab goes round the filter and the three panes; the message pane passes it on.
+    // Tab goes round the filter and the panes; the message pane passes it on.
     Failures->Pane()->setTabChangesFocus(true);
     QWidget::setTabOrder(Layout.Filter, Layout.Tree);
     QWidget::setTabOrder(Layout.Tree, Failures->List());
     QWidget::setTabOrder(Failures->List(), Failures->Pane());
     QWidget::setTabOrder(Failures->Pane(), Layout.Filter);
+    PicturesView->Pane().FollowInTabOrder(Layout.Tree);
     // The tree is where the user starts: selecting and running tests. (Not as the window's
     // focus proxy: Tab would land on the window and be sent to the tree, never reaching
     // the filter.)
@@ -180,6 +182,7 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
     Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
+    Commands.SaveReportAction->setEnabled(idle && Controller->Result());
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();
@@ -195,6 +198,7 @@ void TGUITestRunner::TImpl::SetOptionActions() {
     }
     Options = options;
     Failures->Pane()->setVisible(options.MessagePaneVisible);
+    PicturesView->SetShown(options.PicturesPaneVisible);
 }
 
 void TGUITestRunner::TImpl::ShowSelectedFailure() {
@@ -212,12 +216,13 @@ void TGUITestRunner::TImpl::ShowSelectedFailure() {
 
 void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
     KeepOtherStatuses = plan.has_value();
-    TestFramework::ITestListener* const listeners[] = {Listener.get()};
+    TestFramework::ITestListener* const listeners[] = {Listener.get(), Pictures.get()};
     Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
 }
 
 void TGUITestRunner::TImpl::RunStarting() {
     Listener->Start(Controller->Plan(), KeepOtherStatuses);
+    Pictures->Begin(*Controller->Result());
     Failures->Clear();
     Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
     CloseAfterRun = false;
@@ -259,6 +264,8 @@ void TGUITestRunner::TImpl::RunEnded() {
     const TTestResult& result = *Controller->Result();
     static const TTestResult none;
     Shown = TestFramework::MergedResult(KeepOtherStatuses && Shown ? *Shown : none, result);
+    Pictures->Finish(result, KeepOtherStatuses);
+    ShowPictures();
     Form.SetCaption(OutcomeTitle(*Shown));
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
         FocusBeforeRun->setFocus(Qt::OtherFocusReason);
