@@ -74,6 +74,7 @@ void TGUITestRunner::TImpl::Build() {
                           (ui::Application && ui::Application->Terminated());
                }};
     ConnectViews();
+    BuildDensityRun();
     // Tab goes round the filter and the three panes; the message pane passes it on.
     Failures->Pane()->setTabChangesFocus(true);
     QWidget::setTabOrder(Layout.Filter, Layout.Tree);
@@ -147,7 +148,7 @@ QString TGUITestRunner::TImpl::SelectionNote() const {
 void TGUITestRunner::TImpl::UpdateSelection() {
     Layout.SelectionCount->setText(
         QString("%1 of %2 tests selected").arg(Model->RunnableTestCount()).arg(Model->TestCount()));
-    if (Controller->Running()) {
+    if (Busy()) {
         return;
     }
     const QString note = SelectionNote();
@@ -160,13 +161,14 @@ void TGUITestRunner::TImpl::UpdateSelection() {
 }
 
 void TGUITestRunner::TImpl::UpdateActions() {
-    const bool idle = !Controller->Running();
+    const bool idle = !Busy();
     const bool haveTests = Model->NodeCount() > 0;
     for (QAction* action : Commands.All()) {
         action->setEnabled(idle);
     }
     Commands.StopAction->setEnabled(!idle);
     Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
+    Commands.RunAllDensitiesAction->setEnabled(idle && Model->RunnableTestCount() > 0);
     Layout.Filter->setEnabled(idle);
     for (QAction* action : Failures->List()->actions()) {
         action->setEnabled(idle); // the copy commands: the list is still filling
@@ -179,7 +181,9 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
-    Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
+    Commands.SaveResultsAction->setEnabled(
+        idle &&
+        (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();
@@ -217,6 +221,7 @@ void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
 }
 
 void TGUITestRunner::TImpl::RunStarting() {
+    LeaveDensities();
     Listener->Start(Controller->Plan(), KeepOtherStatuses);
     Failures->Clear();
     Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));

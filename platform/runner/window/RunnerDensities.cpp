@@ -1,0 +1,244 @@
+// The runner window's run at several densities: Run › Run at all densities starts the
+// console program in the background and the window follows its stream; Options ›
+// Densities… chooses the densities; a plain run goes back to the one-density view.
+
+#include "platform/runner/window/RunnerLayout.h"
+#include "platform/runner/window/RunnerWindowParts.h"
+
+#include "platform/console/DensityJUnit.h"
+#include "platform/console/DensityList.h"
+#include "platform/console/TestFilter.h"
+
+#include "platform/system/MulDiv.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace GUITestRunner {
+
+namespace {
+
+QString Counted(int count, const char* one, const char* many) {
+    return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// "96, 120, 144 and 192 dpi"
+QString DensitiesText(const std::vector<int>& densities) {
+    QStringList numbers;
+    for (int density : densities) {
+        numbers << QString::number(density);
+    }
+    const QString last = numbers.isEmpty() ? QString() : numbers.takeLast();
+    return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " dpi";
+}
+
+QString ListText(const std::vector<int>& densities) {
+    QStringList numbers;
+    for (int density : densities) {
+        numbers << QString::number(density);
+    }
+    return numbers.join(", ");
+}
+
+std::string ApplicationTitle() {
+    const std::string title = ui::Application ? ui::Application->Title() : std::string();
+    return title.empty() ? std::string("DUnit") : title;
+}
+
+} // namespace
+
+std::string DensityReport(const TDensityRun& run, const std::string& runName) {
+    if (!run.Report().empty()) {
+        return run.Report(); // the console program's own, exactly as its --xml writes it
+    }
+    // Stopped, or the console program broke before writing it: what was read so far.
+    const std::vector<TDensityResult> none;
+    const std::vector<TDensityResult>& results = run.Stream() ? run.Stream()->Results() : none;
+    std::string name = runName;
+    for (const TDensityResult& result : results) {
+        if (!result.RunName.empty()) {
+            name = result.RunName;
+            break;
+        }
+    }
+    return TextTestRunner::DensityJUnitReport(results, name);
+}
+
+void TGUITestRunner::TImpl::BuildDensityRun() {
+    DensityView = std::make_unique<TDensityView>(*Model, *Failures);
+    DensityRun = std::make_unique<TDensityRun>(
+        *DensityView, [this] { ui::Guarded([this] { DensityEnded(); })(); });
+    DensityTimer = new QTimer(Window);
+    DensityTimer->setInterval(static_cast<int>(RepaintIntervalMs));
+    QObject::connect(DensityTimer, &QTimer::timeout, Slots.get(),
+                     ui::Guarded([this] { DensityRefresh(); }));
+}
+
+void TGUITestRunner::TImpl::LeaveDensities() {
+    if (DensitiesShown || Model->DensityCount() > 0) {
+        Model->ShowDensities({}, Ppi);
+        Failures->ShowDensityColumn(false);
+        DensitiesShown = false;
+    }
+}
+
+void TGUITestRunner::TImpl::DensityRefresh() {
+    Model->FlushChanges();
+    Layout.RunCounter->setText(QString::number(DensityView->Ended()));
+    Layout.FailuresCounter->setText(QString::number(DensityView->Failures()));
+    Layout.ErrorsCounter->setText(QString::number(DensityView->Errors()));
+    Layout.Progress->SetValue(DensityView->Ended());
+    Layout.Progress->SetFailed(DensityView->Failures() + DensityView->Errors() > 0);
+    Layout.ElapsedTime->setText(ElapsedText(DensityRun->ElapsedMs()));
+    Failures->AddPending();
+    if (Options.ShowTestedNode && DensityView->Current() >= 0) {
+        Layout.Tree->scrollTo(Model->IndexOf(DensityView->Current()));
+    }
+}
+
+void TGUITestRunner::TImpl::DensityEnded() {
+    DensityTimer->stop();
+    static const std::vector<TDensityResult> none;
+    const TDensityStream* stream = DensityRun->Stream();
+    DensityView->Finish(stream ? stream->Results() : none);
+    Model->SetReadOnly(false);
+    DensityRefresh();
+    UpdateActions();
+
+    const int failures = DensityView->Failures();
+    const int errors = DensityView->Errors();
+    QStringList parts;
+    if (failures > 0) {
+        parts << Counted(failures, "failure", "failures");
+    }
+    if (errors > 0) {
+        parts << Counted(errors, "error", "errors");
+    }
+    const QString where = DensitiesText(Densities);
+    QString outcome = parts.isEmpty() ? QString("all passed") : parts.join(", ");
+    outcome += " at " + where;
+    const QString problem = DensityRun->Problem();
+    if (DensityRun->Stopped()) {
+        outcome += " (stopped)";
+    } else if (!problem.isEmpty()) {
+        outcome += " (incomplete)";
+    }
+    Form.SetCaption(ApplicationTitle() + " — " + outcome.toStdString());
+
+    QString status = QString("%1 at %2: %3 of %4 run, %5, %6 in %7")
+                         .arg(DensityRun->Stopped() ? "Stopped" : "Finished", where)
+                         .arg(DensityView->Ended())
+                         .arg(Counted(DensityView->Pairs(), "pair", "pairs"))
+                         .arg(Counted(failures, "failure", "failures"))
+                         .arg(Counted(errors, "error", "errors"))
+                         .arg(ElapsedText(DensityRun->ElapsedMs()));
+    // The cause that matters most: the whole run's, else the first density that broke.
+    if (!problem.isEmpty()) {
+        status = problem;
+    } else if (!DensityView->Broken().empty()) {
+        status += ". " + DensityView->Broken().front();
+    }
+    SetStatus(status);
+    if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
+        FocusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
+    FocusBeforeRun = nullptr;
+    QTreeWidget* list = Failures->List();
+    if (list->topLevelItemCount() > 0 && !list->currentItem()) {
+        list->setCurrentItem(list->topLevelItem(0));
+    }
+    if (CloseAfterRun) {
+        CloseAfterRun = false;
+        Form.Close();
+    }
+}
+
+void TGUITestRunner::RunAtAllDensities() {
+    TImpl& d = *impl_;
+    if (d.Busy() || d.Model->RunnableTestCount() == 0) {
+        return;
+    }
+    const std::vector<int> plan = d.Model->RunPlan();
+    TDensityRequest request;
+    request.Program = ConsoleProgram();
+    request.Densities = d.Densities;
+    request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan);
+    // Each density's column as wide as the time column: a lamp and a time.
+    QHeaderView* header = d.Layout.Tree->header();
+    for (int column = TTestTreeModel::ColumnCount; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, sys::MulDiv(DurationColumnWidth, d.Ppi, 96));
+    }
+    d.DensitiesShown = true;
+    d.Shown.reset(); // what the tree showed of a run at one density is gone
+    d.Layout.Progress->Reset(d.DensityView->Pairs());
+    d.CloseAfterRun = false;
+    QWidget* focused = QApplication::focusWidget();
+    d.FocusBeforeRun = focused && d.Window->isAncestorOf(focused) ? focused : nullptr;
+    SetCaption(ApplicationTitle() + " — running at " + DensitiesText(d.Densities).toStdString() +
+               "…");
+    d.Model->SetReadOnly(true);
+    d.SetStatus(QString("Running at %1...").arg(DensitiesText(d.Densities)));
+    d.DensityTimer->start();
+    d.DensityRun->Start(request); // may end at once (no console program): then all is said
+    d.UpdateActions();
+    if (d.DensityRun->Running()) {
+        d.SetStatus(QString("Running at %1...").arg(DensitiesText(d.Densities)));
+    }
+}
+
+const std::vector<int>& TGUITestRunner::Densities() const {
+    return impl_->Densities;
+}
+
+bool TGUITestRunner::SetDensities(const QString& list) {
+    QString compact = list;
+    compact.remove(' ');
+    try {
+        impl_->Densities = TextTestRunner::ParseDensityList(compact.toStdString());
+    } catch (const TextTestRunner::EUsageError& problem) {
+        impl_->SetStatus(QString("The densities were not changed: %1").arg(problem.what()));
+        return false;
+    }
+    impl_->SetStatus("Run at all densities runs at " + DensitiesText(impl_->Densities));
+    return true;
+}
+
+void TGUITestRunner::AskDensities() {
+    QString text = ListText(impl_->Densities);
+    QString problem;
+    for (;;) {
+        QInputDialog dialog(impl_->Window);
+        dialog.setWindowTitle("Densities");
+        dialog.setLabelText(
+            (problem.isEmpty() ? QString() : problem + "\n\n") +
+            "Run at all densities runs the ticked tests at each of these densities\n"
+            "(pixels per inch, 24 to 2400, separated by commas; 96 is 100 % scaling).");
+        dialog.setTextValue(text);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        text = dialog.textValue();
+        if (SetDensities(text)) {
+            return;
+        }
+        problem = StatusMessage(); // asked again, with what was wrong
+    }
+}
+
+QString TGUITestRunner::ConsoleProgram() const {
+    return impl_->ConsoleProgram.isEmpty() ? DefaultConsoleProgram() : impl_->ConsoleProgram;
+}
+
+void TGUITestRunner::SetConsoleProgram(const QString& program) {
+    impl_->ConsoleProgram = program;
+}
+
+} // namespace GUITestRunner
