@@ -36,10 +36,9 @@ public:
 // One child's report of two tests, T.A passing and T.B failing, each line after `prefix`.
 std::string ChildLines(const std::string& prefix) {
     std::string text;
-    for (const char* line :
-         {"TestProgramConsole events 1", "root\tProg", "plan\tT\tA", "plan\tT\tB", "start\tA",
-          "end\t1000000", "start\tB", "failure\tETestFailure\tt.cpp\t7\tnot 96", "end\t2000000",
-          "done"}) {
+    for (const char* line : {"TestProgramConsole events 1", "root\tProg", "plan\tT\tA",
+                             "plan\tT\tB", "start\tA", "end\t1000000", "start\tB",
+                             "failure\tETestFailure\tt.cpp\t7\tnot 96", "end\t2000000", "done"}) {
         text += prefix + line + '\n';
     }
     return text;
@@ -121,8 +120,9 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     // A density's own lines out of order: that density broke, naming the line; the
     // other goes on.
     TDensityStream second({96, 144}, heard);
-    second.Feed(Header + "density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tP\n"
-                         "density\t144\tend\t5\n" +
+    second.Feed(Header +
+                "density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tP\n"
+                "density\t144\tend\t5\n" +
                 ok + "done\n");
     second.Finish();
     EXPECT_EQ(second.Problem(), "");

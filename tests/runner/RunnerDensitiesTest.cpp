@@ -54,6 +54,14 @@ protected:
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return program;
     }
+    // A stand-in editor that writes its arguments beside itself.
+    QString FakeEditor() {
+        const QString editor = Text(Dir("editor"));
+        WriteFile(editor,
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+        QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return editor;
+    }
     static void WriteFile(const QString& path, const std::string& text) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -99,8 +107,8 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     const int own = form.PixelsPerInch();
     const int other = own == 144 ? 96 : 144;
     ASSERT_TRUE(form.SetDensities(Text(std::to_string(own) + ", " + std::to_string(other))));
-    const QString program = FakeConsole(Header + Child(own, true) +
-                                        Child(other, true, "error") + "done\n");
+    const QString program =
+        FakeConsole(Header + Child(own, true) + Child(other, true, "error") + "done\n");
     form.SetConsoleProgram(program);
     form.Action("DeselectAllAction")->trigger();
     form.Model().Tick(TestPass, true);
@@ -151,7 +159,6 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     const QString pane = form.MessagePane()->toPlainText();
     EXPECT_TRUE(pane.contains("Density: ")) << pane.toStdString();
     EXPECT_TRUE(pane.contains("At: tests/runner/RunnerFixture.h:33")) << pane.toStdString();
-
     EXPECT_EQ(form.ProgressBar()->Maximum(), 4);
     EXPECT_EQ(form.ProgressBar()->Value(), 4);
     EXPECT_TRUE(form.ProgressBar()->Failed());
@@ -163,6 +170,14 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_TRUE(form.StatusMessage().startsWith("Finished at " + where +
                                                 ": 4 of 4 pairs run, 1 failure, 1 error in "))
         << form.StatusMessage().toStdString();
+
+    // It opens in the editor like a failure of a run at one density.
+    const QString editor = FakeEditor();
+    form.SetEditorCommand('"' + editor + "\" {file} {line}");
+    form.OpenSelectedSource();
+    EXPECT_EQ(form.StatusMessage(), "Opened tests/runner/RunnerFixture.h:33");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(editor + ".args"); }));
+    EXPECT_TRUE(Arguments(editor).value(0).endsWith("/tests/runner/RunnerFixture.h"));
 
     // Save results as: the console program's report, as it wrote it.
     ASSERT_TRUE(form.Action("SaveResultsAction")->isEnabled());
@@ -220,8 +235,8 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
     const QString missing = Text(Dir("no such program"));
     form.SetConsoleProgram(missing);
     RunAndWait(form);
-    EXPECT_EQ(form.StatusMessage(), "The console program " + missing +
-                                        " was not found; it belongs beside this program.");
+    EXPECT_EQ(form.StatusMessage(),
+              "The console program " + missing + " was not found; it belongs beside this program.");
     const QString plain = Text(Dir("plain file"));
     WriteFile(plain, "#!/bin/sh\n");
     form.SetConsoleProgram(plain);
@@ -269,10 +284,10 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities("96"));
     const std::string d = "density\t96\t";
-    const QString program = FakeConsole(
-        Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
-            "plan\tTFakeTests\tTestPass\n" + d + "start\tTestPass\n",
-        "echo $$ > \"$0.pid\"; exec sleep 60");
+    const QString program =
+        FakeConsole(Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+                        "plan\tTFakeTests\tTestPass\n" + d + "start\tTestPass\n",
+                    "echo $$ > \"$0.pid\"; exec sleep 60");
     form.SetConsoleProgram(program);
     form.RunAtAllDensities();
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }));

@@ -230,8 +230,10 @@ void TFailureView::UpdateToolTips(QTreeWidgetItem& item) {
 }
 
 std::vector<int> TFailureView::ColumnWidths() const {
+    // The density column keeps its default: hidden most of the time, it has no width of
+    // its own to save.
     std::vector<int> widths;
-    for (int column = 0; column + 1 < list_->columnCount(); ++column) {
+    for (int column = 0; column < DensityColumn; ++column) {
         widths.push_back(list_->columnWidth(column));
     }
     return widths;

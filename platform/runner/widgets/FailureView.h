@@ -65,8 +65,8 @@ public:
     // Sets a tooltip on exactly the cells whose text does not fit.
     void UpdateToolTips();
 
-    // Widths of the columns that do not stretch, and setting them (saved settings); a
-    // shorter list, saved before a column was added, sets the columns it names.
+    // Widths of the columns that do not stretch (but the density column), and setting them (saved
+    // settings); a shorter list, saved before a column was added, sets the columns it names.
     std::vector<int> ColumnWidths() const;
     void SetColumnWidths(const std::vector<int>& widths);
 
