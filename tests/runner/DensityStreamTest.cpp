@@ -21,10 +21,10 @@ namespace {
 class THeard : public IDensityListener {
 public:
     std::vector<std::string> Lines;
-    void TestStarted(int density, const TPairResult& test) override {
+    void TestStarted(int density, std::size_t, const TPairResult& test) override {
         Lines.push_back("start " + std::to_string(density) + ' ' + test.Path());
     }
-    void TestEnded(int density, const TPairResult& test) override {
+    void TestEnded(int density, std::size_t, const TPairResult& test) override {
         Lines.push_back("end " + std::to_string(density) + ' ' + test.Path() + ' ' +
                         TextTestRunner::OutcomeWord(test.Outcome));
     }

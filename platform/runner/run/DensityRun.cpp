@@ -137,6 +137,9 @@ void TDensityRun::Start(const TDensityRequest& request) {
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
         const QByteArray bytes = process_->Process.readAllStandardOutput();
         stream_->Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (Fed) {
+            Fed();
+        }
     });
     QObject::connect(&process, &QProcess::readyReadStandardError, &process, [this] {
         const QByteArray bytes = process_->Process.readAllStandardError();

@@ -41,6 +41,10 @@ public:
     TDensityRun(const TDensityRun&) = delete;
     TDensityRun& operator=(const TDensityRun&) = delete;
 
+    // Called after each piece of the stream has been read: a window that shows the changes
+    // then keeps each repaint small however fast the stream comes.
+    std::function<void()> Fed;
+
     // Starts the run; the previous one's results are dropped.
     void Start(const TDensityRequest& request);
     // Ends the run: the console program and its children stop.

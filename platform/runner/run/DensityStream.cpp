@@ -38,11 +38,11 @@ TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& lis
             TextTestRunner::TEventReader& self = *readers_[d];
             if (kind == "start") {
                 running_[d] = self.Running();
-                listener_.TestStarted(static_cast<int>(d),
-                                      results_[d].Tests[static_cast<std::size_t>(running_[d])]);
+                const auto index = static_cast<std::size_t>(running_[d]);
+                listener_.TestStarted(static_cast<int>(d), index, results_[d].Tests[index]);
             } else if (kind == "end" && running_[d] >= 0) {
-                listener_.TestEnded(static_cast<int>(d),
-                                    results_[d].Tests[static_cast<std::size_t>(running_[d])]);
+                const auto index = static_cast<std::size_t>(running_[d]);
+                listener_.TestEnded(static_cast<int>(d), index, results_[d].Tests[index]);
             }
         };
         readers_.push_back(std::move(reader));

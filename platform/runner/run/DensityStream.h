@@ -21,13 +21,13 @@ using TextTestRunner::TDensityResult;
 using TextTestRunner::TPairResult;
 
 // What a run at several densities reports as it goes; `density` is the index of the density
-// in the run's list.
+// in the run's list, `index` that of the test in its child's plan.
 class IDensityListener {
 public:
     virtual ~IDensityListener() = default;
-    virtual void TestStarted(int density, const TPairResult& test) = 0;
+    virtual void TestStarted(int density, std::size_t index, const TPairResult& test) = 0;
     // The test has its outcome, its time and its problems.
-    virtual void TestEnded(int density, const TPairResult& test) = 0;
+    virtual void TestEnded(int density, std::size_t index, const TPairResult& test) = 0;
     // The run at that density broke; the result's Problem says why, in one sentence.
     virtual void DensityBroke(int density, const TDensityResult& result) = 0;
 };

@@ -47,15 +47,16 @@ TDensityView::TDensityView(TTestTreeModel& model, TFailureView& failures)
     , list_(failures) {}
 
 std::vector<std::string> TDensityView::Start(const std::vector<int>& densities, int own,
-                                             const std::vector<int>& plan) {
+                                             const std::vector<int>& plan, bool names) {
     densities_ = densities;
     plan_ = plan;
     nodes_.clear();
     std::vector<std::string> paths;
-    paths.reserve(plan.size());
-    for (int node : plan) {
-        paths.push_back(ConsolePath(model_, node));
-        nodes_.emplace(paths.back(), node);
+    if (names) {
+        paths.reserve(plan.size());
+        for (int node : plan) {
+            paths.push_back(ConsolePath(model_, node));
+        }
     }
     pairs_ = static_cast<int>(densities.size() * plan.size());
     ended_ = failureCount_ = errorCount_ = 0;
@@ -68,13 +69,24 @@ std::vector<std::string> TDensityView::Start(const std::vector<int>& densities, 
     return paths;
 }
 
-int TDensityView::NodeOf(const TPairResult& test) const {
-    const auto found = nodes_.find(test.Path());
+int TDensityView::NodeOf(std::size_t index, const TPairResult& test) {
+    // The console program runs the plan in the tree's order: the test at `index` is
+    // mostly that of the plan, and checking it costs one path.
+    const std::string path = test.Path();
+    if (index < plan_.size() && ConsolePath(model_, plan_[index]) == path) {
+        return plan_[index];
+    }
+    if (nodes_.empty()) {
+        for (int node : plan_) {
+            nodes_.emplace(ConsolePath(model_, node), node);
+        }
+    }
+    const auto found = nodes_.find(path);
     return found == nodes_.end() ? -1 : found->second;
 }
 
-void TDensityView::TestStarted(int density, const TPairResult& test) {
-    const int node = NodeOf(test);
+void TDensityView::TestStarted(int density, std::size_t index, const TPairResult& test) {
+    const int node = NodeOf(index, test);
     current_ = node;
     if (node >= 0) {
         model_.SetDensityStatusQuietly(density, node, TTestStatus::Running, 0);
@@ -91,9 +103,9 @@ void TDensityView::Record(int density, int node, const TTestFailure& failure, do
     (failure.Kind == TFailureKind::Failure ? failureCount_ : errorCount_) += 1;
 }
 
-void TDensityView::TestEnded(int density, const TPairResult& test) {
+void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& test) {
     ++ended_;
-    const int node = NodeOf(test);
+    const int node = NodeOf(index, test);
     const double ms = std::chrono::duration<double, std::milli>(test.Duration).count();
     for (const TextTestRunner::TPairProblem& problem : test.Problems) {
         TTestFailure failure;

@@ -22,15 +22,16 @@ public:
     TDensityView(TTestTreeModel& model, TFailureView& failures);
 
     // A run of `plan` (leaf nodes) at `densities` starts: the tree shows their columns,
-    // every status not run. The paths to ask the console program for, in its form.
+    // every status not run. With `names`, the paths to ask the console program for, in its
+    // form (else none).
     std::vector<std::string> Start(const std::vector<int>& densities, int own,
-                                   const std::vector<int>& plan);
+                                   const std::vector<int>& plan, bool names);
     // The run is over: suites settle; at a density that broke, each planned test that did
     // not end is an error naming the cause, as the console program counts it.
     void Finish(const std::vector<TDensityResult>& results);
 
-    void TestStarted(int density, const TPairResult& test) override;
-    void TestEnded(int density, const TPairResult& test) override;
+    void TestStarted(int density, std::size_t index, const TPairResult& test) override;
+    void TestEnded(int density, std::size_t index, const TPairResult& test) override;
     void DensityBroke(int density, const TDensityResult& result) override;
 
     int Pairs() const { return pairs_; } // (density, test) pairs planned
@@ -43,14 +44,16 @@ public:
     int Current() const { return current_; }
 
 private:
-    int NodeOf(const TPairResult& test) const;
+    // The node of the test the console program planned at `index`; -1 for none.
+    int NodeOf(std::size_t index, const TPairResult& test);
     void Record(int density, int node, const TestFramework::TTestFailure& failure, double ms);
 
     TTestTreeModel& model_;
     TFailureView& list_;
     std::vector<int> densities_;
     std::vector<int> plan_;
-    // The console program's path of each planned test ("TTestUnitAppl.TestScaleValue").
+    // The planned tests by the console program's path ("TTestUnitAppl.TestScaleValue"),
+    // made only when its plan differs from the window's.
     std::unordered_map<std::string, int> nodes_;
     int pairs_ = 0;
     int ended_ = 0;

@@ -75,6 +75,11 @@ void TGUITestRunner::TImpl::BuildDensityRun() {
     DensityView = std::make_unique<TDensityView>(*Model, *Failures);
     DensityRun = std::make_unique<TDensityRun>(
         *DensityView, [this] { ui::Guarded([this] { DensityEnded(); })(); });
+    // The tree's rows announced per piece of the stream: the view's cost of an announcement
+    // grows with the rows in it.
+    DensityRun->Fed = [this] {
+        ui::Guarded([this] { Model->FlushChanges(); })();
+    };
     DensityTimer = new QTimer(Window);
     DensityTimer->setInterval(static_cast<int>(RepaintIntervalMs));
     QObject::connect(DensityTimer, &QTimer::timeout, Slots.get(),
@@ -90,6 +95,7 @@ void TGUITestRunner::TImpl::LeaveDensities() {
 }
 
 void TGUITestRunner::TImpl::DensityRefresh() {
+
     Model->FlushChanges();
     Layout.RunCounter->setText(QString::number(DensityView->Ended()));
     Layout.FailuresCounter->setText(QString::number(DensityView->Failures()));
@@ -104,6 +110,7 @@ void TGUITestRunner::TImpl::DensityRefresh() {
 }
 
 void TGUITestRunner::TImpl::DensityEnded() {
+
     DensityTimer->stop();
     static const std::vector<TDensityResult> none;
     const TDensityStream* stream = DensityRun->Stream();
@@ -166,10 +173,16 @@ void TGUITestRunner::RunAtAllDensities() {
         return;
     }
     const std::vector<int> plan = d.Model->RunPlan();
+    // Every test, none of them disabled: the console program's own choice is the same, and
+    // needs no names (a hundred thousand would not fit on a command line).
+    bool everyTest = static_cast<int>(plan.size()) == d.Model->TestCount();
+    for (int node = 0; everyTest && node < d.Model->NodeCount(); ++node) {
+        everyTest = d.Model->Test(node).Enabled();
+    }
     TDensityRequest request;
     request.Program = ConsoleProgram();
     request.Densities = d.Densities;
-    request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan);
+    request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
     // Each density's column as wide as the time column: a lamp and a time.
     QHeaderView* header = d.Layout.Tree->header();
     for (int column = TTestTreeModel::ColumnCount; column < header->count(); ++column) {
