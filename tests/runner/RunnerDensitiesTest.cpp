@@ -227,8 +227,8 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
             << c.Name << ": " << form.StatusMessage().toStdString();
         EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
         EXPECT_TRUE(form.Caption().ends_with("(incomplete)")) << c.Name << ": " << form.Caption();
-        // Every test ticked: the console program runs all of its own, named by none.
-        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 3) << c.Name;
+        // Every test ticked: each named all the same (the console program's suite may differ).
+        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 3 + 6) << c.Name;
     }
     EXPECT_TRUE(form.StatusMessage().contains("ended abnormally") ||
                 form.StatusMessage().startsWith("The console program ended with exit code 3"));

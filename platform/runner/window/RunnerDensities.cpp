@@ -25,6 +25,9 @@ namespace GUITestRunner {
 
 namespace {
 
+// The most tests named one by one on the console program's command line when all are run.
+constexpr std::size_t MaxNamedTests = 10000;
+
 QString Counted(int count, const char* one, const char* many) {
     return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
@@ -173,9 +176,11 @@ void TGUITestRunner::RunAtAllDensities() {
         return;
     }
     const std::vector<int> plan = d.Model->RunPlan();
-    // Every test, none of them disabled: the console program's own choice is the same, and
-    // needs no names (a hundred thousand would not fit on a command line).
-    bool everyTest = static_cast<int>(plan.size()) == d.Model->TestCount();
+    // Each test is named, so the console program runs exactly the window's choice; but
+    // every test of a large tree, none disabled, is the console program's own choice too
+    // (the same program's suite), and its names would not fit on a command line.
+    bool everyTest =
+        plan.size() > MaxNamedTests && static_cast<int>(plan.size()) == d.Model->TestCount();
     for (int node = 0; everyTest && node < d.Model->NodeCount(); ++node) {
         everyTest = d.Model->Test(node).Enabled();
     }
