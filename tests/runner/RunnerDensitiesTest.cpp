@@ -399,3 +399,23 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
                                                                  {"120", "TestDsgnVsRtmPPI"}}));
 }
 #endif
+
+// Closing the window during the run stops the console program first; the window closes
+// once the run has ended, and no child is left behind.
+TEST_F(RunnerDensities, ClosingTheWindowStopsTheRunThenCloses) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const QString program = FakeConsole(Header, "echo $$ > \"$0.pid\"; exec sleep 60");
+    form.SetConsoleProgram(program);
+    form.Show();
+    ASSERT_TRUE(form.Visible());
+    form.RunAtAllDensities();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }));
+    form.Close();
+    EXPECT_TRUE(form.Visible()); // not while the console program runs
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 4000));
+    EXPECT_FALSE(form.Visible());
+    QFile pidFile(program + ".pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    EXPECT_NE(::kill(static_cast<pid_t>(pidFile.readAll().trimmed().toInt()), 0), 0);
+}
