@@ -324,6 +324,9 @@ TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThe
         EXPECT_TRUE(form.StatusMessage().startsWith("The densities were not changed: ")) << bad;
         EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192})) << bad;
     }
+    ASSERT_FALSE(form.SetDensities("96, 5000"));
+    EXPECT_EQ(form.StatusMessage(),
+              "The densities were not changed: 5000 is outside 24 to 2400 pixels per inch.");
     ASSERT_TRUE(form.SetDensities(" 72, 240 "));
     EXPECT_EQ(form.StatusMessage(), "Run at all densities runs at 72 and 240 dpi");
     ASSERT_TRUE(form.SaveConfiguration());

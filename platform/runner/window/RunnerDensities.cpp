@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
@@ -222,7 +223,10 @@ bool TGUITestRunner::SetDensities(const QString& list) {
     try {
         impl_->Densities = TextTestRunner::ParseDensityList(compact.toStdString());
     } catch (const TextTestRunner::EUsageError& problem) {
-        impl_->SetStatus(QString("The densities were not changed: %1").arg(problem.what()));
+        // The console program's sentence names its option, which the window has not.
+        QString why = QString::fromUtf8(problem.what());
+        why.remove(QRegularExpression("^--densities: "));
+        impl_->SetStatus(QString("The densities were not changed: %1").arg(why));
         return false;
     }
     impl_->SetStatus("Run at all densities runs at " + DensitiesText(impl_->Densities));
