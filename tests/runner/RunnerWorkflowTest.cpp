@@ -351,6 +351,32 @@ TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
     EXPECT_EQ(form.StatusMessage(), "Ready");
 }
 
+// Each keystroke brings the matches into sight: in suites folded by Hide test nodes, folded
+// by the user since the last keystroke (whether or not the matches changed), or hidden
+// until the filter showed them again.
+TEST_F(RunnerWorkflow, EveryKeystrokeUnfoldsTheSuitesHoldingMatches) {
+    TGUITestRunner& form = NewRunner();
+    QTreeView* tree = form.TestTree();
+    const TTestTreeModel& model = form.Model();
+    const auto expanded = [&](int node) {
+        return tree->isExpanded(model.IndexOf(node));
+    };
+    form.Action("HideTestNodesAction")->trigger();
+    ASSERT_FALSE(expanded(Fake));
+    ASSERT_FALSE(expanded(Passing));
+    form.SetFilter("testo"); // TestOther and TestOne
+    EXPECT_TRUE(expanded(Fake));
+    EXPECT_TRUE(expanded(Passing));
+    for (const char* text : {"teston", "testone"}) { // TestOne alone, then the same again
+        tree->collapse(model.IndexOf(Passing));
+        form.SetFilter(text);
+        EXPECT_TRUE(expanded(Passing)) << text;
+        EXPECT_FALSE(model.IsShown(Fake)) << text;
+    }
+    form.SetFilter("testp"); // TestPass, in the suite hidden until now
+    EXPECT_TRUE(expanded(Fake));
+}
+
 // Enter or a double-click on a failure hands its place to the editor command set in the
 // window, as single arguments; the command is saved with the other settings.
 TEST_F(RunnerWorkflow, AFailureOpensInTheEditorCommandAndTheCommandIsSaved) {

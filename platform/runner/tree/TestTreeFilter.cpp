@@ -8,6 +8,8 @@
 
 #include "platform/ui/Controls.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <functional>
 
@@ -77,21 +79,18 @@ std::vector<char> TTestTreeModel::ShownUnder(const QString& folded) {
     // name or a name above it does: the short names do, and paths are made only for a
     // filter that spans them.
     const TFoldedTexts& texts = FoldedTexts(folded.contains(u'/'));
-    // One scan of the buffer; after a hit, go on with the next node's text. The searcher
-    // learns the filter once, not at each of the (up to 100,000) restarts.
-    const char16_t* const begin = reinterpret_cast<const char16_t*>(texts.Text.constData());
-    const char16_t* const end = begin + texts.Text.size();
-    const std::boyer_moore_horspool_searcher searcher(
-        reinterpret_cast<const char16_t*>(folded.constData()),
-        reinterpret_cast<const char16_t*>(folded.constData()) + folded.size());
+    // One scan of the buffer; after a hit, go on with the next node's text. The matcher
+    // learns the filter once, not at each of the (up to 100,000) restarts; Qt's keeps its
+    // skips in a table, where the standard searcher hashes every character it looks at.
+    const QStringMatcher matcher(folded);
+    const QStringView text(texts.Text);
     std::size_t node = 0;
-    for (const char16_t* at = begin; (at = std::search(at, end, searcher)) != end;) {
-        const auto from = static_cast<int>(at - begin);
-        while (texts.Ends[node] < from) {
+    for (qsizetype at = 0; (at = matcher.indexIn(text, at)) >= 0;) {
+        while (texts.Ends[node] < at) {
             ++node;
         }
         shown[node] = 1;
-        at = begin + texts.Ends[node] + 1;
+        at = texts.Ends[node] + 1;
     }
     // Everything below a match shows; parents come before their children.
     for (std::size_t i = 1; i < nodes_.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "platform/runner/tree/TestTreeModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace GUITestRunner {
 
@@ -115,30 +116,34 @@ void TTestTreeModel::SetChecked(int node, bool checked) {
 void TTestTreeModel::Tick(int node, bool checked) {
     const int oldSelected = nodes_[node].Selected;
     const int oldRunnable = nodes_[node].Runnable;
-    // The branch in depth-first order; backwards, every child comes before its parent.
-    std::vector<int> branch;
-    std::vector<int> pending{node};
-    while (!pending.empty()) {
-        const int n = pending.back();
-        pending.pop_back();
-        branch.push_back(n);
-        for (int i = 0; i < nodes_[n].ChildCount; ++i) {
-            pending.push_back(nodes_[n].FirstChild + i);
+    // Breadth first, the branch's nodes at each depth are one run of the array, and the
+    // children of a run are the next run: the branch is a run per level, walked in order.
+    std::vector<std::pair<int, int>> levels{{node, node + 1}};
+    for (;;) {
+        const auto [first, end] = levels.back();
+        const int childrenFirst = nodes_[first].FirstChild;
+        const int childrenEnd = nodes_[end - 1].FirstChild + nodes_[end - 1].ChildCount;
+        if (childrenFirst == childrenEnd) {
+            break;
         }
+        levels.emplace_back(childrenFirst, childrenEnd);
     }
-    for (auto n = branch.rbegin(); n != branch.rend(); ++n) {
-        TNode& target = nodes_[*n];
-        target.Checked = checked;
-        if (!IsLeaf(*n)) {
-            target.SelectedBelow = 0;
-            target.RunnableBelow = 0;
-            for (int c = target.FirstChild; c < target.FirstChild + target.ChildCount; ++c) {
-                target.SelectedBelow += nodes_[c].Selected;
-                target.RunnableBelow += nodes_[c].Runnable;
+    // The deepest level first, so every child is counted before its parent.
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        for (int n = level->first; n < level->second; ++n) {
+            TNode& target = nodes_[n];
+            target.Checked = checked;
+            if (!IsLeaf(n)) {
+                target.SelectedBelow = 0;
+                target.RunnableBelow = 0;
+                for (int c = target.FirstChild; c < target.FirstChild + target.ChildCount; ++c) {
+                    target.SelectedBelow += nodes_[c].Selected;
+                    target.RunnableBelow += nodes_[c].Runnable;
+                }
             }
+            target.Selected = checked ? target.SelectedBelow : 0;
+            target.Runnable = checked ? target.RunnableBelow : 0;
         }
-        target.Selected = checked ? target.SelectedBelow : 0;
-        target.Runnable = checked ? target.RunnableBelow : 0;
     }
     // Checking a node makes it run: every suite above it is checked too.
     CountUp(node, nodes_[node].Selected - oldSelected, nodes_[node].Runnable - oldRunnable,

@@ -1,5 +1,6 @@
 #include "platform/runner/window/RunnerLayout.h"
 
+#include "platform/runner/tree/TestTreeView.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/system/MulDiv.h"
@@ -45,7 +46,7 @@ QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const
 }
 
 QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
-    auto* tree = new QTreeView;
+    auto* tree = new TTestTreeView;
     tree->setObjectName("TestTree");
     tree->setModel(&model);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily

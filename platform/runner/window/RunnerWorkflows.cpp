@@ -4,6 +4,7 @@
 #include "platform/runner/window/HelpDialogs.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/RunnerWindowParts.h"
+#include "platform/runner/window/TreeCommands.h"
 
 #include "platform/runner/editor/SourceOpener.h"
 #include "platform/system/OutputFile.h"
@@ -37,7 +38,8 @@ void TGUITestRunner::SetFilter(const QString& text) {
     }
     d.Model->SetFilter(text);
     if (!text.isEmpty()) {
-        d.Layout.Tree->expandAll(); // the matches are what the user is looking for
+        // The matches are what the user is looking for.
+        ExpandShownSuites(*d.Layout.Tree, *d.Model);
     }
 }
 

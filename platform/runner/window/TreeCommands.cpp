@@ -27,4 +27,19 @@ void ShowSuitesOnly(QTreeView& tree, const TTestTreeModel& model) {
     }
 }
 
+// Qt's expandAll lays out every row again, 100,000 of them at every keystroke: only when a
+// shown suite is still folded.
+void ExpandShownSuites(QTreeView& tree, const TTestTreeModel& model) {
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        if (model.IsLeaf(node) || !model.IsShown(node)) {
+            continue;
+        }
+        const QModelIndex index = model.IndexOf(node);
+        if (model.hasChildren(index) && !tree.isExpanded(index)) {
+            tree.expandAll();
+            return;
+        }
+    }
+}
+
 } // namespace GUITestRunner

@@ -17,5 +17,7 @@ namespace GUITestRunner {
 void CheckFailed(TTestTreeModel& model, const std::vector<TFailureRecord>& records);
 // Shows the suites and hides the tests: a suite is expanded only when it holds suites.
 void ShowSuitesOnly(QTreeView& tree, const TTestTreeModel& model);
+// Expands every suite the filter shows, so its matches are in sight.
+void ExpandShownSuites(QTreeView& tree, const TTestTreeModel& model);
 
 } // namespace GUITestRunner
