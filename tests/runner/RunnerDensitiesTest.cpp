@@ -312,6 +312,17 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     EXPECT_TRUE(form.Caption().ends_with("(stopped)")) << form.Caption();
     EXPECT_EQ(form.Model().DensityStatus(0, TestPass), TTestStatus::NotRun);
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+
+    // A stopped console program writes no report: the one saved is made from what was read,
+    // in the same form (the stand-in's own, written as it started, is not taken).
+    const QString saved = Text(Dir("stopped.xml"));
+    ASSERT_TRUE(form.SaveResults(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(xml.contains("<testsuite name=\"Prog at 96 dpi\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<property name=\"density\" value=\"96\"/>")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("stand-in"));
 }
 
 // The list of densities: what the console program accepts (spaces allowed), saved and read
