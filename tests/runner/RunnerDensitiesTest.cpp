@@ -187,8 +187,17 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "<testsuites name=\"stand-in\"/>\n");
 
+    // A density's column sorts by its times, slowest first at the first click.
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::InitialSortOrderRole).toInt(),
+              Qt::DescendingOrder);
+    model.sort(3, Qt::DescendingOrder);
+    EXPECT_LT(model.IndexOf(TestFail).row(), model.IndexOf(TestPass).row());
+    model.sort(3, Qt::AscendingOrder);
+    EXPECT_GT(model.IndexOf(TestFail).row(), model.IndexOf(TestPass).row());
+
     // A plain run: one density again.
     form.RunSelected();
+    EXPECT_EQ(model.SortColumn(), TTestTreeModel::SuiteOrder); // its column went
     EXPECT_EQ(model.DensityCount(), 0);
     EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
     EXPECT_TRUE(list->isColumnHidden(TFailureView::DensityColumn));
@@ -289,7 +298,7 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     const QString program =
         FakeConsole(Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
                         "plan\tTFakeTests\tTestPass\n" + d + "start\tTestPass\n",
-                    "echo $$ > \"$0.pid\"; exec sleep 60");
+                    "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
     form.SetConsoleProgram(program);
     form.RunAtAllDensities();
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }));
@@ -419,7 +428,8 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
 TEST_F(RunnerDensities, ClosingTheWindowStopsTheRunThenCloses) {
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities("96"));
-    const QString program = FakeConsole(Header, "echo $$ > \"$0.pid\"; exec sleep 60");
+    const QString program =
+        FakeConsole(Header, "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
     form.SetConsoleProgram(program);
     form.Show();
     ASSERT_TRUE(form.Visible());

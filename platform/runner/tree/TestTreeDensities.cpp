@@ -34,6 +34,9 @@ const char* StatusWord(TTestStatus status) {
 
 void TTestTreeModel::ShowDensities(const std::vector<int>& densities, int own) {
     const int before = DensityCount();
+    if (sortColumn_ >= ColumnCount + static_cast<int>(densities.size())) {
+        sort(SuiteOrder); // the column the tree is sorted by goes
+    }
     if (before > 0) {
         beginRemoveColumns({}, ColumnCount, ColumnCount + before - 1);
         densityColumns_.clear();

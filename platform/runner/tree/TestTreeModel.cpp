@@ -241,8 +241,7 @@ QVariant TTestTreeModel::headerData(int section, Qt::Orientation orientation, in
     }
     // A first click on Time sorts slowest first: the tests worth a look.
     if (role == Qt::InitialSortOrderRole) {
-        return section == DurationColumn ? QVariant(Qt::DescendingOrder)
-                                         : QVariant(Qt::AscendingOrder);
+        return section == NameColumn ? QVariant(Qt::AscendingOrder) : QVariant(Qt::DescendingOrder);
     }
     if (section >= ColumnCount) {
         return DensityHeader(section, role);

@@ -14,9 +14,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
@@ -161,6 +161,11 @@ void TGUITestRunner::TImpl::DensityEnded() {
         FocusBeforeRun->setFocus(Qt::OtherFocusReason);
     }
     FocusBeforeRun = nullptr;
+    // Times changed: a tree sorted by them is sorted anew.
+    if (Model->SortColumn() == TTestTreeModel::DurationColumn ||
+        Model->SortColumn() >= TTestTreeModel::ColumnCount) {
+        Model->sort(Model->SortColumn(), Model->SortOrder());
+    }
     QTreeWidget* list = Failures->List();
     if (list->topLevelItemCount() > 0 && !list->currentItem()) {
         list->setCurrentItem(list->topLevelItem(0));
