@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         std::ostream& notes = options.Events ? std::cerr : std::cout;
         TextTestRunner::TModalCloser closer(notes);
         const TextTestRunner::TRunExtras extras =
-            pictures ? pictures->Extras(notes, std::cerr) : TextTestRunner::TRunExtras{};
+            pictures ? pictures->Extras(notes, std::cerr, options.Events ? &std::cout : nullptr)
+                     : TextTestRunner::TRunExtras{};
         exitCode = TextTestRunner::RunRegisteredTests(options, std::cout, std::cerr,
                                                       files ? &*files : nullptr, &extras);
     });

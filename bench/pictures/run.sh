@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of forms: what picturing and layout checks add to a one-density console run
-# (target <= 20 %), the parts of picturing one form, and the HTML report for 4 densities
-# (target <= 2 MB, written in <= 100 ms).
+# (target <= 20 %), the parts of picturing one form, the HTML report for 4 densities
+# (target <= 2 MB, written in <= 100 ms), and what --html adds to a whole --densities run.
 # Usage: bench/pictures/run.sh BUILD_DIR [RUNS]   (a build with -DBUILD_BENCHMARKS=ON)
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR [RUNS]}
@@ -37,3 +37,19 @@ for d in 96 120 144 192; do
     "$program" --density=$d --brief --pictures="$work/all" >/dev/null 2>&1 || true
 done
 "$build/bench/pictures/bench_report" "$work/all" "$work/report.html" 96 120 144 192
+
+echo "== A whole run at 96, 120, 144 and 192 (--densities --jobs=2), $runs alternating runs, medians"
+bare=() pictured=() html=()
+for _ in $(seq "$runs"); do
+    bare+=("$(seconds "$program" --densities=96,120,144,192 --jobs=2 --brief)")
+    rm -rf "$work/dp"
+    pictured+=("$(seconds "$program" --densities=96,120,144,192 --jobs=2 --brief --pictures="$work/dp")")
+    html+=("$(seconds "$program" --densities=96,120,144,192 --jobs=2 --brief --html="$work/all.html")")
+done
+b=$(printf '%s\n' "${bare[@]}" | median)
+p=$(printf '%s\n' "${pictured[@]}" | median)
+h=$(printf '%s\n' "${html[@]}" | median)
+echo "no pictures, no report:             $b s"
+echo "children picture (--pictures=DIR):  $p s  ratio $(ratio "$p" "$b")"
+echo "with --html (pictures and report):  $h s  ratio $(ratio "$h" "$b") to none, $(ratio "$h" "$p") to --pictures  (target: not much slower)"
+echo "its report: $(stat -c %s "$work/all.html" | awk '{ printf "%.2f MB", $1 / 1e6 }') (target <= 2 MB)"

@@ -73,11 +73,6 @@ void CheckDensityOptions(const TOptions& options) {
         throw EUsageError("--densities and --density exclude each other: give the one density "
                           "as --densities=N or drop --density.");
     }
-    // Each child would write the same file, and the last density would replace the others.
-    if (!options.HtmlPath.empty()) {
-        throw EUsageError("--html writes the report of one density and does not combine with "
-                          "--densities yet: run --density=N --html=FILE once per density.");
-    }
 }
 
 } // namespace
@@ -215,7 +210,8 @@ std::string UsageText(std::string_view program) {
            "  --pictures-tolerance=PERCENT  share of pixels that may differ (default 0.1)\n"
            "  --pictures-compare-strict     a missing reference fails the test too\n"
            "  --html=FILE       write one self-contained HTML report: outcomes, failures and\n"
-           "                    each form's pictures (one density: not with --densities)\n"
+           "                    each form's pictures (with --densities: every density in one\n"
+           "                    report, each form's densities side by side)\n"
            "  --densities=LIST  run at each density of LIST (\"96,120,144,192\", each 24 to\n"
            "                    2400), each in a child process, and print a matrix of the\n"
            "                    outcomes; --xml then writes one testsuite per density\n"

@@ -5,6 +5,7 @@
 // any other output are written from these records alone.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,19 @@ struct TPairResult {
     std::string Path() const { return ClassPath.empty() ? Name : ClassPath + '.' + Name; }
 };
 
+// A form one test left behind, as the child pictured it.
+struct TPairPicture {
+    std::size_t Test = 0; // its index in Tests
+    std::string Form;     // the form's class
+    // File names in the pictures folder the child was given; Overlay and Diff may be empty.
+    std::string Picture;
+    std::string Overlay;
+    std::string Diff;
+    std::vector<std::string> Warnings; // the layout checks' sentences
+    std::string Reference;             // what comparing with the reference found, or empty
+    bool ReferenceFailed = false;
+};
+
 // Everything one density's child process produced.
 struct TDensityResult {
     int Density = 0;
@@ -44,6 +58,8 @@ struct TDensityResult {
     std::string RunName;
     // The tests the child was to run, in its order, each with its outcome.
     std::vector<TPairResult> Tests;
+    // The forms its tests pictured, in order (only when the child pictured into a folder).
+    std::vector<TPairPicture> Pictures;
     // Why the child's run is incomplete or unusable, one sentence ("The run at 96 dpi was
     // killed by signal SIGSEGV (Segmentation fault)."); empty when it ended normally.
     std::string Problem;

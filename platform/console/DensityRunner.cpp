@@ -1,13 +1,18 @@
 #include "platform/console/DensityRunner.h"
 
 #include "platform/console/ChildRun.h"
+#include "platform/console/DensityHtml.h"
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityMatrix.h"
 #include "platform/console/EventReport.h"
+#include "platform/console/PrivateFolder.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/report/HtmlReport.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -20,7 +25,7 @@ namespace {
 
 // Options only the parent acts on; everything else (the filter above all) goes to each child.
 constexpr std::string_view ParentOnly[] = {
-    "--densities=", "--jobs=", "--timeout=", "--xml=", "--brief", "--list", "--events"};
+    "--densities=", "--jobs=", "--timeout=", "--xml=", "--html=", "--brief", "--list", "--events"};
 
 // Variables only the parent answers for: a child writes no report, shards nothing by
 // itself and touches no status file.
@@ -69,6 +74,16 @@ void FillBrokenRun(TDensityResult& result, const std::vector<TPairResult>& expec
     }
 }
 
+// Runs the children, which catch the ending signals themselves, with those signals let
+// through when they are held; a signal that came while held is returned instead.
+int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::function<void()>& work) {
+    if (!held) {
+        work();
+        return 0;
+    }
+    return held->Let(work);
+}
+
 } // namespace
 
 std::vector<std::string> ChildArguments(std::span<const std::string_view> arguments) {
@@ -100,11 +115,30 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
                    const std::string& program, std::ostream& out, std::ostream& err) {
-    // The report's path and the shard status files checked before any child starts.
+    // The reports' paths and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
+    std::optional<sys::TOutputFile> html;
     if (!options.List) {
         try {
             files.emplace(options);
+            if (!options.HtmlPath.empty()) {
+                html.emplace(options.HtmlPath);
+            }
+        } catch (const sys::Exception& problem) {
+            SayProblem(err, problem.what());
+            return ExitUsage;
+        }
+    }
+    // The HTML report needs each child's pictures: in the user's --pictures folder (each
+    // name holds its density, so the children never write the same file), else in a folder
+    // of this run's own that no signal leaves behind.
+    std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
+    std::optional<TPrivateFolder> privateFolder;
+    std::string picturesFolder = options.PicturesDir;
+    if (html && picturesFolder.empty()) {
+        try {
+            held.emplace();
+            picturesFolder = privateFolder.emplace().Path();
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
             return ExitUsage;
@@ -114,7 +148,10 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         parentEnvironment.push_back(*entry);
     }
-    const std::vector<std::string> baseArguments = ChildArguments(arguments);
+    std::vector<std::string> baseArguments = ChildArguments(arguments);
+    if (privateFolder) {
+        baseArguments.push_back("--pictures=" + privateFolder->Path());
+    }
     const std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
     TChildRunSettings settings;
     settings.Program = program;
@@ -129,7 +166,11 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             TChildJob list{0, baseArguments, environment, true};
             list.Arguments.push_back("--events");
             list.Arguments.push_back("--list");
-            TChildRunOutcome listed = RunChildren({list}, settings);
+            TChildRunOutcome listed;
+            if (const int signal =
+                    RunLettingSignals(held, [&] { listed = RunChildren({list}, settings); })) {
+                return 128 + signal;
+            }
             if (listed.Interrupted != 0) {
                 return 128 + listed.Interrupted;
             }
@@ -193,7 +234,11 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
                 out.flush();
             };
         }
-        TChildRunOutcome run = RunChildren(jobs, settings);
+        TChildRunOutcome run;
+        if (const int signal =
+                RunLettingSignals(held, [&] { run = RunChildren(jobs, settings); })) {
+            return 128 + signal;
+        }
         if (run.Interrupted != 0) {
             return 128 + run.Interrupted; // nothing written: the report is made at the end
         }
@@ -234,6 +279,16 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             out.flush();
         } else {
             PrintDensityMatrix(out, results, options.Brief, order);
+        }
+        if (html) {
+            // A report that cannot be written is one sentence; the run's other outputs and
+            // its exit code stand.
+            try {
+                html->Commit(
+                    report::HtmlReport(DensityReportRuns(results, picturesFolder, err), runName));
+            } catch (const sys::Exception& problem) {
+                SayProblem(err, problem.what());
+            }
         }
         if (sys::TOutputFile* report = files->Report()) {
             report->Commit(DensityJUnitReport(results, runName));

@@ -80,6 +80,11 @@ template <class T> std::optional<T> Number(std::string_view text) {
     return value && *value >= 0 ? value : std::nullopt;
 }
 
+// A name in the pictures folder, or none (empty): never a path that leads elsewhere.
+bool FileName(std::string_view name) {
+    return name.find('/') == std::string_view::npos && name != "." && name != "..";
+}
+
 } // namespace
 
 bool TEventReader::Fail(const std::string& what) {
@@ -189,6 +194,7 @@ void TEventReader::Line(std::string_view line) {
                  result_.Tests[ended_].Name);
         } else {
             running_ = static_cast<std::ptrdiff_t>(ended_);
+            pictureOf_ = -1;
         }
     } else if (kind == "failure" || kind == "error") {
         if (!expect(4)) {
@@ -225,6 +231,45 @@ void TEventReader::Line(std::string_view line) {
             }
             running_ = -1;
             ++ended_;
+        }
+    } else if (kind == "picture") {
+        if (!expect(4)) {
+            return;
+        }
+        const std::ptrdiff_t test =
+            running_ >= 0 ? running_ : static_cast<std::ptrdiff_t>(ended_) - 1;
+        if (test < 0) {
+            Fail("\"picture\" before any test started");
+        } else if (fields[1].empty()) {
+            Fail("\"picture\" names no picture");
+        } else if (!FileName(fields[1]) || !FileName(fields[2]) || !FileName(fields[3])) {
+            Fail("\"picture\" names a file outside its folder");
+        } else {
+            result_.Pictures.push_back({static_cast<std::size_t>(test),
+                                        fields[0],
+                                        fields[1],
+                                        fields[2],
+                                        fields[3],
+                                        {},
+                                        {},
+                                        false});
+            pictureOf_ = test;
+        }
+    } else if (kind == "warning" || kind == "reference") {
+        if (!expect(kind == "warning" ? 1 : 2)) {
+            return;
+        }
+        const std::ptrdiff_t test =
+            running_ >= 0 ? running_ : static_cast<std::ptrdiff_t>(ended_) - 1;
+        if (pictureOf_ < 0 || pictureOf_ != test) {
+            Fail("\"" + std::string(kind) + "\" with no picture of its test before it");
+        } else if (kind == "warning") {
+            result_.Pictures.back().Warnings.push_back(fields[0]);
+        } else if (fields[0] != "ok" && fields[0] != "failed") {
+            Fail("\"" + fields[0] + "\" is neither ok nor failed");
+        } else {
+            result_.Pictures.back().Reference = fields[1];
+            result_.Pictures.back().ReferenceFailed = fields[0] == "failed";
         }
     } else if (kind == "done") {
         if (!expect(0)) {

@@ -20,7 +20,7 @@ std::optional<std::string> UnescapeEventField(std::string_view field);
 
 class TEventReader {
 public:
-    // Fills `result` (its RunName and Tests); the result must outlive the reader.
+    // Fills `result` (its RunName, Tests and Pictures); the result must outlive the reader.
     explicit TEventReader(TDensityResult& result)
         : result_(result) {}
 
@@ -53,6 +53,7 @@ private:
     std::size_t lineNumber_ = 0;
     std::size_t ended_ = 0;
     std::ptrdiff_t running_ = -1;
+    std::ptrdiff_t pictureOf_ = -1; // the test whose picture came last, or -1
     bool root_ = false;
     bool planned_ = false;
     bool done_ = false;

@@ -56,6 +56,20 @@ void WriteEventListing(std::ostream& out, std::string_view runName,
     out.flush();
 }
 
+void WritePictureEvents(std::ostream& out, const TPictureEvent& picture) {
+    out << "picture\t" << EscapeEventField(picture.Form) << '\t'
+        << EscapeEventField(picture.Picture) << '\t' << EscapeEventField(picture.Overlay) << '\t'
+        << EscapeEventField(picture.Diff) << '\n';
+    for (const std::string& warning : picture.Warnings) {
+        out << "warning\t" << EscapeEventField(warning) << '\n';
+    }
+    if (!picture.Reference.empty()) {
+        out << "reference\t" << (picture.ReferenceFailed ? "failed" : "ok") << '\t'
+            << EscapeEventField(picture.Reference) << '\n';
+    }
+    out.flush();
+}
+
 void TEventWriter::StartRun(const ITest&, int) {
     WritePlan(out_, runName_, plan_);
     out_.flush();

@@ -14,6 +14,18 @@
 //     done                            the run is complete
 //     listed                          in place of the tests and "done": a listing (--list)
 //
+// A run that pictures forms into a folder (--pictures) says, once each test's time was
+// taken (after its "end", before the next "start"), what the test started last pictured:
+//
+//     picture FORM  PICTURE  OVERLAY  DIFF   the files written, names in the pictures folder
+//                                            (OVERLAY or DIFF empty when not written)
+//     warning TEXT                           a layout warning of the form pictured last
+//     reference  ok|failed  TEXT             what comparing it with its reference found
+//
+// A reader that does not show pictures may skip these three kinds. (The parent of a run at
+// several densities with --html and no --pictures gives its children a folder of its own,
+// removed when the run ends.)
+//
 // A run at several densities (--densities --events) forwards each sound line of each child
 // as it comes, after the density, and ends with the densities whose runs broke:
 //
@@ -68,6 +80,19 @@ private:
     std::string runName_;
     std::vector<TPlanned> plan_;
 };
+
+// What one pictured form adds to the report: a "picture" line, then its warnings and its
+// reference's verdict.
+struct TPictureEvent {
+    std::string Form;
+    std::string Picture; // file names in the pictures folder
+    std::string Overlay;
+    std::string Diff;
+    std::vector<std::string> Warnings;
+    std::string Reference; // empty when no reference was compared
+    bool ReferenceFailed = false;
+};
+void WritePictureEvents(std::ostream& out, const TPictureEvent& picture);
 
 // A listing (--list --events): the header, the run's name, the plan and "listed".
 void WriteEventListing(std::ostream& out, std::string_view runName,

@@ -31,10 +31,12 @@ TConsolePictures::TConsolePictures(const TOptions& options)
 
 TConsolePictures::~TConsolePictures() = default;
 
-TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostream& err) {
+TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostream& err,
+                                                    std::ostream* events) {
     if (!enabled_) {
         return {};
     }
+    settings_.Events = events;
     if (const std::string problem = PinPictureLook(); !problem.empty()) {
         err << problem << '\n';
     }

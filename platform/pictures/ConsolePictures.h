@@ -24,8 +24,10 @@ public:
     TConsolePictures& operator=(const TConsolePictures&) = delete;
 
     // Once the application object exists: the pinned look, and what the run adds. The
-    // extras refer to this object, which must outlive the run.
-    TextTestRunner::TRunExtras Extras(std::ostream& out, std::ostream& err);
+    // extras refer to this object, which must outlive the run. With `events` (the event
+    // report's stream, --events) each picture written is told there too.
+    TextTestRunner::TRunExtras Extras(std::ostream& out, std::ostream& err,
+                                      std::ostream* events = nullptr);
 
 private:
     // Writes the HTML report when the run ends; a report that cannot be written is one

@@ -1,5 +1,6 @@
 #include "platform/pictures/FormCapture.h"
 
+#include "platform/console/EventReport.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/PictureCompare.h"
 #include "platform/system/NumberText.h"
@@ -140,14 +141,16 @@ void TFormCapture::Fail(const std::string& message) {
     result_.AddFailure(const_cast<ITest&>(*current_), failure);
 }
 
-void TFormCapture::Write(const std::string& folder, const std::string& name,
+bool TFormCapture::Write(const std::string& folder, const std::string& name,
                          const QByteArray& png) {
     const std::string path = Join(folder, name);
     try {
         sys::TOutputFile file(path);
         file.Commit(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        return true;
     } catch (const sys::Exception& problem) {
         err_ << problem.what() << '\n';
+        return false;
     }
 }
 
@@ -221,11 +224,16 @@ void TFormCapture::Keep(TPending& pending) {
     if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
         png = Encoded(pending.Picture);
     }
+    TextTestRunner::TPictureEvent event;
     if (!settings_.Folder.empty() || keep) {
         const QByteArray overlay = EncodePng(pending.Overlay);
         if (!settings_.Folder.empty()) {
-            Write(settings_.Folder, name + ".png", png);
-            Write(settings_.Folder, name + ".overlay.png", overlay);
+            if (Write(settings_.Folder, name + ".png", png)) {
+                event.Picture = name + ".png";
+            }
+            if (Write(settings_.Folder, name + ".overlay.png", overlay)) {
+                event.Overlay = name + ".overlay.png";
+            }
         }
         if (keep) {
             pending.Shot.Png = png.toStdString();
@@ -237,12 +245,19 @@ void TFormCapture::Keep(TPending& pending) {
     }
     if (!pending.Diff.isNull() && (!settings_.Folder.empty() || keep)) {
         const QByteArray diff = EncodePng(pending.Diff);
-        if (!settings_.Folder.empty()) {
-            Write(settings_.Folder, name + ".diff.png", diff);
+        if (!settings_.Folder.empty() && Write(settings_.Folder, name + ".diff.png", diff)) {
+            event.Diff = name + ".diff.png";
         }
         if (keep) {
             pending.Shot.DiffPng = diff.toStdString();
         }
+    }
+    if (settings_.Events && !event.Picture.empty()) {
+        event.Form = pending.Shot.Form;
+        event.Warnings = pending.Shot.Warnings;
+        event.Reference = pending.Shot.Reference;
+        event.ReferenceFailed = pending.Shot.ReferenceFailed;
+        TextTestRunner::WritePictureEvents(*settings_.Events, event);
     }
     if (keep) {
         pictures_.push_back(std::move(pending.Shot));

@@ -31,6 +31,9 @@ struct TCaptureSettings {
     bool CheckLayout = true;
     bool LayoutFails = false; // each layout warning fails its test
     bool KeepForReport = false;
+    // Where the event report goes (--events): each picture written to Folder is told there,
+    // for a parent that builds the report of several densities. Null for none.
+    std::ostream* Events = nullptr;
 };
 
 // Makes the folders to write, checks the folder to read. Raises sys::Exception with one
@@ -70,7 +73,8 @@ public:
 private:
     void Capture(ui::TForm& form);
     void Fail(const std::string& message);
-    void Write(const std::string& folder, const std::string& name, const QByteArray& png);
+    // Whether the file was written (else the reason is said on the error stream).
+    bool Write(const std::string& folder, const std::string& name, const QByteArray& png);
     void Say(const std::string& line);
     // A form pictured during the test, written once the test has ended.
     struct TPending {

@@ -25,7 +25,7 @@ th{background:#f2f2f2}.matrix td.cell{white-space:nowrap}
 .cell svg{width:14px;height:14px;vertical-align:-2px;margin-right:4px}
 .pass{color:#1e7b34}.fail{color:#b3261e}.error{color:#a45a00}.notrun{color:#6b6b6b}
 .time{color:#555;font-size:12px;margin-left:6px}
-.summary li{margin:2px 0}
+.summary li{margin:2px 0}.broken svg{width:14px;height:14px;vertical-align:-2px;margin-right:4px}
 .shots{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}
 figure{margin:0}figcaption{font-size:12px;color:#444}
 .pic{background-size:100% 100%;background-repeat:no-repeat;border:1px solid #999;image-rendering:auto}
@@ -76,7 +76,8 @@ std::string Milliseconds(double ms) {
 // several tests) then costs its bytes once.
 class TPictureTable {
 public:
-    // The class name of `png`; empty for no picture.
+    // The class name of `png`, which must outlive the table (the report's own pictures do);
+    // empty for no picture.
     std::string ClassOf(const std::string& png) {
         if (png.empty()) {
             return {};
@@ -91,7 +92,9 @@ public:
     const std::string& Css() const { return css_; }
 
 private:
-    std::map<std::string, std::string> classes_;
+    // Keyed by the pictures' own bytes, not copies: a report of several densities would
+    // otherwise hold each picture twice.
+    std::map<std::string_view, std::string> classes_;
     std::string css_;
 };
 
@@ -143,6 +146,12 @@ private:
                      " failed, " + std::to_string(errors) + " errors" +
                      (notRun ? ", " + std::to_string(notRun) + " not run" : "") + " (" +
                      Milliseconds(ms) + ")</li>\n";
+            if (!run.Problem.empty()) {
+                body_ += "<li class=\"broken error\" data-problem=\"" +
+                         std::to_string(run.Density) + "\">" + ErrorShape + "<b>" +
+                         std::to_string(run.Density) + " ppi</b>: " + EscapeHtml(run.Problem) +
+                         "</li>\n";
+            }
         }
         body_ += "</ul>\n";
     }

@@ -7,7 +7,10 @@
 
 #include "platform/testing/TestFramework.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -44,9 +47,15 @@ struct TFormPicture {
 
 struct TDensityRun {
     int Density = 0;
+    // Why this density's run broke (a child that crashed or timed out), or empty.
+    std::string Problem;
     std::vector<TTestRow> Tests;
     std::vector<TFormPicture> Pictures;
 };
+
+// A PNG picture's width and height as its header (the IHDR chunk) gives them; nothing when
+// the bytes are no PNG.
+std::optional<std::pair<int, int>> PngSize(std::string_view png);
 
 // The rows of a run at one density from its result, in the order the tests ran. Paths in
 // `chosen` that have no record (the run stopped first) are added as not run.

@@ -2,7 +2,9 @@
 # The HTML report in a real browser: the console program writes it at 96 pixels per inch
 # with its pictures, headless Chromium renders it (the screenshot must not be blank) and
 # dumps its DOM, which must hold a matrix cell for every test that ran and, for every form
-# pictured, its picture and overlay at real and physical size.
+# pictured, its picture and overlay at real and physical size. Then the same for one report
+# of a run at 96, 120, 144 and 192 (--densities): every (density, test) cell, every
+# density's pictures of every form, and the overlay switch that needs no script.
 # Usage: html_report.sh CONSOLE_PROGRAM
 set -u
 PROGRAM=$1
@@ -54,3 +56,44 @@ done
 [ "$pictured" -ge 6 ] || fail "only $pictured forms pictured"
 grep -q '<script' "$work/dom.html" && fail "the report has a script"
 echo "PASS: the report rendered ($colours colours) with $(wc -l <<<"$tests") matrix cells and $pictured forms"
+
+# One report for four densities, its pictures kept in the run's own folder.
+densities="96 120 144 192"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work TMPDIR=$work "$PROGRAM" --densities=96,120,144,192 \
+    --jobs=2 --brief --html="$work/all.html" >"$work/all.log" 2>&1
+code=$?
+[ "$code" -eq 1 ] || fail "--densities: exit code $code, expected 1: $(cat "$work/all.log")"
+[ -s "$work/all.html" ] || fail "--densities: no report written"
+ls "$work" | grep -q '^TestProgramConsole-' && fail "--densities: the private pictures folder was left"
+run_browser --window-size=1200,1600 --screenshot="$work/all.png" "file://$work/all.html" \
+    >/dev/null || fail "the browser could not render the all-densities report"
+colours=$(identify -format '%k' "$work/all.png")
+[ "$colours" -gt 200 ] || fail "the all-densities screenshot looks blank ($colours colours)"
+run_browser --dump-dom "file://$work/all.html" >"$work/all-dom.html" ||
+    fail "the browser could not load the all-densities report"
+cells=0
+while read -r test; do
+    for d in $densities; do
+        shown=$(grep -o "data-test=\"$test\" data-density=\"$d\"" "$work/all-dom.html" | wc -l)
+        [ "$shown" -eq 1 ] || fail "$test at $d has $shown matrix cells, expected 1"
+        cells=$((cells + 1))
+    done
+done <<<"$tests"
+# Every form pictured at 96 above, at every density (TestFuncScale shows its form only away
+# from the design density 120): picture and overlay, real and physical size.
+for picture in "$work"/pictures/*@96.png; do
+    case "$picture" in *.overlay.png | *.diff.png) continue ;; esac
+    test=$(basename "$picture" @96.png)
+    for d in $densities; do
+        [ "$test@$d" = "TTestUnitAppl.TestFuncScale@120" ] && continue
+        shown=$(grep -o "data-picture=\"$test@$d\"" "$work/all-dom.html" | wc -l)
+        [ "$shown" -eq 4 ] || fail "$test at $d is shown $shown times in the all-densities report"
+    done
+done
+for d in $densities; do
+    grep -q "data-warning=\"$d\"" "$work/all-dom.html" || fail "no layout warning at $d"
+done
+overlays=$(grep -c 'class="toggle"' "$work/all-dom.html")
+[ "$overlays" -ge 6 ] || fail "only $overlays overlay switches"
+grep -q '<script' "$work/all-dom.html" && fail "the all-densities report has a script"
+echo "PASS: the all-densities report rendered ($colours colours) with $cells matrix cells and $overlays forms"

@@ -1,6 +1,7 @@
 // libFuzzer harness for the event report a parent reads from its children: any bytes, cut
 // into two pieces anywhere, are read without a crash into a record that keeps to its plan;
-// and any text written as a field comes back unchanged.
+// the pictures it names belong to tests that started and lie in their folder; and any text
+// written as a field comes back unchanged.
 
 #include "platform/console/EventReader.h"
 #include "platform/console/EventReport.h"
@@ -53,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (reader.Running() >= 0 && static_cast<std::size_t>(reader.Running()) != ended) {
         std::abort();
+    }
+    // Each picture belongs to a test that started and names files in its folder only: the
+    // parent reads them by these names.
+    const std::size_t started = ended + (reader.Running() >= 0 ? 1 : 0);
+    for (const TPairPicture& picture : result.Pictures) {
+        if (picture.Test >= started || picture.Picture.empty()) {
+            std::abort();
+        }
+        for (const std::string* name : {&picture.Picture, &picture.Overlay, &picture.Diff}) {
+            if (name->find('/') != std::string::npos || *name == "." || *name == "..") {
+                std::abort();
+            }
+        }
     }
     // Done, every test has ended; a line after "done" makes the report malformed (the parent
     // then calls the density broken), which is the one way to be both.

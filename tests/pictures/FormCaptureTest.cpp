@@ -108,6 +108,29 @@ TEST_F(FormCapture, LayoutWarningsAreSaidAndNotedOrFailTheTest) {
     EXPECT_EQ(failed.Failures[0].TestName, "TestClosesForm");
 }
 
+// A child of a run at several densities tells its parent each picture it wrote, by name in
+// its folder, with the form's warnings and what its reference comparison found.
+TEST_F(FormCapture, WithAnEventStreamEachWrittenPictureIsToldThere) {
+    pictures::TCaptureSettings settings;
+    settings.Folder = dir_.path().toStdString() + "/pictures";
+    settings.CompareFolder = dir_.path().toStdString();
+    pictures::PrepareFolders(settings);
+    std::ostringstream events;
+    settings.Events = &events;
+    const TRun run = Run(Overlapping, settings);
+    const std::string at = std::to_string(density_);
+    const std::string name = "TPictureCase.TestClosesForm@" + at;
+    EXPECT_EQ(events.str(), "picture\tTFixtureForm\t" + name + ".png\t" + name +
+                                ".overlay.png\t\n"
+                                "warning\tTFixtureForm.Edit1 at " +
+                                at +
+                                " ppi: overlaps a sibling: overlaps Edit2 by "
+                                "10 × 24 px at (100, 10)\n"
+                                "reference\tok\tTFixtureForm has no reference picture at " +
+                                at + " ppi: " + File(settings.CompareFolder) + "\n");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(File(settings.Folder))));
+}
+
 TEST_F(FormCapture, AReferenceRecordedComparesCleanAndAChangeFailsWithTheCount) {
     pictures::TCaptureSettings record;
     record.RecordFolder = dir_.path().toStdString();
@@ -209,6 +232,9 @@ TEST(PictureFolders, TestPathsBecomePlainFileNames) {
     EXPECT_NE(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a_b"));
     EXPECT_NE(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a:b"));
     EXPECT_EQ(pictures::FileNameOf("T.a b"), pictures::FileNameOf("T.a b")) << "stable";
+    // The density after the one '@' of "<Test>@<density>.png" keeps the densities of a run at
+    // several apart in one folder, even for a test whose own name looks like a density's.
+    EXPECT_EQ(pictures::FileNameOf("T.Test@96").find('@'), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The HTML report: every (test, density) cell with its outcome's word, a test missing at a
 // density shown as not run, failures escaped, each distinct picture carried once, the
-// physical size computed from the density, and nothing a browser would have to fetch or run.
+// physical size computed from the density, a broken density's problem, and nothing a browser
+// would have to fetch or run; a PNG's size read from its header.
 
 #include "platform/report/HtmlReport.h"
 
@@ -107,6 +108,43 @@ TEST(HtmlReport, ShowsWarningsAndReferencesAndNeedsNothingFromOutside) {
     EXPECT_EQ(html.find("<link"), std::string::npos);
     // The overlay is a check box and CSS away.
     EXPECT_NE(html.find(".toggle:checked~.views .over{display:block}"), std::string::npos);
+}
+
+TEST(HtmlReport, ABrokenDensityShowsItsProblemAtTheTop) {
+    std::vector<TDensityRun> runs = TwoDensities();
+    runs[1].Problem = "The run at 192 dpi was killed by signal SIGSEGV <core>.";
+    const std::string html = HtmlReport(runs, "run");
+    const std::size_t problem = html.find("data-problem=\"192\">" + std::string("<svg"));
+    ASSERT_NE(problem, std::string::npos);
+    EXPECT_LT(problem, html.find("<table class=\"matrix\">"));
+    EXPECT_NE(html.find("SIGSEGV &lt;core&gt;.</li>"), std::string::npos);
+    EXPECT_EQ(Count(html, "data-problem="), 1u);
+}
+
+// A picture's size from its header, as the parent of a run at several densities reads it
+// without decoding the picture.
+TEST(PngSize, ReadsTheHeaderAndRefusesWhatIsNoPng) {
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const auto png = [&](const std::string& chunk, const std::string& size) {
+        return signature + std::string("\0\0\0\x0d", 4) + chunk + size +
+               std::string("\x08\x06\0\0\0", 5);
+    };
+    const std::string size624x370("\0\0\x02\x70\0\0\x01\x72", 8);
+    EXPECT_EQ(PngSize(png("IHDR", size624x370)), (std::pair{624, 370}));
+    EXPECT_EQ(PngSize(png("IHDR", std::string("\x7f\xff\xff\xff\0\0\0\x01", 8))),
+              (std::pair{0x7fffffff, 1}));
+    const std::string bad[] = {
+        "",
+        signature,
+        png("IHDR", size624x370).substr(0, 23),                // cut in the height
+        "GIF89a" + png("IHDR", size624x370).substr(6),         // another format
+        png("IDAT", size624x370),                              // no header chunk first
+        png("IHDR", std::string("\0\0\0\0\0\0\x01\x72", 8)),   // no width
+        png("IHDR", std::string("\x80\0\0\0\0\0\x01\x72", 8)), // beyond the format
+    };
+    for (const std::string& bytes : bad) {
+        EXPECT_FALSE(PngSize(bytes)) << bytes.size();
+    }
 }
 
 TEST(HtmlReport, Base64MatchesRfc4648) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -196,13 +197,16 @@ TEST(ChildRun, AProgramThatCannotBeStartedIsOneSentence) {
 TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
     QTemporaryDir pids;
     QTemporaryDir reports;
+    QTemporaryDir temporary; // where the HTML report's private pictures folder goes
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("FAKE_CHILD", "96=hang,120=hang");
     environment.insert("FAKE_CHILD_PIDS", pids.path());
+    environment.insert("TMPDIR", temporary.path());
     QProcess parent;
     parent.setProcessEnvironment(environment);
     parent.start(PARENT_PROBE,
-                 {"--densities=96,120,144", "--jobs=3", "--xml=" + reports.filePath("report.xml")});
+                 {"--densities=96,120,144", "--jobs=3", "--xml=" + reports.filePath("report.xml"),
+                  "--html=" + reports.filePath("report.html")});
     ASSERT_TRUE(parent.waitForStarted());
     // Wait until the hanging children are in their second test.
     for (int i = 0; i < 500 && QDir(pids.path()).entryList(QDir::Files).size() < 3; ++i) {
@@ -221,6 +225,9 @@ TEST(ParentProbe, CtrlCEndsEveryChildAndLeavesNothingBehind) {
     EXPECT_TRUE(
         QDir(reports.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         << QDir(reports.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(
+        QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "the private pictures folder is gone";
 }
 
 TEST(ParentProbe, EventsNameABrokenRunAtTheEnd) {
@@ -246,13 +253,29 @@ TEST(ParentProbe, BrokenChildrenGiveExitCode1AndTheirDensitiesInTheReport) {
     QProcess parent;
     parent.setProcessEnvironment(environment);
     parent.start(PARENT_PROBE,
-                 {"--densities=96,120", "--brief", "--xml=" + reports.filePath("report.xml")});
+                 {"--densities=96,120", "--brief", "--xml=" + reports.filePath("report.xml"),
+                  "--html=" + reports.filePath("report.html")});
     ASSERT_TRUE(parent.waitForFinished(20000));
     EXPECT_EQ(parent.exitCode(), 1);
     const QString out = parent.readAllStandardOutput();
     EXPECT_TRUE(out.contains("ERROR TFake.TestB at 96 dpi")) << out.toStdString();
     EXPECT_TRUE(out.contains("120 dpi: OK: 3 tests")) << out.toStdString();
     EXPECT_TRUE(QFile::exists(reports.filePath("report.xml")));
+
+    // The HTML report shows the broken density's problem beside the one that stood.
+    QFile html(reports.filePath("report.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(page.contains(
+        QRegularExpression("data-problem=\"96\">.*The run at 96 dpi was killed by signal SIGSEGV")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains("data-problem=\"120\""));
+    EXPECT_TRUE(
+        page.contains("class=\"cell error\" data-test=\"TFake.TestB\" data-density=\"96\""));
+    EXPECT_TRUE(
+        page.contains("class=\"cell pass\" data-test=\"TFake.TestB\" data-density=\"120\""));
+    EXPECT_TRUE(
+        page.contains("class=\"cell error\" data-test=\"TFake.TestC\" data-density=\"96\""));
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 // TestProgramConsole --densities as CI starts it: the matrix over the program's suite, the
-// one JUnit report read back with an XML reader (every density and test pair once), the
+// one JUnit report read back with an XML reader (every density and test pair once), the one
+// HTML report (every cell, each density's pictures, warnings and reference verdicts), the
 // pairs listed and split over shards, and bad input refused before anything is written.
 
+#include "../../common/Files.h"
 #include "../ConsoleRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -208,6 +213,161 @@ TEST(DensitiesProgram, EventsComeByDensityAsTheyCome) {
     EXPECT_EQ(failures["120"], 0);
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The width in CSS pixels at which the report shows a test's form at a density, at its real
+// pixel size ("real") or at one physical size ("physical"); 0 when it is not shown.
+int ShownWidth(const std::string& html, const std::string& test, int density, const char* kind) {
+    const std::string at = std::to_string(density);
+    const QRegularExpression shown(QString::fromStdString(
+        "plain " + std::string(kind) + "\" role=\"img\" aria-label=\"TtestForm of " + test +
+        " at " + at + " ppi\" data-picture=\"" + test + "@" + at + "\" style=\"width:(\\d+)px"));
+    const QRegularExpressionMatch match = shown.match(QString::fromStdString(html));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// One report for every density: each (density, test) cell once, each form's picture at each
+// density (larger at the higher one, the same at one physical size), the layout warnings of
+// each density, the failures with their places; with --pictures the files stay there too,
+// without it nothing is left in the temporary folder.
+TEST(DensitiesProgram, OneHtmlReportShowsEveryDensity) {
+    const std::vector<std::string> listed = Lines(Start({"--list"}).out);
+    ASSERT_EQ(listed.size(), 8u);
+    for (const bool userPictures : {false, true}) {
+        SCOPED_TRACE(userPictures ? "with --pictures" : "without --pictures");
+        QTemporaryDir folder;
+        QTemporaryDir temporary;
+        const QString html = folder.filePath("all.html");
+        QStringList arguments = {"--densities=96,144", "--brief", "--html=" + html,
+                                 "--xml=" + folder.filePath("all.xml")};
+        if (userPictures) {
+            arguments << "--pictures=" + folder.filePath("pictures");
+        }
+        const TResult run = Start(arguments, {{"TMPDIR", temporary.path()}});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err; // TestDsgnVsRtmPPI away from 120
+        EXPECT_EQ(run.err, "");
+        const std::string page = ReadFile(html.toStdString());
+        ASSERT_FALSE(page.empty());
+        for (const int density : {96, 144}) {
+            const std::string at = std::to_string(density);
+            for (const std::string& test : listed) {
+                EXPECT_EQ(Count(page, "data-test=\"" + test + "\" data-density=\"" + at + "\""), 1u)
+                    << test << " at " << density;
+            }
+            EXPECT_TRUE(Contains(page, "<td>" + at +
+                                           " ppi</td><td>TTestUnitAppl.TestDsgnVsRtmPPI</td><td>"
+                                           "failure</td><td>TestFramework::ETestFailure</td><td>"
+                                           "Design time PixelsPerInch not " +
+                                           at + " DPI</td><td>suite/scalingTests.cpp:"));
+            // Every constraint test's form, at its own density.
+            EXPECT_GT(ShownWidth(page, "TTestUnitAppl.TestScaleEdit", density, "real"), 0);
+            EXPECT_TRUE(Contains(page, "data-warning=\"" + at + "\">TtestForm.Edit1 at " + at +
+                                           " ppi: size outside its constraints: width "));
+            // The five constraint tests' form and the modal form of TestFuncScale.
+            for (const char* kind : {".png", ".overlay.png"}) {
+                EXPECT_EQ(QDir(folder.filePath("pictures"))
+                              .entryList({QString("*@%1%2").arg(density).arg(kind)}, QDir::Files)
+                              .size(),
+                          userPictures ? 6 : 0);
+            }
+        }
+        // The same form 1.5 times as many pixels at 144, and as large at one physical size.
+        const int real96 = ShownWidth(page, "TTestUnitAppl.TestScaleEdit", 96, "real");
+        const int real144 = ShownWidth(page, "TTestUnitAppl.TestScaleEdit", 144, "real");
+        EXPECT_NEAR(real144, real96 * 3 / 2, 3);
+        EXPECT_NEAR(ShownWidth(page, "TTestUnitAppl.TestScaleEdit", 144, "physical"),
+                    ShownWidth(page, "TTestUnitAppl.TestScaleEdit", 96, "physical"), 3);
+        // Label1 overlaps Edit1 at 96 only: each density's own warnings.
+        EXPECT_TRUE(Contains(page, "data-warning=\"96\">TtestForm.Label1 at 96 ppi: overlaps"));
+        EXPECT_FALSE(Contains(page, "TtestForm.Label1 at 144 ppi"));
+        EXPECT_EQ(Count(page, "data:image/png;base64,iVBORw0KGgo"),
+                  Count(page, "{background-image"));
+        EXPECT_TRUE(QDir(temporary.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .filter("TestProgramConsole")
+                        .isEmpty())
+            << "the private pictures folder is gone";
+        EXPECT_EQ(ReadReport(folder.filePath("all.xml")).pairs.size(), 16u);
+    }
+}
+
+// References recorded by a run at several densities and compared by the next: the report
+// shows each density's verdict and, where a picture changed, its diff beside it.
+TEST(DensitiesProgram, TheHtmlReportShowsEachDensitysReferenceVerdictAndDiff) {
+    QTemporaryDir folder;
+    const QString references = folder.filePath("references");
+    const QStringList chosen = {"--densities=96,144", "--brief", "--filter=*ScaleEdit"};
+    ASSERT_EQ(Start(chosen + QStringList{"--pictures-record=" + references}).exitCode, 0);
+    const QString changed = references + "/TTestUnitAppl.TestScaleEdit@144.png";
+    QImage picture(changed);
+    ASSERT_FALSE(picture.isNull());
+    QPainter(&picture).fillRect(0, 0, 40, 30, Qt::magenta);
+    ASSERT_TRUE(picture.save(changed));
+
+    const QString html = folder.filePath("all.html");
+    const TResult run =
+        Start(chosen + QStringList{"--pictures-compare=" + references, "--html=" + html});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "TtestForm differs from its reference at 144 ppi: 1200 pixels"))
+        << run.out;
+    const std::string page = ReadFile(html.toStdString());
+    EXPECT_TRUE(Contains(page, "class=\"refok\">TtestForm matches its reference at 96 ppi: 0 "
+                               "pixels (0.00 %) differ</li>"));
+    EXPECT_TRUE(Contains(page, "class=\"refbad\">TtestForm differs from its reference at 144 "
+                               "ppi: 1200 pixels"));
+    const auto diffAt = [&](const char* density) {
+        return Contains(page, std::string(" diff\" role=\"img\" aria-label=\"TtestForm of "
+                                          "TTestUnitAppl.TestScaleEdit at ") +
+                                  density + " ppi\"");
+    };
+    EXPECT_TRUE(diffAt("144"));
+    EXPECT_FALSE(diffAt("96"));
+}
+
+// A report that cannot be written when the run ends: one sentence naming it and why; the
+// matrix and the JUnit report are still written and the run's outcome decides the exit code.
+TEST(DensitiesProgram, AnHtmlReportThatCannotBeWrittenIsOneSentence) {
+    if (!QFile::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    QTemporaryDir folder;
+    const TResult run = Start({"--densities=96,120", "--brief", "--filter=*ScaleEdit",
+                               "--html=/dev/full", "--xml=" + folder.filePath("all.xml")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(Contains(run.err, "/dev/full")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Total: OK: 2 tests at 2 densities")) << run.out;
+    EXPECT_EQ(ReadReport(folder.filePath("all.xml")).pairs.size(), 2u);
+}
+
+// A window that shows the run as it goes gets each density's pictures and layout warnings
+// too, with the pictures' names in the folder it gave.
+TEST(DensitiesProgram, EventsTellEachDensitysPicturesAndWarnings) {
+    QTemporaryDir folder;
+    const TResult run = Start(
+        {"--densities=96,144", "--events", "--filter=*ScaleEdit", "--pictures=" + folder.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* density : {"96", "144"}) {
+        const std::string at = density;
+        const std::string name = "TTestUnitAppl.TestScaleEdit@" + at;
+        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\tpicture\tTtestForm\t" + name +
+                                          ".png\t" + name + ".overlay.png\t\n"))
+            << run.out;
+        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\twarning\tTtestForm.Edit1 at " + at +
+                                          " ppi: size outside its constraints: "))
+            << run.out;
+        EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromStdString(name + ".png"))));
+    }
+    EXPECT_TRUE(run.out.ends_with("\ndone\n"));
+}
+
 TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
     QTemporaryDir folder;
     const QString report = "--xml=" + folder.filePath("report.xml");
@@ -225,8 +385,8 @@ TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
         {"--densities=96,120", "--timeout=0", report},
         {"--jobs=2", report},
         {"--densities=96,120", "--xml=" + folder.filePath("report.xml/")},
-        // Each density's child would replace the others' report.
-        {"--densities=96,120", "--html=" + folder.filePath("report.html"), report},
+        // A report that cannot be written at all is found before any child starts.
+        {"--densities=96,120", "--html=" + folder.path(), report},
     };
     for (const QStringList& arguments : cases) {
         const TResult run = Start(arguments, {{"TEST_SHARD_STATUS_FILE", status}});

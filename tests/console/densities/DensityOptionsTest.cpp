@@ -69,10 +69,22 @@ TEST(DensityOptions, TheUsageNamesThem) {
 }
 
 TEST(DensityOptions, AChildGetsTheChoiceOfTestsButNotTheParentsOwnOptionsOrVariables) {
-    const std::vector<std::string_view> arguments = {
-        "--densities=96,120", "--filter=*Scale*", "--jobs=2", "--xml=out.xml", "--brief",
-        "--timeout=9",        "--list",           "--events"};
-    EXPECT_EQ(ChildArguments(arguments), (std::vector<std::string>{"--filter=*Scale*"}));
+    // The parent writes the one HTML report; the picture options go to every child.
+    const std::vector<std::string_view> arguments = {"--densities=96,120",
+                                                     "--filter=*Scale*",
+                                                     "--jobs=2",
+                                                     "--xml=out.xml",
+                                                     "--brief",
+                                                     "--timeout=9",
+                                                     "--list",
+                                                     "--events",
+                                                     "--html=all.html",
+                                                     "--pictures=p",
+                                                     "--layout-checks=fail",
+                                                     "--pictures-compare=r"};
+    EXPECT_EQ(ChildArguments(arguments),
+              (std::vector<std::string>{"--filter=*Scale*", "--pictures=p", "--layout-checks=fail",
+                                        "--pictures-compare=r"}));
 
     const char* const environment[] = {"PATH=/bin",
                                        "XML_OUTPUT_FILE=/tmp/x.xml",

@@ -117,6 +117,20 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
         {head + "start\tA\nend\t1", "line 6: the last line is cut off"},
         {head + "start\tA\x01\n", "line 5: a broken escape in field 2"},
         {head + std::string(2 << 20, 'x'), "line 5: a line longer than"},
+        {head + "picture\tF\ta.png\t\t\n", "line 5: \"picture\" before any test started"},
+        {head + "start\tA\npicture\tF\ta.png\t\n", "line 6: \"picture\" needs 4 fields"},
+        {head + "start\tA\npicture\tF\t\t\t\n", "line 6: \"picture\" names no picture"},
+        {head + "start\tA\npicture\tF\t../a.png\t\t\n", "line 6: \"picture\" names a file outside"},
+        {head + "start\tA\npicture\tF\ta.png\t/etc/x\t\n",
+         "line 6: \"picture\" names a file outside"},
+        {head + "start\tA\npicture\tF\ta.png\t\t..\n", "line 6: \"picture\" names a file outside"},
+        {head + "start\tA\nwarning\tclipped\n", "line 6: \"warning\" with no picture of its test"},
+        {head + "start\tA\npicture\tF\ta.png\t\t\nend\t1\nstart\tB\nwarning\tw\n",
+         "line 9: \"warning\" with no picture of its test"},
+        {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tmaybe\tx\n",
+         "line 7: \"maybe\" is neither ok nor failed"},
+        {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tok\n",
+         "line 7: \"reference\" needs 2 fields, not 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report.substr(0, 200));
@@ -131,6 +145,49 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
             EXPECT_TRUE(reader.Problem().starts_with(c.problem)) << reader.Problem();
         }
     }
+}
+
+// What a test pictured comes after its "end" and belongs to it; the next test's pictures
+// start afresh.
+TEST(EventReport, PicturesWarningsAndReferencesBelongToTheTestStartedLast) {
+    std::ostringstream report;
+    report << "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\nplan\tT\tC\n"
+           << "start\tA\nend\t1\n";
+    WritePictureEvents(report, {"TtestForm",
+                                "T.A@96.png",
+                                "T.A@96.overlay.png",
+                                "",
+                                {"Edit1 at 96 ppi:\ttoo wide", "Label1 overlaps"},
+                                "",
+                                false});
+    report << "start\tB\n";
+    // A form pictured while its test still runs belongs to it too (the modal form).
+    WritePictureEvents(report, {"TOther",
+                                "T.B-2@96.png",
+                                "",
+                                "T.B-2@96.diff.png",
+                                {},
+                                "TOther differs from its reference at 96 ppi",
+                                true});
+    report << "end\t1\nstart\tC\nend\t1\ndone\n";
+    const TDensityResult result = Read(report.str());
+    ASSERT_EQ(result.Pictures.size(), 2u);
+    const TPairPicture& a = result.Pictures[0];
+    EXPECT_EQ(a.Test, 0u);
+    EXPECT_EQ(a.Form, "TtestForm");
+    EXPECT_EQ(a.Picture, "T.A@96.png");
+    EXPECT_EQ(a.Overlay, "T.A@96.overlay.png");
+    EXPECT_EQ(a.Diff, "");
+    EXPECT_EQ(a.Warnings,
+              (std::vector<std::string>{"Edit1 at 96 ppi:\ttoo wide", "Label1 overlaps"}));
+    EXPECT_EQ(a.Reference, "");
+    const TPairPicture& b = result.Pictures[1];
+    EXPECT_EQ(b.Test, 1u);
+    EXPECT_EQ(b.Diff, "T.B-2@96.diff.png");
+    EXPECT_TRUE(b.Warnings.empty());
+    EXPECT_EQ(b.Reference, "TOther differs from its reference at 96 ppi");
+    EXPECT_TRUE(b.ReferenceFailed);
+    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Passed);
 }
 
 TEST(EventReport, FieldsEscapeEveryControlByte) {

@@ -1,0 +1,145 @@
+#include "platform/console/DensityHtml.h"
+
+#include "platform/console/TerminalText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TextTestRunner {
+
+namespace {
+
+// A picture a child wrote is a few kilobytes; anything far larger is not one of ours.
+constexpr off_t MaxPictureSize = 64 << 20;
+
+report::TOutcome OutcomeOf(TPairOutcome outcome) {
+    switch (outcome) {
+    case TPairOutcome::Passed:
+        return report::TOutcome::Passed;
+    case TPairOutcome::Failed:
+        return report::TOutcome::Failed;
+    case TPairOutcome::Error:
+        return report::TOutcome::Error;
+    case TPairOutcome::NotRun:
+        break;
+    }
+    return report::TOutcome::NotRun;
+}
+
+// The file's bytes, or a reason it has none. Only a regular file is read (a FIFO in the
+// user's folder must not stall the parent), and never past the cap.
+std::string ReadPicture(const std::string& path, std::string& problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return {};
+    }
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = "it is not a regular file";
+    } else if (status.st_size > MaxPictureSize) {
+        problem = "it is larger than " + std::to_string(MaxPictureSize >> 20) + " MiB";
+    } else {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                problem = got < 0 ? std::strerror(errno) : "it was cut short while read";
+                bytes.clear();
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+class TPictureReader {
+public:
+    TPictureReader(const std::string& folder, std::ostream& err)
+        : folder_(folder)
+        , err_(err) {}
+
+    // The PNG bytes of `name` in the folder; empty for no name, or when it cannot be read.
+    std::string Png(const std::string& name, int* width = nullptr, int* height = nullptr) {
+        if (name.empty()) {
+            return {};
+        }
+        const std::string path = (std::filesystem::path(folder_) / name).string();
+        std::string problem;
+        std::string png = ReadPicture(path, problem);
+        const auto size = problem.empty() ? report::PngSize(png) : std::nullopt;
+        if (problem.empty() && !size) {
+            problem = "it is not a PNG picture";
+        }
+        if (!problem.empty()) {
+            err_ << TerminalText("The picture \"" + path +
+                                 "\" cannot be shown in the report: " + problem + ".")
+                 << '\n';
+            return {};
+        }
+        if (width && height) {
+            *width = size->first;
+            *height = size->second;
+        }
+        return png;
+    }
+
+private:
+    const std::string& folder_;
+    std::ostream& err_;
+};
+
+} // namespace
+
+std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityResult>& results,
+                                                   const std::string& picturesFolder,
+                                                   std::ostream& err) {
+    TPictureReader reader(picturesFolder, err);
+    std::vector<report::TDensityRun> runs;
+    runs.reserve(results.size());
+    for (const TDensityResult& result : results) {
+        report::TDensityRun& run = runs.emplace_back();
+        run.Density = result.Density;
+        run.Problem = result.Problem;
+        for (const TPairResult& test : result.Tests) {
+            report::TTestRow& row = run.Tests.emplace_back();
+            row.Path = test.Path();
+            row.Outcome = OutcomeOf(test.Outcome);
+            row.Milliseconds = std::chrono::duration<double, std::milli>(test.Duration).count();
+            for (const TPairProblem& problem : test.Problems) {
+                row.Problems.push_back({!problem.IsFailure, problem.ExceptionClass, problem.Message,
+                                        problem.File.empty()
+                                            ? std::string()
+                                            : problem.File + ':' + std::to_string(problem.Line)});
+            }
+        }
+        for (const TPairPicture& picture : result.Pictures) {
+            if (picture.Test >= result.Tests.size()) {
+                continue;
+            }
+            report::TFormPicture& shot = run.Pictures.emplace_back();
+            shot.TestPath = result.Tests[picture.Test].Path();
+            shot.Form = picture.Form;
+            shot.Png = reader.Png(picture.Picture, &shot.Width, &shot.Height);
+            shot.OverlayPng = reader.Png(picture.Overlay);
+            shot.DiffPng = reader.Png(picture.Diff);
+            shot.Warnings = picture.Warnings;
+            shot.Reference = picture.Reference;
+            shot.ReferenceFailed = picture.ReferenceFailed;
+        }
+    }
+    return runs;
+}
+
+} // namespace TextTestRunner
