@@ -443,3 +443,30 @@ TEST_F(RunnerDensities, ClosingTheWindowStopsTheRunThenCloses) {
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     EXPECT_NE(::kill(static_cast<pid_t>(pidFile.readAll().trimmed().toInt()), 0), 0);
 }
+
+// The console program's plan differs from the window's (another order, a test the tree does
+// not have): each test still lands on its own node, and a failure of one the tree lacks is
+// listed all the same.
+TEST_F(RunnerDensities, TestsAreFoundByNameWhenThePlansDiffer) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const std::string d = "density\t96\t";
+    form.SetConsoleProgram(FakeConsole(
+        Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+            "plan\tTPassingTests\tTestTwo\n" + d + "plan\tTGone\tTestGone\n" + d +
+            "start\tTestTwo\n" + d + "end\t4000000\n" + d + "start\tTestGone\n" + d +
+            "error\tstd::runtime_error\t\t0\tgone\n" + d + "end\t1000000\n" + d + "done\ndone\n",
+        "exit 1"));
+    RunAndWait(form);
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.DensityStatus(0, TestTwo), TTestStatus::Passed);
+    EXPECT_DOUBLE_EQ(model.DensityDurationMs(0, TestTwo), 4.0);
+    EXPECT_EQ(model.DensityStatus(0, TestPass), TTestStatus::NotRun);
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::TestColumn), "TestGone");
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "gone");
+    EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().startsWith("TestGone\n"));
+}
