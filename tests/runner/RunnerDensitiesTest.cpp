@@ -248,6 +248,8 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
     RunAndWait(form);
     EXPECT_EQ(form.StatusMessage(),
               "The console program " + missing + " was not found; it belongs beside this program.");
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (incomplete)"))
+        << form.Caption();
     const QString plain = Text(Dir("plain file"));
     WriteFile(plain, "#!/bin/sh\n");
     form.SetConsoleProgram(plain);
@@ -318,7 +320,8 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     EXPECT_NE(::kill(pid, 0), 0);                                // gone, and reaped
     EXPECT_TRUE(form.StatusMessage().startsWith("Stopped at 96 dpi: 0 of 6 pairs run"))
         << form.StatusMessage().toStdString();
-    EXPECT_TRUE(form.Caption().ends_with("(stopped)")) << form.Caption();
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (stopped)"))
+        << form.Caption();
     EXPECT_EQ(form.Model().DensityStatus(0, TestPass), TTestStatus::NotRun);
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
 

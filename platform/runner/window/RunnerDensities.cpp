@@ -133,7 +133,16 @@ void TGUITestRunner::TImpl::DensityEnded() {
         parts << Counted(errors, "error", "errors");
     }
     const QString where = DensitiesText(Densities);
-    QString outcome = parts.isEmpty() ? QString("all passed") : parts.join(", ");
+    // "all passed" only when every pair ran.
+    QString outcome = parts.join(", ");
+    if (parts.isEmpty()) {
+        const int ended = DensityView->Ended();
+        outcome = ended == DensityView->Pairs() ? QString("all passed")
+                  : ended == 0                  ? QString("nothing run")
+                                                : QString("%1 of %2 passed")
+                                     .arg(ended)
+                                     .arg(Counted(DensityView->Pairs(), "pair", "pairs"));
+    }
     outcome += " at " + where;
     const QString problem = DensityRun->Problem();
     if (DensityRun->Stopped()) {
