@@ -54,4 +54,25 @@ shoot "$RUNNER" runner-workflow-96.png
 close_window "$RUNNER"
 wait_exit
 stop_x
+# The Pictures pane after a run at 96 and 144: TestScaleLabel's form as the test left it,
+# with its layout warning; at 144 with the overlay of bounds and constraints on.
+for dpi in 96 144; do
+    start_runner $dpi
+    press "$RUNNER" F9
+    form=$(wait_window '^Scaling test form$') || exit 1
+    close_window "$form"
+    wait_bar "$FAIL_COLOUR" "$FULL_BAR" || fail "the pictures run at $dpi did not complete"
+    # The tree has the focus: from the root down to the sixth row, TestScaleLabel.
+    press "$RUNNER" Home
+    for _ in 1 2 3 4 5; do press "$RUNNER" Down; done
+    if [ "$dpi" = 144 ]; then
+        press "$RUNNER" Tab
+        press "$RUNNER" space
+    fi
+    sleep 0.5
+    shoot "$RUNNER" runner-pictures-$dpi.png
+    close_window "$RUNNER"
+    wait_exit
+    stop_x
+done
 echo "screenshots written to docs/"

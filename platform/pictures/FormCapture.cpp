@@ -108,7 +108,8 @@ TFormCapture::~TFormCapture() {
 void TFormCapture::StartTest(const ITest& test) {
     current_ = &test;
     seen_.clear();
-    currentPath_ = result_.RunningPath(test); // as its record will name it
+    // Named when a form closes: most tests close none, and a run of many pays nothing.
+    currentPath_.clear();
 }
 
 void TFormCapture::EndTest(const ITest&) {
@@ -120,6 +121,9 @@ void TFormCapture::FormClosing(ui::TForm& form) {
     // the first time: as it was shown.
     if (!current_ || !seen_.insert(&form).second) {
         return;
+    }
+    if (currentPath_.empty()) {
+        currentPath_ = result_.RunningPath(*current_); // as its record will name it
     }
     try {
         Capture(form);

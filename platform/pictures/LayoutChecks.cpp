@@ -1,6 +1,7 @@
 #include "platform/pictures/LayoutChecks.h"
 
 #include "platform/pictures/FormPicture.h"
+#include "platform/system/NumberText.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QFontMetrics>
@@ -179,6 +180,38 @@ std::string TLayoutWarning::Text() const {
     const std::string where = Control == Form ? Form : Form + "." + Control;
     return where + " at " + std::to_string(Density) + " ppi: " + ProblemName(Problem) + ": " +
            Detail;
+}
+
+std::optional<TLayoutWarning> ParseLayoutWarning(std::string_view text) {
+    // "<Form>[.<Control>] at <N> ppi: <problem>: <detail>"; names hold no blanks.
+    const std::size_t at = text.find(" at ");
+    const std::size_t ppi = text.find(" ppi: ", at == std::string_view::npos ? 0 : at);
+    if (at == std::string_view::npos || ppi == std::string_view::npos || at == 0) {
+        return std::nullopt;
+    }
+    TLayoutWarning warning;
+    const std::string_view where = text.substr(0, at);
+    const std::size_t dot = where.find('.');
+    warning.Form = std::string(where.substr(0, dot));
+    warning.Control =
+        dot == std::string_view::npos ? warning.Form : std::string(where.substr(dot + 1));
+    const auto density = sys::NumberFrom<int>(text.substr(at + 4, ppi - at - 4));
+    if (!density || warning.Control.empty()) {
+        return std::nullopt;
+    }
+    warning.Density = *density;
+    std::string_view rest = text.substr(ppi + 6);
+    for (const TLayoutProblem problem :
+         {TLayoutProblem::ClippedText, TLayoutProblem::Overlap, TLayoutProblem::OutsideParent,
+          TLayoutProblem::OutsideConstraints}) {
+        const std::string_view name = ProblemName(problem);
+        if (rest.starts_with(name) && rest.substr(name.size()).starts_with(": ")) {
+            warning.Problem = problem;
+            warning.Detail = std::string(rest.substr(name.size() + 2));
+            return warning;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<TLayoutWarning> CheckLayout(ui::TForm& form, int density) {

@@ -7,7 +7,9 @@
 
 #include "platform/ui/Forms.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pictures {
@@ -27,6 +29,10 @@ struct TLayoutWarning {
 
 // The short name of a problem: "text clipped", "overlaps a sibling", ...
 const char* ProblemName(TLayoutProblem problem);
+
+// A warning read back from its Text(), so that a warning that arrives as a sentence (from a
+// report or another process) can be shown in its parts. Nothing for a text of another form.
+std::optional<TLayoutWarning> ParseLayoutWarning(std::string_view text);
 
 // Checks the form and every visible control on it. The form's window is created when it
 // has none, since text is measured with the fonts its widgets resolve.

@@ -74,6 +74,14 @@ TEST_P(LayoutChecks, FindsTheOneFault) {
     EXPECT_TRUE(
         warning.Text().starts_with("TFixtureForm." + std::string(c.Control) + " at 144 ppi: "))
         << warning.Text();
+    // Read back from its sentence, part for part.
+    const auto read = pictures::ParseLayoutWarning(warning.Text());
+    ASSERT_TRUE(read) << warning.Text();
+    EXPECT_EQ(read->Problem, warning.Problem);
+    EXPECT_EQ(read->Form, warning.Form);
+    EXPECT_EQ(read->Control, warning.Control);
+    EXPECT_EQ(read->Density, 144);
+    EXPECT_EQ(read->Detail, warning.Detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, LayoutChecks, ::testing::ValuesIn(Cases),
@@ -141,3 +149,25 @@ TEST(LayoutCheck, TheFormsOwnConstraintsAreChecked) {
 }
 
 } // namespace
+
+// A warning on the form itself, or on an edit's caption label, reads back whole; a sentence
+// of another form is not taken for a warning.
+TEST(LayoutCheck, AWarningsSentenceReadsBackAndOtherTextsDoNot) {
+    for (const pictures::TLayoutWarning& warning :
+         {pictures::TLayoutWarning{TLayoutProblem::OutsideConstraints, "TtestForm", "TtestForm", 96,
+                                   "is 300 × 200 px, constraints 400..0 × 0..0 px"},
+          pictures::TLayoutWarning{TLayoutProblem::ClippedText, "TtestForm",
+                                   "LabeledEdit1.EditLabel", 192, "\"a: b\" needs 9 × 9 px"}}) {
+        const auto read = pictures::ParseLayoutWarning(warning.Text());
+        ASSERT_TRUE(read) << warning.Text();
+        EXPECT_EQ(read->Text(), warning.Text());
+        EXPECT_EQ(read->Control, warning.Control);
+        EXPECT_EQ(read->Problem, warning.Problem);
+    }
+    for (const char* text :
+         {"", "TtestForm at 96 ppi", "TtestForm.Label1 at x ppi: text clipped: 1",
+          "TtestForm.Label1 at 96 ppi: upside down: 1 px",
+          "The form TtestForm of A.B could not be pictured: no memory"}) {
+        EXPECT_FALSE(pictures::ParseLayoutWarning(text)) << text;
+    }
+}

@@ -115,7 +115,7 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
     // With Help > Keyboard shortcuts and Help > About, Run at all densities and Densities.
-    EXPECT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.size(), 29u);
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 

@@ -90,6 +90,7 @@ TEST(RescaledTo, CarriesTheGeometryToAnotherDensity) {
     TRunnerSettings saved;
     saved.Placement = TPlacement{100, 50, 800, 600, true};
     saved.TreeSplitter = {200, 301};
+    saved.PicturesSplitter = {200, 301};
     saved.ResultSplitter = {120, 80};
     saved.FailureColumns = {120, 81, 0};
     saved.Selection = {{"Root/T", false}};
@@ -113,6 +114,7 @@ TEST(RescaledTo, CarriesTheGeometryToAnotherDensity) {
         EXPECT_EQ(scaled.PixelsPerInch, c.To) << c.From << "->" << c.To;
         EXPECT_EQ(scaled.Placement, c.Placement) << c.From << "->" << c.To;
         EXPECT_EQ(scaled.TreeSplitter, c.Tree) << c.From << "->" << c.To;
+        EXPECT_EQ(scaled.PicturesSplitter, c.Tree) << c.From << "->" << c.To;
         EXPECT_EQ(scaled.FailureColumns, c.Columns) << c.From << "->" << c.To;
         EXPECT_EQ(scaled.Selection, saved.Selection);
         EXPECT_EQ(scaled.Options, saved.Options);

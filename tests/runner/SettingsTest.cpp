@@ -48,6 +48,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.Placement = GUITestRunner::TPlacement{-20, 30, 640, 480, true};
     settings.TreeSplitter = {300, 200};
     settings.ResultSplitter = {120, 80};
+    settings.PicturesSplitter = {450, 350};
     settings.PixelsPerInch = 144;
     settings.FailureColumns = {180, 90, 300, 450};
     settings.TreeColumns = {95};
@@ -57,6 +58,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     settings.Options.ShowTestedNode = false;
     settings.Options.BreakOnFailures = true;
     settings.Options.MessagePaneVisible = false;
+    settings.Options.PicturesPaneVisible = false;
     settings.Selection = {{"prog/TSuite/TestA", false}, {"prog/a%2Fb", true}};
 
     const auto ini = GUITestRunner::EncodeSettings(settings);
@@ -66,6 +68,7 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     EXPECT_EQ(back.Placement, settings.Placement);
     EXPECT_EQ(back.TreeSplitter, settings.TreeSplitter);
     EXPECT_EQ(back.ResultSplitter, settings.ResultSplitter);
+    EXPECT_EQ(back.PicturesSplitter, settings.PicturesSplitter);
     EXPECT_EQ(back.PixelsPerInch, settings.PixelsPerInch);
     EXPECT_EQ(back.FailureColumns, settings.FailureColumns);
     EXPECT_EQ(back.TreeColumns, settings.TreeColumns);

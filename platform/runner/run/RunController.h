@@ -44,6 +44,8 @@ public:
     bool Running() const { return running_; }
     // The result of the run in progress or of the last one (null before the first).
     const TestFramework::TTestResult* Result() const { return result_.get(); }
+    // The same, for outputs that report into the run (from the display's Starting on).
+    TestFramework::TTestResult* Result() { return result_.get(); }
     // The leaf nodes the run executes, in order.
     const std::vector<int>& Plan() const { return plan_; }
     // Tests ended so far.

@@ -22,8 +22,9 @@ constexpr std::size_t MaxColumns = 64;
 
 // The runner's keys in its main section, besides the options.
 constexpr std::string_view GeometryKeys[] = {
-    "Left",           "Top",           "Width",          "Height",      "Maximized", "TreeSplitter",
-    "ResultSplitter", "PixelsPerInch", "FailureColumns", "TreeColumns", "Densities"};
+    "Left",           "Top",          "Width",           "Height",
+    "Maximized",      "TreeSplitter", "ResultSplitter",  "PixelsPerInch",
+    "FailureColumns", "TreeColumns",  "PicturesSplitter", "Densities"};
 
 std::optional<int> ParseInt(std::string_view text) {
     return sys::NumberFrom<int>(text);
@@ -155,6 +156,9 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
     if (const auto text = ini.Read(ConfigSection, "ResultSplitter")) {
         settings.ResultSplitter = ParseSizes(*text, MaxSplitterPanes);
     }
+    if (const auto text = ini.Read(ConfigSection, "PicturesSplitter")) {
+        settings.PicturesSplitter = ParseSizes(*text, MaxSplitterPanes);
+    }
     if (const auto text = ini.Read(ConfigSection, "FailureColumns")) {
         settings.FailureColumns = ParseSizes(*text, MaxColumns);
     }
@@ -208,6 +212,7 @@ void EncodeSettings(const TRunnerSettings& settings, TIniFile& ini) {
     const std::pair<std::string_view, const std::vector<int>*> lists[] = {
         {"TreeSplitter", &settings.TreeSplitter},
         {"ResultSplitter", &settings.ResultSplitter},
+        {"PicturesSplitter", &settings.PicturesSplitter},
         {"FailureColumns", &settings.FailureColumns},
         {"TreeColumns", &settings.TreeColumns},
         {"Densities", &settings.Densities}};

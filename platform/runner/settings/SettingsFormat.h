@@ -31,6 +31,7 @@ struct TRunnerOptions {
     bool ShowTestedNode = true;
     bool BreakOnFailures = false;
     bool MessagePaneVisible = true; // key "ErrorBoxVisible", as dunit.ini files have it
+    bool PicturesPaneVisible = true;
     bool operator==(const TRunnerOptions&) const = default;
 };
 
@@ -47,6 +48,7 @@ inline constexpr TOptionField OptionFields[] = {
     {"ShowTestedNode", &TRunnerOptions::ShowTestedNode},
     {"BreakOnFailures", &TRunnerOptions::BreakOnFailures},
     {"ErrorBoxVisible", &TRunnerOptions::MessagePaneVisible},
+    {"PicturesPaneVisible", &TRunnerOptions::PicturesPaneVisible},
 };
 inline constexpr std::string_view NativeStoreKey = "UseRegistry";
 
@@ -67,8 +69,9 @@ inline std::vector<int> DefaultDensities() {
 struct TRunnerSettings {
     // The window's normal (not maximized) placement; none: the default size, centred.
     std::optional<TPlacement> Placement;
-    std::vector<int> TreeSplitter;   // tree above results
-    std::vector<int> ResultSplitter; // failure list above message pane
+    std::vector<int> TreeSplitter;     // tree above results
+    std::vector<int> ResultSplitter;   // failure list above message pane
+    std::vector<int> PicturesSplitter; // tree and results beside the Pictures pane
     // The density the geometry above was saved at; 0: not recorded, counts as the current one.
     int PixelsPerInch = 0;
     std::vector<int> FailureColumns; // widths of the failure list's columns

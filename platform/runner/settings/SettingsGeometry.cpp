@@ -50,6 +50,7 @@ TRunnerSettings RescaledTo(const TRunnerSettings& settings, int pixelsPerInch) {
     }
     ScaleAll(scaled.TreeSplitter, pixelsPerInch, from);
     ScaleAll(scaled.ResultSplitter, pixelsPerInch, from);
+    ScaleAll(scaled.PicturesSplitter, pixelsPerInch, from);
     ScaleAll(scaled.FailureColumns, pixelsPerInch, from);
     ScaleAll(scaled.TreeColumns, pixelsPerInch, from);
     return scaled;

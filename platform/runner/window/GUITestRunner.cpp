@@ -151,6 +151,8 @@ void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
             d.ShownPaneSizes.assign(sizes.begin(), sizes.end());
         }
         d.Failures->Pane()->setVisible(on);
+    } else if (option == &TRunnerOptions::PicturesPaneVisible) {
+        d.PicturesView->SetShown(on);
     } else if (option == &TRunnerOptions::AutoSave && d.Stores->CanOverwrite()) {
         // The choice itself is kept at once, whether or not the user saves.
         const TSaveOutcome outcome = d.Stores->SaveAutoSave(on);

@@ -9,6 +9,7 @@
 #include "platform/runner/run/RunController.h"
 #include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/tree/TestTreeModel.h"
+#include "platform/runner/run/WindowPictures.h"
 #include "platform/runner/widgets/RunProgressBar.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/Runtime.h"
@@ -28,6 +29,8 @@ class QTreeView;
 class QTreeWidget;
 
 namespace GUITestRunner {
+
+class TPicturesPane;
 
 // The runner window: a form whose top-level widget is a main window with the test tree,
 // the counters and progress bar, the list of failures and errors, and the message pane.
@@ -85,6 +88,11 @@ public:
     // the status line, when it cannot be written.
     bool SaveResults(const QString& path);
     void AskSaveResults();
+    // File > Save report...: the last run as one self-contained HTML page with the
+    // pictures of its forms, written whole or not at all. False, with the reason in the
+    // status line, when it cannot be written.
+    bool SaveReport(const QString& path);
+    void AskSaveReport();
     // Opens the selected failure's place in the editor (a double-click or Enter on it);
     // the status line says why when it cannot.
     void OpenSelectedSource();
@@ -124,6 +132,11 @@ public:
     QTreeView* TestTree() const;
     QTreeWidget* FailureList() const;
     QPlainTextEdit* MessagePane() const;
+    TPicturesPane* PicturesPane() const;
+    // The pictures per density the pane shows: a run fills the window's density; a run at
+    // several densities may set them all.
+    const TPictureSets& PictureSets() const;
+    void SetPictureSets(TPictureSets sets);
     TRunProgressBar* ProgressBar() const;
     // Counter labels: "TestsCounter", "RunCounter", "FailuresCounter", "ErrorsCounter",
     // "ElapsedTime".

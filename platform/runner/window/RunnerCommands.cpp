@@ -31,6 +31,8 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_R, TMenu::File, false, 0, nullptr, false, [](R& r) { r.RestoreSaved(); }, nullptr},
     {&C::SaveResultsAction, "SaveResultsAction", "Save results &as…",
      Ctrl | Qt::SHIFT | Qt::Key_S, TMenu::File, true, 0, nullptr, false, [](R& r) { r.AskSaveResults(); }, nullptr},
+    {&C::SaveReportAction, "SaveReportAction", "Save &report…",
+     Ctrl | Qt::SHIFT | Qt::Key_H, TMenu::File, false, 0, nullptr, false, [](R& r) { r.AskSaveReport(); }, nullptr},
     {&C::ExitAction, "ExitAction", "E&xit",
      Ctrl | Qt::Key_Q, TMenu::File, true, 0, nullptr, false, [](R& r) { r.Close(); }, nullptr},
     // Edit
@@ -56,6 +58,8 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_F, TMenu::View, false, 0, nullptr, false, [](R& r) { r.FocusFilter(); }, nullptr},
     {&C::ErrorBoxVisibleAction, "ErrorBoxVisibleAction", "Show &message pane",
      Ctrl | Qt::Key_E, TMenu::View, true, 0, nullptr, false, nullptr, &O::MessagePaneVisible},
+    {&C::PicturesPaneVisibleAction, "PicturesPaneVisibleAction", "Show &pictures pane",
+     Ctrl | Qt::Key_I, TMenu::View, false, 0, nullptr, false, nullptr, &O::PicturesPaneVisible},
     // Run
     {&C::RunAction, "RunAction", "&Run",
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, "Run", false, [](R& r) { r.RunSelected(); }, nullptr},

@@ -41,6 +41,8 @@ struct TRunnerCommands {
     QAction* ErrorBoxVisibleAction = nullptr;
     QAction* SaveConfigurationAction = nullptr;
     QAction* SaveResultsAction = nullptr;
+    QAction* SaveReportAction = nullptr;
+    QAction* PicturesPaneVisibleAction = nullptr;
     QAction* RestoreSavedAction = nullptr;
     QAction* AutoSaveAction = nullptr;
     QAction* UseRegistryAction = nullptr;

@@ -66,6 +66,7 @@ void TGUITestRunner::TImpl::Build() {
     }
     Controller = std::make_unique<TRunController>(*Model);
     Listener = std::make_unique<TTreeListener>(*Model, Failures->Records());
+    BuildPictures();
     Frame = std::make_unique<TFrameKeeper>(*Window);
     Editor = std::make_unique<TEditorLauncher>([this](const QString& why) { SetStatus(why); });
     Display = {[this] { RunStarting(); }, [this] { Refresh(); }, [this] { RunEnded(); },
@@ -75,12 +76,13 @@ void TGUITestRunner::TImpl::Build() {
                }};
     ConnectViews();
     BuildDensityRun();
-    // Tab goes round the filter and the three panes; the message pane passes it on.
+    // Tab goes round the filter and the panes; the message pane passes it on.
     Failures->Pane()->setTabChangesFocus(true);
     QWidget::setTabOrder(Layout.Filter, Layout.Tree);
     QWidget::setTabOrder(Layout.Tree, Failures->List());
     QWidget::setTabOrder(Failures->List(), Failures->Pane());
     QWidget::setTabOrder(Failures->Pane(), Layout.Filter);
+    PicturesView->Pane().FollowInTabOrder(Layout.Tree);
     // The tree is where the user starts: selecting and running tests. (Not as the window's
     // focus proxy: Tab would land on the window and be sent to the tree, never reaching
     // the filter.)
@@ -184,6 +186,8 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.SaveResultsAction->setEnabled(
         idle &&
         (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
+    // The report pictures a run at one density: not while the window shows several.
+    Commands.SaveReportAction->setEnabled(idle && !DensitiesShown && Controller->Result());
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();
@@ -199,6 +203,7 @@ void TGUITestRunner::TImpl::SetOptionActions() {
     }
     Options = options;
     Failures->Pane()->setVisible(options.MessagePaneVisible);
+    PicturesView->SetShown(options.PicturesPaneVisible);
 }
 
 void TGUITestRunner::TImpl::ShowSelectedFailure() {
@@ -216,13 +221,14 @@ void TGUITestRunner::TImpl::ShowSelectedFailure() {
 
 void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
     KeepOtherStatuses = plan.has_value();
-    TestFramework::ITestListener* const listeners[] = {Listener.get()};
+    TestFramework::ITestListener* const listeners[] = {Listener.get(), Pictures.get()};
     Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
 }
 
 void TGUITestRunner::TImpl::RunStarting() {
     LeaveDensities();
     Listener->Start(Controller->Plan(), KeepOtherStatuses);
+    Pictures->Begin(*Controller->Result());
     Failures->Clear();
     Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
     CloseAfterRun = false;
@@ -264,6 +270,8 @@ void TGUITestRunner::TImpl::RunEnded() {
     const TTestResult& result = *Controller->Result();
     static const TTestResult none;
     Shown = TestFramework::MergedResult(KeepOtherStatuses && Shown ? *Shown : none, result);
+    Pictures->Finish(result, KeepOtherStatuses);
+    ShowPictures();
     Form.SetCaption(OutcomeTitle(*Shown));
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
         FocusBeforeRun->setFocus(Qt::OtherFocusReason);

@@ -8,11 +8,13 @@
 #include "platform/runner/run/DensityRun.h"
 #include "platform/runner/run/RunController.h"
 #include "platform/runner/run/TreeListener.h"
+#include "platform/runner/run/WindowPictures.h"
 #include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/window/DensityView.h"
 #include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/GUITestRunner.h"
+#include "platform/runner/window/PicturesPart.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
@@ -55,6 +57,9 @@ struct TGUITestRunner::TImpl {
     TRunnerCommands Commands;
     std::unique_ptr<TRunController> Controller;
     std::unique_ptr<TTreeListener> Listener;
+    // The forms the tests close, pictured during a run, and the pane that shows them.
+    std::unique_ptr<TWindowPictures> Pictures;
+    std::unique_ptr<TPicturesPart> PicturesView;
     // Starts the editor and reports one that stops at once.
     std::unique_ptr<TEditorLauncher> Editor;
     // Keeps the window's frame, title bar included, on the screen after each placement.
@@ -93,7 +98,7 @@ struct TGUITestRunner::TImpl {
     // The tree and the failure list show the last run at several densities.
     bool DensitiesShown = false;
 
-    TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model}; }
+    TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model, *PicturesView}; }
     // A run of either kind is going.
     bool Busy() const { return Controller->Running() || (DensityRun && DensityRun->Running()); }
 
@@ -111,6 +116,9 @@ struct TGUITestRunner::TImpl {
     // The option actions from Options (each toggle writes back into Options).
     void SetOptionActions();
     void ShowSelectedFailure();
+    // The Pictures pane: built beside the rest, and showing the current test's forms.
+    void BuildPictures();
+    void ShowPictures();
 
     // A run: `plan`, or without one what the tree would run next.
     void Run(std::optional<std::vector<int>> plan);

@@ -128,6 +128,7 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
     settings.TreeSplitter = SizesOf(*parts.Layout.TreeSplitter);
     settings.ResultSplitter =
         options.MessagePaneVisible ? SizesOf(*parts.Layout.ResultSplitter) : shownPaneSizes;
+    settings.PicturesSplitter = parts.Pictures.Sizes();
     settings.FailureColumns = parts.Failures.ColumnWidths();
     settings.TreeColumns = {
         parts.Layout.Tree->header()->sectionSize(TTestTreeModel::DurationColumn)};
@@ -149,6 +150,7 @@ void ApplyGeometry(const TSettingsParts& parts, const TRunnerSettings& saved, in
     ApplyPlacement(parts.Form, settings.Placement, pixelsPerInch);
     ApplySizes(*parts.Layout.TreeSplitter, settings.TreeSplitter);
     ApplySizes(*parts.Layout.ResultSplitter, settings.ResultSplitter);
+    parts.Pictures.SetSizes(settings.PicturesSplitter);
     parts.Failures.SetColumnWidths(settings.FailureColumns);
     // The name stretches; only the time's width is kept. A file without it keeps the default.
     if (!settings.TreeColumns.empty() && settings.TreeColumns[0] > 0) {

@@ -7,6 +7,7 @@
 #include "platform/runner/settings/SettingsGeometry.h"
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/widgets/FailureView.h"
+#include "platform/runner/window/PicturesPart.h"
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/ui/Forms.h"
 
@@ -20,6 +21,7 @@ struct TSettingsParts {
     const TRunnerLayout& Layout;
     TFailureView& Failures;
     TTestTreeModel& Model;
+    TPicturesPart& Pictures;
 };
 
 // The window's settings now. While the message pane is hidden its splitter reports 0

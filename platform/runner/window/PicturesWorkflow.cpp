@@ -1,0 +1,108 @@
+// The runner window's pictures of forms: the pane beside the tree and results showing the
+// current test's forms, and File > Save report..., the last run as an HTML page with them.
+
+#include "platform/runner/window/RunnerLayout.h"
+#include "platform/runner/window/RunnerWindowParts.h"
+
+#include "platform/report/HtmlReport.h"
+#include "platform/system/OutputFile.h"
+
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QTreeView>
+
+#include <span>
+
+namespace GUITestRunner {
+
+namespace {
+
+// A node's path as a run's records name it: the names below the root joined with '.'.
+std::string RecordPath(const TTestTreeModel& model, int node) {
+    std::string path = model.Test(node).Name();
+    for (int parent = model.ParentOf(node); parent > 0; parent = model.ParentOf(parent)) {
+        path = model.Test(parent).Name() + '.' + path;
+    }
+    return path;
+}
+
+} // namespace
+
+void TGUITestRunner::TImpl::BuildPictures() {
+    Pictures = std::make_unique<TWindowPictures>(Ppi);
+    PicturesView = std::make_unique<TPicturesPart>(*Layout.TreeSplitter, Window->width(), Ppi);
+    QObject::connect(Layout.Tree->selectionModel(), &QItemSelectionModel::currentChanged,
+                     Slots.get(), ui::Guarded([this] { ShowPictures(); }));
+}
+
+void TGUITestRunner::TImpl::ShowPictures() {
+    TPicturesPane& pane = PicturesView->Pane();
+    const int node = TTestTreeModel::NodeOf(Layout.Tree->currentIndex());
+    if (node < 0 || !Model->IsLeaf(node)) {
+        pane.ShowLine("Select a test to see the forms it showed.");
+        return;
+    }
+    const std::string path = RecordPath(*Model, node);
+    if (pane.ShowTest(Pictures->Sets(), path, Ppi)) {
+        return;
+    }
+    const QString name = FromStd(Model->Test(node).Name());
+    if (const std::string why = Pictures->WhyNoPicture(path); !why.empty()) {
+        pane.ShowLine(FromStd(why));
+        return;
+    }
+    pane.ShowLine(Model->Status(node) == TTestStatus::NotRun
+                      ? QString("%1 has not run: run it to see the forms it shows.").arg(name)
+                      : QString("No picture: %1 closed no form.").arg(name));
+}
+
+TPicturesPane* TGUITestRunner::PicturesPane() const {
+    return &impl_->PicturesView->Pane();
+}
+
+const TPictureSets& TGUITestRunner::PictureSets() const {
+    return impl_->Pictures->Sets();
+}
+
+void TGUITestRunner::SetPictureSets(TPictureSets sets) {
+    impl_->Pictures->SetSets(std::move(sets));
+    impl_->ShowPictures();
+}
+
+bool TGUITestRunner::SaveReport(const QString& path) {
+    TImpl& d = *impl_;
+    // What the tree shows: after Run failed, every test's latest result.
+    const TTestResult* result = d.Shown.get();
+    if (!result) {
+        return false;
+    }
+    try {
+        report::TDensityRun run;
+        run.Density = d.Ppi;
+        run.Tests = report::RowsOf(*result);
+        const auto pictures = d.Pictures->Sets().find(d.Ppi);
+        if (pictures != d.Pictures->Sets().end()) {
+            run.Pictures = pictures->second;
+        }
+        const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+        sys::TOutputFile file(path.toStdString());
+        file.Commit(report::HtmlReport(std::span(&run, 1), runName));
+    } catch (const sys::EInOutError& error) {
+        d.SetStatus(QString("The report was not saved: %1").arg(error.what()));
+        return false;
+    }
+    d.SetStatus("Report saved to " + path);
+    return true;
+}
+
+void TGUITestRunner::AskSaveReport() {
+    QFileDialog dialog(impl_->Window, "Save report", "report.html", "HTML report (*.html)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    FitFileDialog(dialog, PixelsPerInch());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    SaveReport(dialog.selectedFiles().constFirst());
+}
+
+} // namespace GUITestRunner

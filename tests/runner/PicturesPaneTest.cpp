@@ -1,0 +1,375 @@
+// The window's pictures of forms: after a run the Pictures pane shows the form the selected
+// test closed (its own pixels, at its real size), the overlay one toggle away and the
+// test's layout warnings; a test with no form says so; several densities stand side by
+// side; File > Save report... writes the run with its pictures, or one sentence and nothing.
+
+#include "platform/runner/widgets/PicturesPane.h"
+#include "RunnerFixture.h"
+#include "platform/runner/settings/SettingsStores.h"
+#include "platform/runner/window/RunnerLayout.h"
+#include "platform/system/MulDiv.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Screen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace RunnerTests;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TPicturesPane;
+
+// A form built from a layout written here: two edits that overlap (a layout warning) and
+// a label, so that its picture is anything but blank.
+class TPaneForm : public ui::TForm {
+public:
+    TPaneForm()
+        : TForm(nullptr) {
+        InitLayoutFromText(Published(),
+                           "object Pane: TPaneForm\n  ClientWidth = 260\n  ClientHeight = 120\n"
+                           "  Scaled = False\n"
+                           "  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 100\n"
+                           "    Height = 24\n    Text = 'one'\n  end\n"
+                           "  object Edit2: TEdit\n    Left = 100\n    Top = 10\n    Width = 100\n"
+                           "    Height = 24\n    Text = 'two'\n  end\n"
+                           "  object Label1: TLabel\n    Left = 10\n    Top = 60\n    Width = 200\n"
+                           "    Height = 30\n    Caption = 'Pictured by the window'\n  end\n"
+                           "end\n",
+                           "pane.layout");
+    }
+    static const ui::TPublishedTable& Published() {
+        static const ui::TPublishedTable table{"TPaneForm", {}, {}};
+        return table;
+    }
+};
+
+QImage shownForm; // how the form looked as its test closed it
+bool failOnce = false;
+
+class TFormTests : public TTestCase {
+public:
+    void TestShowsForm() {
+        TPaneForm form;
+        form.Show();
+        shownForm = form.Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        form.Close();
+    }
+    void TestNoForm() {}
+    // Shows the form and fails the first time: Run failed runs it alone.
+    void TestFailsOnce() {
+        TPaneForm form;
+        form.Close();
+        const bool fail = failOnce;
+        failOnce = false;
+        Check(!fail, "failed once");
+    }
+    PUBLISHED_TESTS(TFormTests, TTestCase, TestShowsForm, TestNoForm, TestFailsOnce)
+};
+
+// Root / TFormTests / its three tests: nodes 2, 3 and 4.
+constexpr int ShowsForm = 2;
+constexpr int NoForm = 3;
+constexpr int FailsOnce = 4;
+
+ITestPtr FormSuite() {
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(TestFramework::TestSuiteOf<TFormTests>());
+    return root;
+}
+
+QImage Shown(const QLabel* label) {
+    return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsOf(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixel(x, y) == colour;
+        }
+    }
+    return count;
+}
+
+class PicturesPane : public RunnerFixture {
+protected:
+    TGUITestRunner& RunForms() {
+        TGUITestRunner& form = NewRunner(FormSuite());
+        form.RunSelected();
+        return form;
+    }
+    static void Select(TGUITestRunner& form, int node) {
+        form.TestTree()->setCurrentIndex(form.Model().IndexOf(node));
+    }
+    const int ppi_ = ui::Screen->PixelsPerInch();
+};
+
+} // namespace
+
+TEST_F(PicturesPane, TheSelectedTestShowsItsFormAsItLookedWithTheOverlayAndWarnings) {
+    TGUITestRunner& form = RunForms();
+    Select(form, ShowsForm);
+    TPicturesPane& pane = *form.PicturesPane();
+    ASSERT_EQ(pane.PictureLabels().size(), 1u);
+    const QImage picture = Shown(pane.PictureLabels()[0]);
+    // The form's own pixels at its real size: not blank, not scaled, not another test's.
+    ASSERT_EQ(picture.size(), QSize(260, 120));
+    EXPECT_EQ(picture, shownForm);
+    EXPECT_LT(PixelsOf(picture, picture.pixel(0, 0)), 260 * 120 * 9 / 10) << "a blank picture";
+    EXPECT_EQ(pane.PictureLabels()[0]->size(), QSize(260, 120));
+
+    // The overlay draws each control's bounds over the same form; off again, the form.
+    EXPECT_EQ(PixelsOf(picture, qRgb(0x1f, 0x5f, 0xbf)), 0);
+    pane.OverlayToggle()->click();
+    const QImage overlay = Shown(pane.PictureLabels()[0]);
+    EXPECT_EQ(overlay.size(), picture.size());
+    EXPECT_GT(PixelsOf(overlay, qRgb(0x1f, 0x5f, 0xbf)), 2 * (260 + 120));
+    pane.OverlayToggle()->click();
+    EXPECT_EQ(Shown(pane.PictureLabels()[0]), picture);
+
+    // The warning in its parts: form, control, density, problem, pixels.
+    ASSERT_EQ(pane.Warnings()->topLevelItemCount(), 1);
+    const QTreeWidgetItem& warning = *pane.Warnings()->topLevelItem(0);
+    EXPECT_EQ(warning.text(TPicturesPane::FormColumn), "TPaneForm");
+    EXPECT_EQ(warning.text(TPicturesPane::ControlColumn), "Edit1");
+    EXPECT_EQ(warning.text(TPicturesPane::DensityColumn), QString("%1 ppi").arg(ppi_));
+    EXPECT_EQ(warning.text(TPicturesPane::ProblemColumn), "overlaps a sibling");
+    EXPECT_EQ(warning.text(TPicturesPane::PixelsColumn),
+              "overlaps Edit2 by 10 × 24 px at (100, 10)");
+    EXPECT_FALSE(pane.Line()->isVisibleTo(&pane));
+}
+
+// Where there is no picture, one line says why.
+TEST_F(PicturesPane, ATestWithoutAPictureSaysWhyInOneLine) {
+    TGUITestRunner& form = NewRunner(FormSuite());
+    TPicturesPane& pane = *form.PicturesPane();
+    const auto line = [&](int node) {
+        Select(form, node);
+        EXPECT_TRUE(pane.PictureLabels().empty());
+        EXPECT_TRUE(pane.Line()->isVisibleTo(&pane));
+        EXPECT_FALSE(pane.OverlayToggle()->isEnabled());
+        return pane.Line()->text();
+    };
+    EXPECT_EQ(line(NoForm), "TestNoForm has not run: run it to see the forms it shows.");
+    form.RunSelected();
+    EXPECT_EQ(line(NoForm), "No picture: TestNoForm closed no form.");
+    EXPECT_EQ(line(1), "Select a test to see the forms it showed.");
+    EXPECT_EQ(pane.Warnings()->topLevelItemCount(), 0);
+}
+
+// A form too large to picture is named, not taken for no form at all.
+TEST_F(PicturesPane, AFormTooLargeToPictureIsSaidSo) {
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(StepTest([] {
+        TPaneForm form;
+        form.SetBounds(0, 0, 10000, 7000);
+        form.Close();
+    }));
+    TGUITestRunner& form = NewRunner(root);
+    form.RunSelected();
+    Select(form, 1);
+    EXPECT_TRUE(form.PicturesPane()->PictureLabels().empty());
+    EXPECT_EQ(form.PicturesPane()->Line()->text(),
+              "No picture: TPaneForm is too large to be pictured (10000 × 7000 px)");
+}
+
+// Run failed re-runs some tests: theirs are pictured anew, the others' stay.
+TEST_F(PicturesPane, RunFailedKeepsThePicturesOfTheTestsItDidNotRun) {
+    failOnce = true;
+    TGUITestRunner& form = RunForms();
+    const auto paths = [&] {
+        std::vector<std::string> tests;
+        for (const report::TFormPicture& shot : form.PictureSets().at(ppi_)) {
+            tests.push_back(shot.TestPath);
+        }
+        return tests;
+    };
+    ASSERT_EQ(paths(),
+              (std::vector<std::string>{"TFormTests.TestShowsForm", "TFormTests.TestFailsOnce"}));
+    form.RunFailed();
+    ASSERT_EQ(form.LastResult()->RunCount(), 1);
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"TFormTests.TestShowsForm", "TFormTests.TestFailsOnce"}));
+    for (const int node : {ShowsForm, FailsOnce}) {
+        Select(form, node);
+        EXPECT_EQ(form.PicturesPane()->PictureLabels().size(), 1u) << node;
+    }
+    // A plain run starts afresh.
+    form.RunSelected();
+    EXPECT_EQ(paths().size(), 2u);
+    EXPECT_EQ(form.PictureSets().size(), 1u);
+}
+
+// Pictures of several densities: one column each, left to right in density order, each at
+// its own size; the window's density is marked.
+TEST_F(PicturesPane, SeveralDensitiesStandSideBySide) {
+    TGUITestRunner& form = RunForms();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    GUITestRunner::TPictureSets sets = form.PictureSets();
+    report::TFormPicture larger = sets.at(ppi_).front();
+    const QImage scaled = shownForm.scaled(390, 180);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.save(&buffer, "PNG");
+    larger.Png = png.toStdString();
+    larger.Width = 390;
+    larger.Height = 180;
+    const int other = ppi_ * 3 / 2;
+    sets[other] = {larger};
+    form.SetPictureSets(sets);
+    Select(form, NoForm);
+    Select(form, ShowsForm);
+
+    TPicturesPane& pane = *form.PicturesPane();
+    const std::vector<QLabel*> labels = pane.PictureLabels();
+    ASSERT_EQ(labels.size(), 2u);
+    QCoreApplication::processEvents();
+    const QRect first(labels[0]->mapTo(&pane, QPoint()), labels[0]->size());
+    const QRect second(labels[1]->mapTo(&pane, QPoint()), labels[1]->size());
+    EXPECT_EQ(first.size(), QSize(260, 120));
+    EXPECT_EQ(second.size(), QSize(390, 180));
+    EXPECT_GT(second.left(), first.right()) << "side by side";
+    EXPECT_EQ(second.top(), first.top());
+    EXPECT_EQ(Shown(labels[1]), scaled);
+    const QList<QLabel*> texts = pane.findChildren<QLabel*>();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const QLabel* label) {
+                                return label->text().startsWith(
+                                    QString("TPaneForm at %1 ppi (this screen)").arg(ppi_));
+                            }),
+              1);
+}
+
+TEST_F(PicturesPane, ItsVisibilityAndWidthAreSavedAndKeptWhileHidden) {
+    {
+        TGUITestRunner& form = NewRunner(FormSuite());
+        form.Show();
+        auto* splitter = form.Window()->findChild<QSplitter*>("PicturesSplitter");
+        ASSERT_NE(splitter, nullptr);
+        splitter->setSizes({500, 300});
+        const QList<int> shown = splitter->sizes();
+        form.Action("PicturesPaneVisibleAction")->trigger();
+        EXPECT_TRUE(form.PicturesPane()->isHidden());
+        EXPECT_EQ(form.CurrentSettings().PicturesSplitter,
+                  std::vector<int>(shown.begin(), shown.end()));
+        ASSERT_TRUE(form.SaveConfiguration()) << form.StatusMessage().toStdString();
+        const GUITestRunner::TRunnerSettings saved =
+            GUITestRunner::LoadSettings(SettingsPath).Settings;
+        EXPECT_FALSE(saved.Options.PicturesPaneVisible);
+        EXPECT_EQ(saved.PicturesSplitter, std::vector<int>(shown.begin(), shown.end()));
+        FreeRunner(form);
+    }
+    TGUITestRunner& form = NewRunner(FormSuite());
+    form.Show();
+    EXPECT_TRUE(form.PicturesPane()->isHidden());
+    EXPECT_FALSE(form.Action("PicturesPaneVisibleAction")->isChecked());
+    form.Action("PicturesPaneVisibleAction")->trigger();
+    EXPECT_FALSE(form.PicturesPane()->isHidden());
+    const QList<int> sizes = form.Window()->findChild<QSplitter*>("PicturesSplitter")->sizes();
+    EXPECT_NEAR(sizes[1] * 800.0 / (sizes[0] + sizes[1]), 300, 2);
+}
+
+TEST_F(PicturesPane, SaveReportWritesTheRunWithItsPictures) {
+    TGUITestRunner& form = NewRunner(FormSuite());
+    EXPECT_FALSE(form.Action("SaveReportAction")->isEnabled()); // nothing run yet
+    form.RunSelected();
+    EXPECT_TRUE(form.Action("SaveReportAction")->isEnabled());
+    const QString path = QString::fromStdString(Dir("report.html"));
+    ASSERT_TRUE(form.SaveReport(path)) << form.StatusMessage().toStdString();
+    EXPECT_EQ(form.StatusMessage(), "Report saved to " + path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(html.contains("TFormTests.TestShowsForm"));
+    EXPECT_TRUE(html.contains("TFormTests.TestNoForm"));
+    EXPECT_TRUE(html.contains("data:image/png;base64,iVBORw0KGgo")) << "a PNG picture inline";
+    EXPECT_TRUE(html.contains("overlaps Edit2 by 10 × 24 px"));
+}
+
+TEST_F(PicturesPane, AReportThatCannotBeWrittenIsOneSentenceAndWritesNothing) {
+    TGUITestRunner& form = NewRunner(FormSuite());
+    form.RunSelected();
+    QFile file(QString::fromStdString(Dir("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    QDir::current().mkpath(QString::fromStdString(Dir("a-folder")));
+    const QStringList before =
+        QDir(QString::fromStdString(Dir(""))).entryList(QDir::AllEntries | QDir::Hidden);
+    for (const char* name : {"a-file/report.html", "a-folder"}) {
+        const QString path = QString::fromStdString(Dir(name));
+        EXPECT_FALSE(form.SaveReport(path)) << name;
+        const QString status = form.StatusMessage();
+        EXPECT_TRUE(status.startsWith("The report was not saved: ")) << status.toStdString();
+        EXPECT_TRUE(status.contains(path)) << status.toStdString();
+        EXPECT_FALSE(status.contains('\n')) << status.toStdString();
+        EXPECT_EQ(QDir(QString::fromStdString(Dir(""))).entryList(QDir::AllEntries | QDir::Hidden),
+                  before);
+        EXPECT_TRUE(QDir(QString::fromStdString(Dir("a-folder"))).isEmpty());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept");
+}
+
+// Tab goes from the tree into the pane while it shows pictures, and past it when it shows
+// a line.
+TEST_F(PicturesPane, TabReachesTheOverlayToggleOnlyWhenThereArePictures) {
+    TGUITestRunner& form = RunForms();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    const auto afterTree = [&](int node) {
+        Select(form, node);
+        form.TestTree()->setFocus();
+        QTest::keyClick(form.TestTree(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(afterTree(ShowsForm), form.PicturesPane()->OverlayToggle());
+    EXPECT_EQ(afterTree(NoForm), form.FailureList());
+}
+
+// File > Save report... asks in Qt's own file dialog, sized for the density, and writes
+// where the user says.
+TEST_F(PicturesPane, TheSaveReportCommandAsksWhereInADialogSizedForTheDensity) {
+    TGUITestRunner& form = RunForms();
+    form.Window()->show();
+    const QString path = QString::fromStdString(Dir("asked.html"));
+    QString title;
+    QSize size;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return; // not shown yet
+        }
+        title = dialog->windowTitle();
+        size = dialog->size();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    answerer.start(10);
+    form.Action("SaveReportAction")->trigger();
+    answerer.stop();
+    EXPECT_EQ(title, "Save report");
+    EXPECT_GE(size.width(), sys::MulDiv(GUITestRunner::FileDialogWidth, ppi_, 96));
+    EXPECT_GE(size.height(), sys::MulDiv(GUITestRunner::FileDialogHeight, ppi_, 96));
+    EXPECT_EQ(form.StatusMessage(), "Report saved to " + path);
+    EXPECT_TRUE(QFile::exists(path));
+}
