@@ -11,12 +11,16 @@
 
 #include "platform/system/MulDiv.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
@@ -25,6 +29,9 @@
 namespace GUITestRunner {
 
 namespace {
+
+// The name column's narrowest width at 96 pixels per inch while density columns show.
+constexpr int MinNameWidth = 180;
 
 // The most tests named one by one on the console program's command line when all are run.
 constexpr std::size_t MaxNamedTests = 10000;
@@ -93,6 +100,13 @@ void TGUITestRunner::TImpl::BuildDensityRun() {
 void TGUITestRunner::TImpl::LeaveDensities() {
     if (DensitiesShown || Model->DensityCount() > 0) {
         Model->ShowDensities({}, Ppi);
+        Layout.Tree->header()->setSectionResizeMode(TTestTreeModel::NameColumn,
+                                                    QHeaderView::Stretch);
+        if (auto* split = Window->findChild<QSplitter*>("PicturesSplitter");
+            split && !SplitBeforeDensities.isEmpty()) {
+            split->setSizes(SplitBeforeDensities);
+        }
+        SplitBeforeDensities.clear();
         Failures->ShowDensityColumn(false);
         DensitiesShown = false;
     }
@@ -203,11 +217,34 @@ void TGUITestRunner::RunAtAllDensities() {
     request.Program = ConsoleProgram();
     request.Densities = d.Densities;
     request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
-    // Each density's column as wide as the time column: a lamp and a time.
+    // The names keep their width (the tree scrolls sideways instead of cutting them to
+    // nothing), and each density's column is as wide as the time column: a lamp and a time.
     QHeaderView* header = d.Layout.Tree->header();
+    header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Interactive);
+    d.Layout.Tree->resizeColumnToContents(TTestTreeModel::NameColumn);
+    header->resizeSection(TTestTreeModel::NameColumn,
+                          std::max(header->sectionSize(TTestTreeModel::NameColumn),
+                                   sys::MulDiv(MinNameWidth, d.Ppi, 96)));
     for (int column = TTestTreeModel::ColumnCount; column < header->count(); ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, sys::MulDiv(DurationColumnWidth, d.Ppi, 96));
+    }
+    // The tree takes the width its columns need from the pane beside it, up to three
+    // quarters of the window; a plain run gives it back.
+    if (auto* split = d.Window->findChild<QSplitter*>("PicturesSplitter");
+        split && split->count() == 2 && !split->widget(1)->isHidden()) {
+        const QList<int> sizes = split->sizes();
+        const int total = sizes[0] + sizes[1];
+        const int wanted =
+            std::min(header->length() + d.Layout.Tree->verticalScrollBar()->sizeHint().width() +
+                         2 * d.Layout.Tree->frameWidth() + 2,
+                     total * 3 / 4);
+        if (wanted > sizes[0]) {
+            if (d.SplitBeforeDensities.isEmpty()) {
+                d.SplitBeforeDensities = sizes;
+            }
+            split->setSizes({wanted, total - wanted});
+        }
     }
     d.DensitiesShown = true;
     d.Shown.reset(); // what the tree showed of a run at one density is gone

@@ -19,6 +19,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -97,6 +98,8 @@ struct TGUITestRunner::TImpl {
     QString ConsoleProgram; // empty: the one beside this program
     // The tree and the failure list show the last run at several densities.
     bool DensitiesShown = false;
+    // The tree's and the Pictures pane's widths before density columns widened the tree.
+    QList<int> SplitBeforeDensities;
 
     TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model, *PicturesView}; }
     // A run of either kind is going.
