@@ -30,6 +30,7 @@ area bench/runner/run.sh "$build" startup
 area bench/runner/run.sh "$build" fill
 area bench/runner/run.sh "$build" filter
 area bench/runner/run.sh "$build" click
+area bench/runner/run.sh "$build" densities
 area bench/settings/run.sh "$build"
 area bench/console/run.sh "$build"
 area bench/pictures/run.sh "$build"

@@ -7,16 +7,19 @@
 #   4. each keystroke of the tree's filter at 100,000 tests, the view's update included,
 #      against Qt's QSortFilterProxyModel on the same tree,
 #   5. what one click costs in the window (ticking, Select all, Deselect all, a filter
-#      keystroke) at 100,000 tests in three shapes of tree, against its target.
-# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click]
-#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all five parts)
+#      keystroke) at 100,000 tests in three shapes of tree, against its target,
+#   6. the longest stall of the window's event loop during Run at all densities, against
+#      its target.
+# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities]
+#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all six parts)
 set -euo pipefail
-build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter|click]}
+build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities]}
 part=${2:-all}
-case $part in all | run | fill | startup | filter | click) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
+case $part in all | run | fill | startup | filter | click | densities) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window bench_label_window bench_filter bench_click bench_console_trivial >/dev/null
+      bench_bare_window bench_label_window bench_filter bench_click bench_console_trivial \
+      bench_density_stall >/dev/null
 
 source bench/lib.sh
 reps=9
@@ -97,6 +100,18 @@ for shape in "1000 100 1,000x100" "10 10000 10x10,000" "1 100000 1x100,000"; do
     figure "click, $label, slowest" "$action ${ms} ms (CPU ${cpu_ms})" "a frame, 16 ms" "$ms" "<= 16"
 done
 rm -f "$build/click.txt"
+fi
+
+if [ "$part" = all ] || [ "$part" = densities ]; then
+echo "== Runner: Run at all densities, the longest event-loop stall (4 densities; middle of 3 runs)"
+echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+for count in 1000 10000 100000; do
+    read -r stall cpu seconds pairs <<<"$(for _ in 1 2 3; do
+        "$build/bench/runner/bench_density_stall" $count 2>/dev/null; done | sort -g -k1 | sed -n 2p)"
+    printf '%7s tests: longest stall %6s ms (CPU %6s ms) over %6s s, %s pairs  (target <= 50)\n' \
+        "$count" "$stall" "$cpu" "$seconds" "$pairs"
+    figure "run at all densities, $count tests, stall" "${stall} ms (CPU ${cpu})" "-" "$stall" "<= 50"
+done
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0

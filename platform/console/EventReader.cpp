@@ -14,8 +14,9 @@ namespace {
 // A longer line is no report of ours; refusing it keeps the parent's memory bounded.
 constexpr std::size_t MaxLineLength = 1 << 20;
 
-// The field's text, or nothing for a broken escape.
-std::optional<std::string> Unescape(std::string_view field) {
+} // namespace
+
+std::optional<std::string> UnescapeEventField(std::string_view field) {
     std::string text;
     text.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
@@ -60,6 +61,8 @@ std::optional<std::string> Unescape(std::string_view field) {
     }
     return text;
 }
+
+namespace {
 
 std::vector<std::string_view> Split(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -139,7 +142,7 @@ void TEventReader::Line(std::string_view line) {
     const std::vector<std::string_view> raw = Split(line);
     std::vector<std::string> fields;
     for (std::size_t i = 1; i < raw.size(); ++i) {
-        std::optional<std::string> field = Unescape(raw[i]);
+        std::optional<std::string> field = UnescapeEventField(raw[i]);
         if (!field) {
             Fail("a broken escape in field " + std::to_string(i + 1));
             return;

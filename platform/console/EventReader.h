@@ -8,10 +8,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace TextTestRunner {
+
+// A field of an event line as it was before EscapeEventField, or nothing for a broken escape
+// or an unescaped control byte.
+std::optional<std::string> UnescapeEventField(std::string_view field);
 
 class TEventReader {
 public:

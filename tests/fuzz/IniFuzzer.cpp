@@ -41,7 +41,7 @@ bool SameSettings(const TRunnerSettings& a, const TRunnerSettings& b) {
     return a.Placement == b.Placement && a.TreeSplitter == b.TreeSplitter &&
            a.ResultSplitter == b.ResultSplitter && a.PixelsPerInch == b.PixelsPerInch &&
            a.FailureColumns == b.FailureColumns && a.Options == b.Options &&
-           a.Selection == b.Selection;
+           a.Densities == b.Densities && a.Selection == b.Selection;
 }
 
 void CheckFile(std::string_view text) {

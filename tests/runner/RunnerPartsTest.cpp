@@ -114,7 +114,8 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         }
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
-    EXPECT_EQ(names.size(), 27u); // with Help > Keyboard shortcuts and Help > About
+    // With Help > Keyboard shortcuts and Help > About, Run at all densities and Densities.
+    EXPECT_EQ(names.size(), 29u);
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 

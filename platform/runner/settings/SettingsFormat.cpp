@@ -3,8 +3,10 @@
 
 #include "platform/runner/settings/SettingsFormat.h"
 
+#include "platform/console/DensityList.h"
 #include "platform/system/DensityRange.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/SysUtils.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,7 +24,7 @@ constexpr std::size_t MaxColumns = 64;
 constexpr std::string_view GeometryKeys[] = {
     "Left",           "Top",          "Width",           "Height",
     "Maximized",      "TreeSplitter", "ResultSplitter",  "PixelsPerInch",
-    "FailureColumns", "TreeColumns",  "PicturesSplitter"};
+    "FailureColumns", "TreeColumns",  "PicturesSplitter", "Densities"};
 
 std::optional<int> ParseInt(std::string_view text) {
     return sys::NumberFrom<int>(text);
@@ -177,6 +179,13 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
     if (auto text = ini.Read(ConfigSection, "EditorCommand"); text && !text->empty()) {
         settings.EditorCommand = std::string(*text);
     }
+    if (const auto text = ini.Read(ConfigSection, "Densities")) {
+        try {
+            settings.Densities = TextTestRunner::ParseDensityList(*text);
+        } catch (const sys::Exception&) {
+            // The console program's own check: a list it would refuse keeps the default.
+        }
+    }
     DecodeSelection(ini, settings);
     return settings;
 }
@@ -205,7 +214,8 @@ void EncodeSettings(const TRunnerSettings& settings, TIniFile& ini) {
         {"ResultSplitter", &settings.ResultSplitter},
         {"PicturesSplitter", &settings.PicturesSplitter},
         {"FailureColumns", &settings.FailureColumns},
-        {"TreeColumns", &settings.TreeColumns}};
+        {"TreeColumns", &settings.TreeColumns},
+        {"Densities", &settings.Densities}};
     for (const auto& [key, sizes] : lists) {
         write(key, sizes->empty() ? std::nullopt : std::optional<std::string>(JoinSizes(*sizes)));
     }

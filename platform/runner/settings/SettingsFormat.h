@@ -61,6 +61,11 @@ struct TPlacement {
     bool operator==(const TPlacement&) const = default;
 };
 
+// 100 %, 125 %, 150 % and 200 % scaling.
+inline std::vector<int> DefaultDensities() {
+    return {96, 120, 144, 192};
+}
+
 struct TRunnerSettings {
     // The window's normal (not maximized) placement; none: the default size, centred.
     std::optional<TPlacement> Placement;
@@ -77,6 +82,8 @@ struct TRunnerSettings {
     // The command that opens a failure's place, with {file} and {line}; none: the default
     // from $VISUAL or $EDITOR, or the desktop's opener.
     std::optional<std::string> EditorCommand;
+    // Run at all densities runs the tests at each of these (key "Densities", "96,120,…").
+    std::vector<int> Densities = DefaultDensities();
     // Path of a node in the tree -> its check box. Nodes not listed keep their default.
     std::unordered_map<std::string, bool> Selection;
 };

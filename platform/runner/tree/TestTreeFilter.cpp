@@ -108,7 +108,16 @@ std::vector<char> TTestTreeModel::ShownUnder(const QString& folded) {
 void TTestTreeModel::BuildShownRows() {
     shown_.clear();
     shown_.reserve(nodes_.size());
-    const bool byDuration = sortColumn_ == DurationColumn;
+    // A density's column sorts by its times as the time column does by its own.
+    const std::vector<double>* densityTimes =
+        DensityOfColumn(sortColumn_) > 0
+            ? &densityColumns_[static_cast<std::size_t>(sortColumn_ - ColumnCount)].DurationMs
+            : nullptr;
+    const auto timeOf = [&](int node) {
+        return densityTimes ? (*densityTimes)[static_cast<std::size_t>(node)]
+                            : nodes_[static_cast<std::size_t>(node)].DurationMs;
+    };
+    const bool byDuration = sortColumn_ == DurationColumn || densityTimes;
     const bool byName = sortColumn_ == NameColumn;
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     const TFoldedTexts* names = byName ? &FoldedTexts(false) : nullptr;
@@ -129,8 +138,7 @@ void TTestTreeModel::BuildShownRows() {
         if (byDuration) {
             // Ties keep suite order, so equal times do not shuffle on each sort.
             std::stable_sort(first, shown_.end(), [&](int a, int b) {
-                return descending ? nodes_[a].DurationMs > nodes_[b].DurationMs
-                                  : nodes_[a].DurationMs < nodes_[b].DurationMs;
+                return descending ? timeOf(a) > timeOf(b) : timeOf(a) < timeOf(b);
             });
         } else if (byName) {
             std::stable_sort(first, shown_.end(), [&](int a, int b) {
@@ -190,7 +198,7 @@ void TTestTreeModel::SetFilter(const QString& text) {
 
 void TTestTreeModel::sort(int column, Qt::SortOrder order) {
     ui::CallGuarded([&] {
-        if (column < SuiteOrder || column >= ColumnCount) {
+        if (column < SuiteOrder || column >= columnCount()) {
             return;
         }
         ChangeLayout([&] {

@@ -75,6 +75,7 @@ void TTestTreeModel::SetRoot(
     beginResetModel();
     root_.swap(root);
     nodes_.swap(nodes);
+    densityColumns_.clear(); // their statuses were of the old tree's nodes
     dirtyParents_.clear();
     rootDirty_ = false;
     failedTests_ = 0;
@@ -117,7 +118,7 @@ QIcon TTestTreeModel::StatusIcon(TTestStatus status) {
 }
 
 QModelIndex TTestTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column < 0 || column >= ColumnCount || row < 0) {
+    if (column < 0 || column >= columnCount() || row < 0) {
         return {};
     }
     if (!parent.isValid()) {
@@ -154,7 +155,7 @@ bool TTestTreeModel::hasChildren(const QModelIndex& parent) const {
 }
 
 int TTestTreeModel::columnCount(const QModelIndex&) const {
-    return ColumnCount;
+    return ColumnCount + DensityCount();
 }
 
 QVariant TTestTreeModel::NameData(const TNode& node, int role) const {
@@ -192,8 +193,12 @@ QVariant TTestTreeModel::data(const QModelIndex& index, int role) const {
         if (node < 0 || node >= NodeCount()) {
             return;
         }
-        result = index.column() == DurationColumn ? DurationData(nodes_[node], role)
-                                                  : NameData(nodes_[node], role);
+        if (index.column() >= ColumnCount) {
+            result = DensityData(index.column(), node, role);
+        } else {
+            result = index.column() == DurationColumn ? DurationData(nodes_[node], role)
+                                                      : NameData(nodes_[node], role);
+        }
     });
     return result;
 }
@@ -236,8 +241,10 @@ QVariant TTestTreeModel::headerData(int section, Qt::Orientation orientation, in
     }
     // A first click on Time sorts slowest first: the tests worth a look.
     if (role == Qt::InitialSortOrderRole) {
-        return section == DurationColumn ? QVariant(Qt::DescendingOrder)
-                                         : QVariant(Qt::AscendingOrder);
+        return section == NameColumn ? QVariant(Qt::AscendingOrder) : QVariant(Qt::DescendingOrder);
+    }
+    if (section >= ColumnCount) {
+        return DensityHeader(section, role);
     }
     if (role != Qt::DisplayRole) {
         return {};

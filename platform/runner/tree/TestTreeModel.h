@@ -115,6 +115,22 @@ public:
     int FailedTestCount() const { return failedTests_; }
     static QString DurationText(double durationMs);
 
+    // --- The same tests at several densities (TestTreeDensities.cpp) ---
+    // A status column per density after the time, each not run; `own` (the window's
+    // density) is marked in its header. Empty: back to the name and time columns alone.
+    void ShowDensities(const std::vector<int>& densities, int own);
+    int DensityCount() const { return static_cast<int>(densityColumns_.size()); }
+    // The density a column shows, or 0 for the name and time columns.
+    int DensityOfColumn(int column) const;
+    // A test's status and time at the density of index `density` (a suite takes the worst
+    // below it once the run ends, and the sum of the times at once).
+    void SetDensityStatusQuietly(int density, int node, TTestStatus status, double durationMs);
+    TTestStatus DensityStatus(int density, int node) const;
+    double DensityDurationMs(int density, int node) const;
+    // Each suite takes the worst status below it at every density; a test still running
+    // goes back to not run.
+    void RollUpDensityStatuses();
+
     // While read-only (during a run) check boxes cannot be changed from the views.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool ReadOnly() const { return readOnly_; }
@@ -180,6 +196,8 @@ private:
 
     QVariant NameData(const TNode& node, int role) const;
     QVariant DurationData(const TNode& node, int role) const;
+    QVariant DensityData(int column, int node, int role) const;
+    QVariant DensityHeader(int column, int role) const;
 
     // Whether a test shows as a suite (a node that may hold others): it is a suite by
     // type, or it holds tests. The same rule for the root and every other node.
@@ -221,6 +239,14 @@ private:
     bool rootDirty_ = false;
     int failedTests_ = 0;
     bool readOnly_ = false;
+    // One column per density of the last run at several densities, indexed by node.
+    struct TDensityColumn {
+        int Density = 0;
+        std::vector<TTestStatus> Status;
+        std::vector<double> DurationMs;
+    };
+    std::vector<TDensityColumn> densityColumns_;
+    int ownDensity_ = 0;
 };
 
 } // namespace GUITestRunner

@@ -73,7 +73,7 @@ void TTestTreeModel::FlushChanges() {
     const QList<int> roles{Qt::DecorationRole, Qt::DisplayRole};
     if (rootDirty_) {
         rootDirty_ = false;
-        emit dataChanged(IndexOf(0, NameColumn), IndexOf(0, DurationColumn), roles);
+        emit dataChanged(IndexOf(0, NameColumn), IndexOf(0, columnCount() - 1), roles);
     }
     for (int parent : parents) {
         TNode& owner = nodes_[parent];
@@ -82,7 +82,7 @@ void TTestTreeModel::FlushChanges() {
         const int last = owner.DirtyLast;
         owner.DirtyLast = -1;
         emit dataChanged(index(first, NameColumn, parentIndex),
-                         index(last, DurationColumn, parentIndex), roles);
+                         index(last, columnCount() - 1, parentIndex), roles);
     }
 }
 

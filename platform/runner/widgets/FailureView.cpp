@@ -33,7 +33,7 @@ public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem& other) const override {
         const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
-        if (column == TFailureView::TimeColumn) {
+        if (column == TFailureView::TimeColumn || column == TFailureView::DensityColumn) {
             return data(column, Qt::UserRole).toDouble() <
                    other.data(column, Qt::UserRole).toDouble();
         }
@@ -50,7 +50,8 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     list_->setObjectName("FailureList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Place"});
+    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Density", "Place"});
+    list_->setColumnHidden(DensityColumn, true);
     list_->header()->setStretchLastSection(true);
     list_->headerItem()->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
     // Run order until the user clicks a column's header; then sorted by it (Qt's own
@@ -102,6 +103,10 @@ void TFailureView::Clear() {
     listed_ = 0;
 }
 
+void TFailureView::ShowDensityColumn(bool shown) {
+    list_->setColumnHidden(DensityColumn, !shown);
+}
+
 void TFailureView::AddPending() {
     QList<QTreeWidgetItem*> items;
     for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
@@ -110,7 +115,9 @@ void TFailureView::AddPending() {
         auto* item = new TFailureItem(QStringList{
             FromStd(failure.TestName), FromStd(sys::PlainClassName(failure.ExceptionClass)),
             FromStd(failure.Message).simplified(), TTestTreeModel::DurationText(record.DurationMs),
+            record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
             FromStd(failure.LocationText())});
+        item->setData(DensityColumn, Qt::UserRole, record.Density);
         item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
         item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
         item->setData(TimeColumn, Qt::UserRole, record.DurationMs);
@@ -148,6 +155,9 @@ QString TFailureView::PaneText(const TFailureRecord& record, const std::string& 
     QString text = FromStd(path) + '\n';
     text += failure.Kind == TFailureKind::Failure ? "Failure: " : "Error: ";
     text += FromStd(failure.ExceptionClass) + '\n';
+    if (record.Density > 0) {
+        text += QString("Density: %1 dpi\n").arg(record.Density);
+    }
     if (failure.HasLocation()) {
         text += "At: " + FromStd(failure.LocationText()) + '\n';
     }
@@ -161,7 +171,9 @@ QString TFailureView::RowText(int row) const {
     }
     QStringList cells;
     for (int column = 0; column < list_->columnCount(); ++column) {
-        cells << item->text(column);
+        if (!list_->isColumnHidden(column)) {
+            cells << item->text(column);
+        }
     }
     return cells.join('\t');
 }
@@ -170,7 +182,9 @@ QString TFailureView::AllText() const {
     QStringList lines;
     QStringList names;
     for (int column = 0; column < list_->columnCount(); ++column) {
-        names << list_->headerItem()->text(column);
+        if (!list_->isColumnHidden(column)) {
+            names << list_->headerItem()->text(column);
+        }
     }
     lines << names.join('\t');
     for (int row = 0; row < list_->topLevelItemCount(); ++row) {
@@ -216,8 +230,10 @@ void TFailureView::UpdateToolTips(QTreeWidgetItem& item) {
 }
 
 std::vector<int> TFailureView::ColumnWidths() const {
+    // The density column keeps its default: hidden most of the time, it has no width of
+    // its own to save.
     std::vector<int> widths;
-    for (int column = 0; column + 1 < list_->columnCount(); ++column) {
+    for (int column = 0; column < DensityColumn; ++column) {
         widths.push_back(list_->columnWidth(column));
     }
     return widths;

@@ -18,20 +18,31 @@ class QTreeWidgetItem;
 
 namespace GUITestRunner {
 
-// One failure or error of a run, with the tree node of its test (-1: none) and the
-// test's time (negative until the test has finished).
+// One failure or error of a run, with the tree node of its test (-1: none), the
+// test's time (negative until the test has finished) and the density it ran at (0: the
+// window's own, in a run at one density).
 struct TFailureRecord {
     TestFramework::TTestFailure Failure;
     int Node = -1;
     double DurationMs = -1;
+    int Density = 0;
 };
 
 class TFailureView {
 public:
-    enum TColumn { TestColumn, ExceptionColumn, MessageColumn, TimeColumn, PlaceColumn };
+    // The density column shows only after a run at several densities; it comes after the
+    // time so that widths saved before it existed still fit their columns.
+    enum TColumn {
+        TestColumn,
+        ExceptionColumn,
+        MessageColumn,
+        TimeColumn,
+        DensityColumn,
+        PlaceColumn
+    };
     // The list's columns at 96 pixels per inch; the last one (the place) stretches and
     // keeps room for a typical place ("suite/scalingTests.cpp:28") at the default size.
-    static constexpr int DefaultColumnWidths[] = {180, 120, 260, 80};
+    static constexpr int DefaultColumnWidths[] = {180, 120, 260, 80, 70};
 
     TFailureView(const TTestTreeModel& model, int pixelsPerInch);
     QTreeWidget* List() const { return list_; }
@@ -39,6 +50,8 @@ public:
 
     // Empties the list, the pane and the records.
     void Clear();
+    // Shows or hides the density column.
+    void ShowDensityColumn(bool shown);
     std::vector<TFailureRecord>& Records() { return records_; }
     const std::vector<TFailureRecord>& Records() const { return records_; }
     // Adds the records not yet listed whose test has finished (so their time is known).
@@ -52,8 +65,8 @@ public:
     // Sets a tooltip on exactly the cells whose text does not fit.
     void UpdateToolTips();
 
-    // Widths of the columns that do not stretch, and setting them (saved settings); a
-    // shorter list, saved before a column was added, sets the columns it names.
+    // Widths of the columns that do not stretch (but the density column), and setting them (saved
+    // settings); a shorter list, saved before a column was added, sets the columns it names.
     std::vector<int> ColumnWidths() const;
     void SetColumnWidths(const std::vector<int>& widths);
 

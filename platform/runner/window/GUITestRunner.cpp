@@ -96,7 +96,7 @@ void TGUITestRunner::RunSelected() {
 }
 
 bool TGUITestRunner::CloseQuery() {
-    if (impl_->Controller->Running()) {
+    if (impl_->Busy()) {
         impl_->CloseAfterRun = true;
         StopRun();
         return false;
@@ -108,6 +108,9 @@ void TGUITestRunner::StopRun() {
     if (impl_->Controller->Running()) {
         impl_->Controller->Stop();
         impl_->SetStatus("Stopping after the current test...");
+    } else if (impl_->DensityRun->Running()) {
+        impl_->DensityRun->Stop();
+        impl_->SetStatus("Stopping the run at all densities...");
     }
 }
 
@@ -160,7 +163,7 @@ void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
 }
 
 bool TGUITestRunner::Running() const {
-    return impl_->Controller->Running();
+    return impl_->Busy();
 }
 
 const TTestResult* TGUITestRunner::LastResult() const {
@@ -171,6 +174,7 @@ TRunnerSettings TGUITestRunner::CurrentSettings() const {
     const TImpl& d = *impl_;
     TRunnerSettings settings = CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
     settings.EditorCommand = d.EditorCommand;
+    settings.Densities = d.Densities;
     return settings;
 }
 
@@ -179,6 +183,7 @@ void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     d.Loaded = settings;
     d.Options = settings.Options;
     d.EditorCommand = settings.EditorCommand;
+    d.Densities = settings.Densities;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
     d.Frame->Placed();

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -51,7 +52,20 @@ public:
     // Run failed tests: runs only the tests that failed or raised an error in the last
     // run, whatever is ticked; the other tests keep their statuses and times.
     void RunFailed();
-    // Stop: the run ends before its next test.
+    // Run at all densities: the checked tests at each density of Densities(), each density
+    // in a child of the console program, in the background (this call returns at once);
+    // the tree gains a status column per density until the next plain run.
+    void RunAtAllDensities();
+    const std::vector<int>& Densities() const;
+    // False, with the reason in the status line, for a list the console program refuses.
+    bool SetDensities(const QString& list);
+    // Options > Densities...: asks for the list.
+    void AskDensities();
+    // The console program a run at several densities starts: the one beside this program
+    // unless set (tests set a stand-in).
+    QString ConsoleProgram() const;
+    void SetConsoleProgram(const QString& program);
+    // Stop: the run ends before its next test (at several densities: at once).
     void StopRun();
     void SetAllChecked(bool checked);
     // Checks exactly the tests that failed or raised in the last run (and their suites).
@@ -69,8 +83,9 @@ public:
     void FocusFilter();
     QLineEdit* FilterField() const;
     void CopyMessage();
-    // File > Save results as...: the last run's result as JUnit XML, written whole or not
-    // at all. False, with the reason in the status line, when it cannot be written.
+    // File > Save results as...: the last run's result as JUnit XML (after a run at several
+    // densities, one testsuite per density), written whole or not at all. False, with the reason in
+    // the status line, when it cannot be written.
     bool SaveResults(const QString& path);
     void AskSaveResults();
     // File > Save report...: the last run as one self-contained HTML page with the

@@ -65,6 +65,8 @@ const TCommand Commands[] = {
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, "Run", false, [](R& r) { r.RunSelected(); }, nullptr},
     {&C::RunFailedAction, "RunFailedAction", "Run &failed tests",
      Qt::SHIFT | Qt::Key_F9, TMenu::Run, false, 12, "Run failed", false, [](R& r) { r.RunFailed(); }, nullptr},
+    {&C::RunAllDensitiesAction, "RunAllDensitiesAction", "Run at all &densities",
+     Ctrl | Qt::Key_F9, TMenu::Run, false, 0, nullptr, false, [](R& r) { r.RunAtAllDensities(); }, nullptr},
     {&C::StopAction, "StopAction", "&Stop",
      Ctrl | Qt::Key_F2, TMenu::Run, false, 13, "Stop", false, [](R& r) { r.StopRun(); }, nullptr},
     // Options
@@ -80,6 +82,8 @@ const TCommand Commands[] = {
      NoKey, TMenu::Options, false, 0, nullptr, false, nullptr, &O::BreakOnFailures},
     {&C::EditorCommandAction, "EditorCommandAction", "&Editor command…",
      NoKey, TMenu::Options, true, 0, nullptr, false, [](R& r) { r.AskEditorCommand(); }, nullptr},
+    {&C::DensitiesAction, "DensitiesAction", "&Densities…",
+     NoKey, TMenu::Options, false, 0, nullptr, false, [](R& r) { r.AskDensities(); }, nullptr},
     // Help
     {&C::KeyboardShortcutsAction, "KeyboardShortcutsAction", "&Keyboard shortcuts",
      QKeyCombination(Qt::Key_F1), TMenu::Help, false, 0, nullptr, false, [](R& r) { r.ShowKeyboardShortcuts(); }, nullptr},

@@ -26,6 +26,7 @@ class TGUITestRunner;
 struct TRunnerCommands {
     QAction* RunAction = nullptr;
     QAction* RunFailedAction = nullptr;
+    QAction* RunAllDensitiesAction = nullptr;
     QAction* StopAction = nullptr;
     QAction* ExitAction = nullptr;
     QAction* SelectAllAction = nullptr;
@@ -49,6 +50,7 @@ struct TRunnerCommands {
     QAction* ShowTestedNodeAction = nullptr;
     QAction* BreakOnFailuresAction = nullptr;
     QAction* EditorCommandAction = nullptr;
+    QAction* DensitiesAction = nullptr;
     QAction* KeyboardShortcutsAction = nullptr;
     QAction* AboutAction = nullptr;
 

@@ -75,6 +75,7 @@ void TGUITestRunner::TImpl::Build() {
                           (ui::Application && ui::Application->Terminated());
                }};
     ConnectViews();
+    BuildDensityRun();
     // Tab goes round the filter and the panes; the message pane passes it on.
     Failures->Pane()->setTabChangesFocus(true);
     QWidget::setTabOrder(Layout.Filter, Layout.Tree);
@@ -149,7 +150,7 @@ QString TGUITestRunner::TImpl::SelectionNote() const {
 void TGUITestRunner::TImpl::UpdateSelection() {
     Layout.SelectionCount->setText(
         QString("%1 of %2 tests selected").arg(Model->RunnableTestCount()).arg(Model->TestCount()));
-    if (Controller->Running()) {
+    if (Busy()) {
         return;
     }
     const QString note = SelectionNote();
@@ -162,13 +163,14 @@ void TGUITestRunner::TImpl::UpdateSelection() {
 }
 
 void TGUITestRunner::TImpl::UpdateActions() {
-    const bool idle = !Controller->Running();
+    const bool idle = !Busy();
     const bool haveTests = Model->NodeCount() > 0;
     for (QAction* action : Commands.All()) {
         action->setEnabled(idle);
     }
     Commands.StopAction->setEnabled(!idle);
     Commands.RunAction->setEnabled(idle && Model->RunnableTestCount() > 0);
+    Commands.RunAllDensitiesAction->setEnabled(idle && Model->RunnableTestCount() > 0);
     Layout.Filter->setEnabled(idle);
     for (QAction* action : Failures->List()->actions()) {
         action->setEnabled(idle); // the copy commands: the list is still filling
@@ -181,8 +183,11 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.SelectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.DeselectCurrentAction->setEnabled(idle && haveCurrent);
     Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
-    Commands.SaveResultsAction->setEnabled(idle && Controller->Result());
-    Commands.SaveReportAction->setEnabled(idle && Controller->Result());
+    Commands.SaveResultsAction->setEnabled(
+        idle &&
+        (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
+    // The report pictures a run at one density: not while the window shows several.
+    Commands.SaveReportAction->setEnabled(idle && !DensitiesShown && Controller->Result());
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();
@@ -221,6 +226,7 @@ void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
 }
 
 void TGUITestRunner::TImpl::RunStarting() {
+    LeaveDensities();
     Listener->Start(Controller->Plan(), KeepOtherStatuses);
     Pictures->Begin(*Controller->Result());
     Failures->Clear();

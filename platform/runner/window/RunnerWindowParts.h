@@ -5,11 +5,13 @@
 // status line, a run's start and end) is in RunnerWindowParts.cpp, compiled once.
 
 #include "platform/runner/editor/EditorLauncher.h"
+#include "platform/runner/run/DensityRun.h"
 #include "platform/runner/run/RunController.h"
 #include "platform/runner/run/TreeListener.h"
 #include "platform/runner/run/WindowPictures.h"
 #include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/widgets/FailureView.h"
+#include "platform/runner/window/DensityView.h"
 #include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/runner/window/PicturesPart.h"
@@ -17,6 +19,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/SettingsAdapter.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +30,7 @@
 #include <vector>
 
 class QMainWindow;
+class QTimer;
 
 namespace GUITestRunner {
 
@@ -85,7 +89,21 @@ struct TGUITestRunner::TImpl {
     // that changes.
     bool StatusExplainsSelection = false;
 
+    // A run at several densities (RunnerDensities.cpp): the console program in the
+    // background, the window's view of it, and the timer that repaints it meanwhile.
+    std::unique_ptr<TDensityView> DensityView;
+    std::unique_ptr<TDensityRun> DensityRun;
+    QTimer* DensityTimer = nullptr;
+    std::vector<int> Densities = DefaultDensities();
+    QString ConsoleProgram; // empty: the one beside this program
+    // The tree and the failure list show the last run at several densities.
+    bool DensitiesShown = false;
+    // The tree's and the Pictures pane's widths before density columns widened the tree.
+    QList<int> SplitBeforeDensities;
+
     TSettingsParts Parts() const { return {Form, Layout, *Failures, *Model, *PicturesView}; }
+    // A run of either kind is going.
+    bool Busy() const { return Controller->Running() || (DensityRun && DensityRun->Running()); }
 
     // The widgets, the commands and the run, joined.
     void Build();
@@ -111,6 +129,12 @@ struct TGUITestRunner::TImpl {
     // Brings counters, progress, tree and failure list up to date with the run.
     void Refresh();
     void RunEnded();
+    // A run at several densities: its parts made, brought up to date, ended; and back to
+    // the one-density view.
+    void BuildDensityRun();
+    void DensityRefresh();
+    void DensityEnded();
+    void LeaveDensities();
 };
 
 } // namespace GUITestRunner

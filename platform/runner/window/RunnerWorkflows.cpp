@@ -108,15 +108,17 @@ void TGUITestRunner::ShowAbout() {
 
 bool TGUITestRunner::SaveResults(const QString& path) {
     TImpl& d = *impl_;
-    // What the tree shows: after Run failed, every test's latest result.
+    // What the tree shows: after Run failed, every test's latest result; after a run at
+    // several densities, each density's.
     const TTestResult* result = d.Shown.get();
-    if (!result) {
+    if (!result && !d.DensitiesShown) {
         return false;
     }
     try {
         const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
         sys::TOutputFile file(path.toStdString());
-        file.Commit(TestFramework::JUnitReport(*result, runName));
+        file.Commit(d.DensitiesShown ? DensityReport(*d.DensityRun, runName)
+                                     : TestFramework::JUnitReport(*result, runName));
     } catch (const sys::EInOutError& error) {
         d.SetStatus(QString("The results were not saved: %1").arg(error.what()));
         return false;

@@ -1,0 +1,88 @@
+#pragma once
+
+// A run of the chosen tests at several densities in the background: the console program
+// (TestProgramConsole --densities=… --events) started with QProcess and an argument list,
+// its stream read as it comes, so that the window stays responsive. Stop sends SIGTERM to
+// the console program, which ends its children and says nothing more.
+
+#include "platform/runner/run/DensityStream.h"
+
+#include <QString>
+
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace GUITestRunner {
+
+struct TDensityRequest {
+    QString Program; // the console program
+    std::vector<int> Densities;
+    // The tests' paths as the console program lists them; empty: every test it has.
+    std::vector<std::string> Tests;
+};
+
+// The console program beside this one: TestProgram and TestProgramConsole are installed
+// and built into the same folder.
+QString DefaultConsoleProgram();
+
+// The arguments of the run (no shell: each is one argument as it stands).
+QStringList DensityArguments(const TDensityRequest& request, const QString& reportPath);
+
+class TDensityRun {
+public:
+    // `ended` is called once per started run, when it is over however it ended (also when
+    // the program could not be started).
+    TDensityRun(IDensityListener& listener, std::function<void()> ended);
+    // A run still going is stopped and waited for.
+    ~TDensityRun();
+    TDensityRun(const TDensityRun&) = delete;
+    TDensityRun& operator=(const TDensityRun&) = delete;
+
+    // Called after each piece of the stream has been read: a window that shows the changes
+    // then keeps each repaint small however fast the stream comes.
+    std::function<void()> Fed;
+
+    // Starts the run; the previous one's results are dropped.
+    void Start(const TDensityRequest& request);
+    // Ends the run: the console program and its children stop.
+    void Stop();
+
+    bool Running() const;
+    bool Stopped() const { return stopped_; }
+    qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
+    // Why the run as a whole went wrong, in one sentence; empty when it did not (the
+    // problems of single densities are in the stream's results).
+    const QString& Problem() const { return problem_; }
+    // The stream read so far (null before the first run).
+    const TDensityStream* Stream() const { return stream_.get(); }
+    // The all-densities JUnit report the console program wrote at the end of the run;
+    // empty when it wrote none (stopped, or it broke).
+    const std::string& Report() const { return report_; }
+
+private:
+    void Finished(int exitCode, bool crashed);
+    void End(const QString& problem);
+
+    struct TProcess;
+    IDensityListener& listener_;
+    std::function<void()> ended_;
+    std::unique_ptr<TProcess> process_;
+    std::unique_ptr<TDensityStream> stream_;
+    QString program_;
+    QString problem_;
+    std::string report_;
+    std::string errors_; // what the console program wrote on its standard error
+    QElapsedTimer clock_;
+    bool stopped_ = false;
+    bool running_ = false;
+};
+
+// The all-densities JUnit report of the run: the console program's own when it wrote one,
+// else made from what was read (a stopped run), named after the run (`runName` when the
+// stream named none).
+std::string DensityReport(const TDensityRun& run, const std::string& runName);
+
+} // namespace GUITestRunner

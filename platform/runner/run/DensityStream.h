@@ -1,0 +1,74 @@
+#pragma once
+
+// Reads what the console program says while it runs the suite at several densities
+// (--densities --events) as the bytes arrive, and tells a listener which test started and
+// ended at which density. It comes from another process: the stream is checked line by
+// line, each density's lines by that density's own event reader, and kinds of line it does
+// not know are passed over, so a newer console program's additions do no harm.
+
+#include "platform/console/DensityResults.h"
+#include "platform/console/EventReader.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GUITestRunner {
+
+using TextTestRunner::TDensityResult;
+using TextTestRunner::TPairResult;
+
+// What a run at several densities reports as it goes; `density` is the index of the density
+// in the run's list, `index` that of the test in its child's plan.
+class IDensityListener {
+public:
+    virtual ~IDensityListener() = default;
+    virtual void TestStarted(int density, std::size_t index, const TPairResult& test) = 0;
+    // The test has its outcome, its time and its problems.
+    virtual void TestEnded(int density, std::size_t index, const TPairResult& test) = 0;
+    // The run at that density broke; the result's Problem says why, in one sentence.
+    virtual void DensityBroke(int density, const TDensityResult& result) = 0;
+};
+
+class TDensityStream {
+public:
+    TDensityStream(std::vector<int> densities, IDensityListener& listener);
+    ~TDensityStream();
+
+    // Takes the next bytes. False once the stream is malformed; later bytes are ignored.
+    bool Feed(std::string_view bytes);
+    // The stream has ended: a cut-off last line or a missing "done" makes it incomplete.
+    void Finish();
+
+    // "line 3: …": what is wrong with the stream and where; empty while it is sound.
+    const std::string& Problem() const { return problem_; }
+    bool Malformed() const { return !problem_.empty(); }
+    // The stream said "done": every density's run is accounted for.
+    bool Done() const { return done_; }
+    const std::vector<int>& Densities() const { return densities_; }
+    // Per density, in the order of Densities(): the tests planned and their outcomes so far.
+    const std::vector<TDensityResult>& Results() const { return results_; }
+
+private:
+    void Line(std::string_view line);
+    void DensityLine(std::size_t density, std::string_view line);
+    void Broke(std::size_t density, std::string sentence);
+    bool Fail(const std::string& what);
+    // The index of a density field in the run's list, or nothing.
+    std::ptrdiff_t DensityIndex(std::string_view field) const;
+
+    std::vector<int> densities_;
+    IDensityListener& listener_;
+    std::vector<TDensityResult> results_;
+    std::vector<std::unique_ptr<TextTestRunner::TEventReader>> readers_;
+    // Per density, the test that started last (-1: none yet).
+    std::vector<std::ptrdiff_t> running_;
+    std::string partial_;
+    std::string problem_;
+    std::size_t lineNumber_ = 0;
+    bool done_ = false;
+};
+
+} // namespace GUITestRunner

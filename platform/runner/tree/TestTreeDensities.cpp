@@ -1,0 +1,160 @@
+// The tree's status columns of a run at several densities: per density a status and a time
+// for every node, kept beside the one-density statuses so that a plain run finds its own
+// columns as they were and the views keep their expanded suites when columns come and go.
+
+#include "platform/runner/tree/TestTreeModel.h"
+
+#include "platform/runner/widgets/StatusLamps.h"
+
+#include <QFont>
+
+#include <algorithm>
+
+namespace GUITestRunner {
+
+namespace {
+
+const char* StatusWord(TTestStatus status) {
+    switch (status) {
+    case TTestStatus::Running:
+        return "running";
+    case TTestStatus::Passed:
+        return "passed";
+    case TTestStatus::Failed:
+        return "failed";
+    case TTestStatus::Error:
+        return "error";
+    case TTestStatus::NotRun:
+        break;
+    }
+    return "not run";
+}
+
+} // namespace
+
+void TTestTreeModel::ShowDensities(const std::vector<int>& densities, int own) {
+    const int before = DensityCount();
+    if (sortColumn_ >= ColumnCount + static_cast<int>(densities.size())) {
+        sort(SuiteOrder); // the column the tree is sorted by goes
+    }
+    if (before > 0) {
+        beginRemoveColumns({}, ColumnCount, ColumnCount + before - 1);
+        densityColumns_.clear();
+        endRemoveColumns();
+    }
+    ownDensity_ = own;
+    if (densities.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(densities.size());
+    beginInsertColumns({}, ColumnCount, ColumnCount + count - 1);
+    for (int density : densities) {
+        densityColumns_.push_back({density,
+                                   std::vector<TTestStatus>(nodes_.size(), TTestStatus::NotRun),
+                                   std::vector<double>(nodes_.size(), 0.0)});
+    }
+    endInsertColumns();
+}
+
+int TTestTreeModel::DensityOfColumn(int column) const {
+    const int at = column - ColumnCount;
+    return at >= 0 && at < DensityCount() ? densityColumns_[static_cast<std::size_t>(at)].Density
+                                          : 0;
+}
+
+void TTestTreeModel::SetDensityStatusQuietly(int density, int node, TTestStatus status,
+                                             double durationMs) {
+    TDensityColumn& column = densityColumns_[static_cast<std::size_t>(density)];
+    column.Status[static_cast<std::size_t>(node)] = status;
+    MarkDirty(node);
+    const double delta = durationMs - column.DurationMs[static_cast<std::size_t>(node)];
+    // A suite's time is the sum of its tests'; its status escalates as a run goes (running,
+    // then failed or error), as the one-density column's does; passes settle at the end.
+    for (int n = node; n >= 0; n = nodes_[n].Parent) {
+        column.DurationMs[static_cast<std::size_t>(n)] += delta;
+        if (n != node && status != TTestStatus::Passed &&
+            column.Status[static_cast<std::size_t>(n)] < status) {
+            column.Status[static_cast<std::size_t>(n)] = status;
+        }
+        MarkDirty(n);
+    }
+}
+
+TTestStatus TTestTreeModel::DensityStatus(int density, int node) const {
+    return densityColumns_[static_cast<std::size_t>(density)]
+        .Status[static_cast<std::size_t>(node)];
+}
+
+double TTestTreeModel::DensityDurationMs(int density, int node) const {
+    return densityColumns_[static_cast<std::size_t>(density)]
+        .DurationMs[static_cast<std::size_t>(node)];
+}
+
+void TTestTreeModel::RollUpDensityStatuses() {
+    for (TDensityColumn& column : densityColumns_) {
+        // Breadth first: going backwards settles every child before its parent.
+        for (int node = NodeCount() - 1; node >= 0; --node) {
+            TTestStatus& status = column.Status[static_cast<std::size_t>(node)];
+            const TTestStatus was = status;
+            if (IsLeaf(node)) {
+                if (status == TTestStatus::Running) {
+                    status = TTestStatus::NotRun;
+                }
+            } else {
+                status = TTestStatus::NotRun;
+                for (int c = FirstChild(node); c < FirstChild(node) + ChildCount(node); ++c) {
+                    status = std::max(status, column.Status[static_cast<std::size_t>(c)]);
+                }
+            }
+            if (status != was) {
+                MarkDirty(node);
+            }
+        }
+    }
+}
+
+QVariant TTestTreeModel::DensityData(int column, int node, int role) const {
+    const TDensityColumn& shown = densityColumns_[static_cast<std::size_t>(column - ColumnCount)];
+    const TTestStatus status = shown.Status[static_cast<std::size_t>(node)];
+    const double ms = shown.DurationMs[static_cast<std::size_t>(node)];
+    switch (role) {
+    case Qt::DecorationRole:
+        return StatusIcon(status);
+    case Qt::DisplayRole:
+        return status == TTestStatus::NotRun && ms == 0 ? QString() : DurationText(ms);
+    case Qt::ToolTipRole:
+        // The lamp's meaning in words, for whoever cannot tell the shapes apart.
+        return QStringLiteral("%1 at %2 dpi")
+            .arg(QString::fromLatin1(StatusWord(status)))
+            .arg(shown.Density);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant TTestTreeModel::DensityHeader(int column, int role) const {
+    const int density = DensityOfColumn(column);
+    const bool own = density == ownDensity_;
+    switch (role) {
+    case Qt::DisplayRole:
+        // The window's own density is the column its one-density runs match.
+        return own ? QStringLiteral("%1 dpi •").arg(density)
+                   : QStringLiteral("%1 dpi").arg(density);
+    case Qt::ToolTipRole:
+        return own ? QStringLiteral("%1 pixels per inch: this window's own density").arg(density)
+                   : QStringLiteral("%1 pixels per inch").arg(density);
+    case Qt::FontRole:
+        if (own) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace GUITestRunner

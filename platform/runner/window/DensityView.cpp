@@ -1,0 +1,173 @@
+#include "platform/runner/window/DensityView.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace GUITestRunner {
+
+using TestFramework::TFailureKind;
+using TestFramework::TTestFailure;
+using TextTestRunner::TPairOutcome;
+
+namespace {
+
+TTestStatus StatusOf(TPairOutcome outcome) {
+    switch (outcome) {
+    case TPairOutcome::Passed:
+        return TTestStatus::Passed;
+    case TPairOutcome::Failed:
+        return TTestStatus::Failed;
+    case TPairOutcome::Error:
+        return TTestStatus::Error;
+    case TPairOutcome::NotRun:
+        break;
+    }
+    return TTestStatus::NotRun;
+}
+
+} // namespace
+
+std::string ConsolePath(const TTestTreeModel& model, int node) {
+    std::vector<int> chain;
+    for (int n = node; n > 0; n = model.ParentOf(n)) {
+        chain.push_back(n);
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += model.Test(*it).Name();
+    }
+    return path;
+}
+
+TDensityView::TDensityView(TTestTreeModel& model, TFailureView& failures)
+    : model_(model)
+    , list_(failures) {}
+
+std::vector<std::string> TDensityView::Start(const std::vector<int>& densities, int own,
+                                             const std::vector<int>& plan, bool names) {
+    densities_ = densities;
+    plan_ = plan;
+    nodes_.clear();
+    std::vector<std::string> paths;
+    if (names) {
+        paths.reserve(plan.size());
+        for (int node : plan) {
+            paths.push_back(ConsolePath(model_, node));
+        }
+    }
+    pairs_ = static_cast<int>(densities.size() * plan.size());
+    ended_ = failureCount_ = errorCount_ = 0;
+    current_ = -1;
+    broken_.clear();
+    model_.ResetStatuses();
+    model_.ShowDensities(densities, own);
+    list_.Clear();
+    list_.ShowDensityColumn(true);
+    return paths;
+}
+
+int TDensityView::NodeOf(std::size_t index, const TPairResult& test) {
+    // The console program runs the plan in the tree's order: the test at `index` is
+    // mostly that of the plan, and checking it costs one path.
+    const std::string path = test.Path();
+    if (index < plan_.size() && ConsolePath(model_, plan_[index]) == path) {
+        return plan_[index];
+    }
+    if (nodes_.empty()) {
+        for (int node : plan_) {
+            nodes_.emplace(ConsolePath(model_, node), node);
+        }
+    }
+    const auto found = nodes_.find(path);
+    return found == nodes_.end() ? -1 : found->second;
+}
+
+void TDensityView::TestStarted(int density, std::size_t index, const TPairResult& test) {
+    const int node = NodeOf(index, test);
+    current_ = node;
+    if (node >= 0) {
+        model_.SetDensityStatusQuietly(density, node, TTestStatus::Running, 0);
+        if (model_.Status(node) == TTestStatus::NotRun) {
+            model_.SetStatusQuietly(node, TTestStatus::Running);
+        }
+    }
+}
+
+void TDensityView::Record(int density, int node, const TTestFailure& failure, double ms) {
+    TFailureRecord record{failure, node, ms};
+    record.Density = densities_[static_cast<std::size_t>(density)];
+    list_.Records().push_back(std::move(record));
+    (failure.Kind == TFailureKind::Failure ? failureCount_ : errorCount_) += 1;
+}
+
+void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& test) {
+    ++ended_;
+    const int node = NodeOf(index, test);
+    const double ms = std::chrono::duration<double, std::milli>(test.Duration).count();
+    for (const TextTestRunner::TPairProblem& problem : test.Problems) {
+        TTestFailure failure;
+        failure.Kind = problem.IsFailure ? TFailureKind::Failure : TFailureKind::Error;
+        failure.TestName = test.Name;
+        failure.ExceptionClass = problem.ExceptionClass;
+        failure.Message = problem.Message;
+        failure.File = problem.File;
+        failure.Line = problem.Line;
+        Record(density, node, failure, ms);
+    }
+    if (node < 0) {
+        return; // a test the window did not ask for: counted and listed, not in the tree
+    }
+    const TTestStatus status = StatusOf(test.Outcome);
+    model_.SetDensityStatusQuietly(density, node, status, ms);
+    // The name column: the worst outcome at any density; the time column: their sum.
+    const TTestStatus shown = model_.Status(node) == TTestStatus::Running
+                                  ? status
+                                  : std::max(model_.Status(node), status);
+    model_.SetStatusQuietly(node, shown, model_.DurationMs(node) + ms);
+    for (int n = model_.ParentOf(node); n >= 0 && status > TTestStatus::Passed;
+         n = model_.ParentOf(n)) {
+        if (model_.Status(n) < status) {
+            model_.SetStatusQuietly(n, status);
+        }
+    }
+}
+
+void TDensityView::DensityBroke(int, const TDensityResult& result) {
+    broken_.push_back(QString::fromStdString(result.Problem));
+}
+
+void TDensityView::Finish(const std::vector<TDensityResult>& results) {
+    for (std::size_t d = 0; d < results.size() && d < densities_.size(); ++d) {
+        const std::string& problem = results[d].Problem;
+        if (problem.empty()) {
+            continue;
+        }
+        // "Not run: the run at 144 dpi was killed …", as the console program words it.
+        std::string cause = problem;
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+        for (int node : plan_) {
+            const TTestStatus status = model_.DensityStatus(static_cast<int>(d), node);
+            if (status != TTestStatus::NotRun && status != TTestStatus::Running) {
+                continue;
+            }
+            TTestFailure failure;
+            failure.Kind = TFailureKind::Error;
+            failure.TestName = model_.Test(node).Name();
+            failure.ExceptionClass = "child process";
+            failure.Message = "Not run: " + cause;
+            Record(static_cast<int>(d), node, failure, 0);
+            ++ended_;
+            model_.SetDensityStatusQuietly(static_cast<int>(d), node, TTestStatus::Error, 0);
+            model_.SetStatusQuietly(node, TTestStatus::Error);
+        }
+    }
+    model_.RollUpSuiteStatuses();
+    model_.RollUpDensityStatuses();
+    model_.FlushChanges();
+    current_ = -1;
+}
+
+} // namespace GUITestRunner

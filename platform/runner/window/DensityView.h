@@ -1,0 +1,69 @@
+#pragma once
+
+// The window's view of a run at several densities: each test's outcome at each density in
+// the tree's density columns (the name column takes the worst of them, the time column
+// their sum), each failure in the failure list with its density, and the counts of
+// (density, test) pairs for the counters, the progress bar, the title and the status line.
+
+#include "platform/runner/run/DensityStream.h"
+#include "platform/runner/tree/TestTreeModel.h"
+#include "platform/runner/widgets/FailureView.h"
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace GUITestRunner {
+
+class TDensityView : public IDensityListener {
+public:
+    TDensityView(TTestTreeModel& model, TFailureView& failures);
+
+    // A run of `plan` (leaf nodes) at `densities` starts: the tree shows their columns,
+    // every status not run. With `names`, the paths to ask the console program for, in its
+    // form (else none).
+    std::vector<std::string> Start(const std::vector<int>& densities, int own,
+                                   const std::vector<int>& plan, bool names);
+    // The run is over: suites settle; at a density that broke, each planned test that did
+    // not end is an error naming the cause, as the console program counts it.
+    void Finish(const std::vector<TDensityResult>& results);
+
+    void TestStarted(int density, std::size_t index, const TPairResult& test) override;
+    void TestEnded(int density, std::size_t index, const TPairResult& test) override;
+    void DensityBroke(int density, const TDensityResult& result) override;
+
+    int Pairs() const { return pairs_; } // (density, test) pairs planned
+    int Ended() const { return ended_; } // pairs ended
+    int Failures() const { return failureCount_; }
+    int Errors() const { return errorCount_; }
+    // The sentences of the densities that broke, in the order they broke.
+    const std::vector<QString>& Broken() const { return broken_; }
+    // The test running last (-1: none), for "show tested node".
+    int Current() const { return current_; }
+
+private:
+    // The node of the test the console program planned at `index`; -1 for none.
+    int NodeOf(std::size_t index, const TPairResult& test);
+    void Record(int density, int node, const TestFramework::TTestFailure& failure, double ms);
+
+    TTestTreeModel& model_;
+    TFailureView& list_;
+    std::vector<int> densities_;
+    std::vector<int> plan_;
+    // The planned tests by the console program's path ("TTestUnitAppl.TestScaleValue"),
+    // made only when its plan differs from the window's.
+    std::unordered_map<std::string, int> nodes_;
+    int pairs_ = 0;
+    int ended_ = 0;
+    int failureCount_ = 0;
+    int errorCount_ = 0;
+    int current_ = -1;
+    std::vector<QString> broken_;
+};
+
+// The console program's name of a test: the names below the root joined with '.'.
+std::string ConsolePath(const TTestTreeModel& model, int node);
+
+} // namespace GUITestRunner

@@ -1,0 +1,317 @@
+// The runner window's run at several densities: Run › Run at all densities starts the
+// console program in the background and the window follows its stream; Options ›
+// Densities… chooses the densities; a plain run goes back to the one-density view.
+
+#include "platform/runner/window/RunnerLayout.h"
+#include "platform/runner/window/RunnerWindowParts.h"
+
+#include "platform/console/DensityJUnit.h"
+#include "platform/console/DensityList.h"
+#include "platform/console/TestFilter.h"
+
+#include "platform/system/MulDiv.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace GUITestRunner {
+
+namespace {
+
+// The name column's narrowest width at 96 pixels per inch while density columns show.
+constexpr int MinNameWidth = 180;
+
+// The most tests named one by one on the console program's command line when all are run.
+constexpr std::size_t MaxNamedTests = 10000;
+
+QString Counted(int count, const char* one, const char* many) {
+    return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// "96, 120, 144 and 192 dpi"
+QString DensitiesText(const std::vector<int>& densities) {
+    QStringList numbers;
+    for (int density : densities) {
+        numbers << QString::number(density);
+    }
+    const QString last = numbers.isEmpty() ? QString() : numbers.takeLast();
+    return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " dpi";
+}
+
+QString ListText(const std::vector<int>& densities) {
+    QStringList numbers;
+    for (int density : densities) {
+        numbers << QString::number(density);
+    }
+    return numbers.join(", ");
+}
+
+std::string ApplicationTitle() {
+    const std::string title = ui::Application ? ui::Application->Title() : std::string();
+    return title.empty() ? std::string("DUnit") : title;
+}
+
+} // namespace
+
+std::string DensityReport(const TDensityRun& run, const std::string& runName) {
+    if (!run.Report().empty()) {
+        return run.Report(); // the console program's own, exactly as its --xml writes it
+    }
+    // Stopped, or the console program broke before writing it: what was read so far.
+    const std::vector<TDensityResult> none;
+    const std::vector<TDensityResult>& results = run.Stream() ? run.Stream()->Results() : none;
+    std::string name = runName;
+    for (const TDensityResult& result : results) {
+        if (!result.RunName.empty()) {
+            name = result.RunName;
+            break;
+        }
+    }
+    return TextTestRunner::DensityJUnitReport(results, name);
+}
+
+void TGUITestRunner::TImpl::BuildDensityRun() {
+    DensityView = std::make_unique<TDensityView>(*Model, *Failures);
+    DensityRun = std::make_unique<TDensityRun>(
+        *DensityView, [this] { ui::Guarded([this] { DensityEnded(); })(); });
+    // The tree's rows announced per piece of the stream: the view's cost of an announcement
+    // grows with the rows in it.
+    DensityRun->Fed = [this] {
+        ui::Guarded([this] { Model->FlushChanges(); })();
+    };
+    DensityTimer = new QTimer(Window);
+    DensityTimer->setInterval(static_cast<int>(RepaintIntervalMs));
+    QObject::connect(DensityTimer, &QTimer::timeout, Slots.get(),
+                     ui::Guarded([this] { DensityRefresh(); }));
+}
+
+void TGUITestRunner::TImpl::LeaveDensities() {
+    if (DensitiesShown || Model->DensityCount() > 0) {
+        Model->ShowDensities({}, Ppi);
+        Layout.Tree->header()->setSectionResizeMode(TTestTreeModel::NameColumn,
+                                                    QHeaderView::Stretch);
+        if (auto* split = Window->findChild<QSplitter*>("PicturesSplitter");
+            split && !SplitBeforeDensities.isEmpty()) {
+            split->setSizes(SplitBeforeDensities);
+        }
+        SplitBeforeDensities.clear();
+        Failures->ShowDensityColumn(false);
+        DensitiesShown = false;
+    }
+}
+
+void TGUITestRunner::TImpl::DensityRefresh() {
+
+    Model->FlushChanges();
+    Layout.RunCounter->setText(QString::number(DensityView->Ended()));
+    Layout.FailuresCounter->setText(QString::number(DensityView->Failures()));
+    Layout.ErrorsCounter->setText(QString::number(DensityView->Errors()));
+    Layout.Progress->SetValue(DensityView->Ended());
+    Layout.Progress->SetFailed(DensityView->Failures() + DensityView->Errors() > 0);
+    Layout.ElapsedTime->setText(ElapsedText(DensityRun->ElapsedMs()));
+    Failures->AddPending();
+    if (Options.ShowTestedNode && DensityView->Current() >= 0) {
+        Layout.Tree->scrollTo(Model->IndexOf(DensityView->Current()));
+    }
+}
+
+void TGUITestRunner::TImpl::DensityEnded() {
+
+    DensityTimer->stop();
+    static const std::vector<TDensityResult> none;
+    const TDensityStream* stream = DensityRun->Stream();
+    DensityView->Finish(stream ? stream->Results() : none);
+    Model->SetReadOnly(false);
+    DensityRefresh();
+    UpdateActions();
+
+    const int failures = DensityView->Failures();
+    const int errors = DensityView->Errors();
+    QStringList parts;
+    if (failures > 0) {
+        parts << Counted(failures, "failure", "failures");
+    }
+    if (errors > 0) {
+        parts << Counted(errors, "error", "errors");
+    }
+    const QString where = DensitiesText(Densities);
+    // "all passed" only when every pair ran.
+    QString outcome = parts.join(", ");
+    if (parts.isEmpty()) {
+        const int ended = DensityView->Ended();
+        outcome = ended == DensityView->Pairs() ? QString("all passed")
+                  : ended == 0                  ? QString("nothing run")
+                                                : QString("%1 of %2 passed")
+                                     .arg(ended)
+                                     .arg(Counted(DensityView->Pairs(), "pair", "pairs"));
+    }
+    outcome += " at " + where;
+    const QString problem = DensityRun->Problem();
+    if (DensityRun->Stopped()) {
+        outcome += " (stopped)";
+    } else if (!problem.isEmpty()) {
+        outcome += " (incomplete)";
+    }
+    Form.SetCaption(ApplicationTitle() + " — " + outcome.toStdString());
+
+    QString status = QString("%1 at %2: %3 of %4 run, %5, %6 in %7")
+                         .arg(DensityRun->Stopped() ? "Stopped" : "Finished", where)
+                         .arg(DensityView->Ended())
+                         .arg(Counted(DensityView->Pairs(), "pair", "pairs"))
+                         .arg(Counted(failures, "failure", "failures"))
+                         .arg(Counted(errors, "error", "errors"))
+                         .arg(ElapsedText(DensityRun->ElapsedMs()));
+    // The cause that matters most: the whole run's, else the first density that broke.
+    if (!problem.isEmpty()) {
+        status = problem;
+    } else if (!DensityView->Broken().empty()) {
+        status += ". " + DensityView->Broken().front();
+    }
+    SetStatus(status);
+    if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
+        FocusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
+    FocusBeforeRun = nullptr;
+    // Times changed: a tree sorted by them is sorted anew.
+    if (Model->SortColumn() == TTestTreeModel::DurationColumn ||
+        Model->SortColumn() >= TTestTreeModel::ColumnCount) {
+        Model->sort(Model->SortColumn(), Model->SortOrder());
+    }
+    QTreeWidget* list = Failures->List();
+    if (list->topLevelItemCount() > 0 && !list->currentItem()) {
+        list->setCurrentItem(list->topLevelItem(0));
+    }
+    if (CloseAfterRun) {
+        CloseAfterRun = false;
+        Form.Close();
+    }
+}
+
+void TGUITestRunner::RunAtAllDensities() {
+    TImpl& d = *impl_;
+    if (d.Busy() || d.Model->RunnableTestCount() == 0) {
+        return;
+    }
+    const std::vector<int> plan = d.Model->RunPlan();
+    // Each test is named, so the console program runs exactly the window's choice; but
+    // every test of a large tree, none disabled, is the console program's own choice too
+    // (the same program's suite), and its names would not fit on a command line.
+    bool everyTest =
+        plan.size() > MaxNamedTests && static_cast<int>(plan.size()) == d.Model->TestCount();
+    for (int node = 0; everyTest && node < d.Model->NodeCount(); ++node) {
+        everyTest = d.Model->Test(node).Enabled();
+    }
+    TDensityRequest request;
+    request.Program = ConsoleProgram();
+    request.Densities = d.Densities;
+    request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
+    // The names keep their width (the tree scrolls sideways instead of cutting them to
+    // nothing), and each density's column is as wide as the time column: a lamp and a time.
+    QHeaderView* header = d.Layout.Tree->header();
+    header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Interactive);
+    d.Layout.Tree->resizeColumnToContents(TTestTreeModel::NameColumn);
+    header->resizeSection(TTestTreeModel::NameColumn,
+                          std::max(header->sectionSize(TTestTreeModel::NameColumn),
+                                   sys::MulDiv(MinNameWidth, d.Ppi, 96)));
+    for (int column = TTestTreeModel::ColumnCount; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, sys::MulDiv(DurationColumnWidth, d.Ppi, 96));
+    }
+    // The tree takes the width its columns need from the pane beside it, up to three
+    // quarters of the window; a plain run gives it back.
+    if (auto* split = d.Window->findChild<QSplitter*>("PicturesSplitter");
+        split && split->count() == 2 && !split->widget(1)->isHidden()) {
+        const QList<int> sizes = split->sizes();
+        const int total = sizes[0] + sizes[1];
+        const int wanted =
+            std::min(header->length() + d.Layout.Tree->verticalScrollBar()->sizeHint().width() +
+                         2 * d.Layout.Tree->frameWidth() + 2,
+                     total * 3 / 4);
+        if (wanted > sizes[0]) {
+            if (d.SplitBeforeDensities.isEmpty()) {
+                d.SplitBeforeDensities = sizes;
+            }
+            split->setSizes({wanted, total - wanted});
+        }
+    }
+    d.DensitiesShown = true;
+    d.Shown.reset(); // what the tree showed of a run at one density is gone
+    d.Layout.Progress->Reset(d.DensityView->Pairs());
+    d.CloseAfterRun = false;
+    QWidget* focused = QApplication::focusWidget();
+    d.FocusBeforeRun = focused && d.Window->isAncestorOf(focused) ? focused : nullptr;
+    SetCaption(ApplicationTitle() + " — running at " + DensitiesText(d.Densities).toStdString() +
+               "…");
+    d.Model->SetReadOnly(true);
+    d.SetStatus(QString("Running at %1...").arg(DensitiesText(d.Densities)));
+    d.DensityTimer->start();
+    d.DensityRun->Start(request); // may end at once (no console program): then all is said
+    d.UpdateActions();
+    if (d.DensityRun->Running()) {
+        d.SetStatus(QString("Running at %1...").arg(DensitiesText(d.Densities)));
+    }
+}
+
+const std::vector<int>& TGUITestRunner::Densities() const {
+    return impl_->Densities;
+}
+
+bool TGUITestRunner::SetDensities(const QString& list) {
+    QString compact = list;
+    compact.remove(' ');
+    try {
+        impl_->Densities = TextTestRunner::ParseDensityList(compact.toStdString());
+    } catch (const TextTestRunner::EUsageError& problem) {
+        // The console program's sentence names its option, which the window has not.
+        QString why = QString::fromUtf8(problem.what());
+        why.remove(QRegularExpression("^--densities: "));
+        impl_->SetStatus(QString("The densities were not changed: %1").arg(why));
+        return false;
+    }
+    impl_->SetStatus("Run at all densities runs at " + DensitiesText(impl_->Densities));
+    return true;
+}
+
+void TGUITestRunner::AskDensities() {
+    QString text = ListText(impl_->Densities);
+    QString problem;
+    for (;;) {
+        QInputDialog dialog(impl_->Window);
+        dialog.setWindowTitle("Densities");
+        dialog.setLabelText(
+            (problem.isEmpty() ? QString() : problem + "\n\n") +
+            "Run at all densities runs the ticked tests at each of these densities\n"
+            "(pixels per inch, 24 to 2400, separated by commas; 96 is 100 % scaling).");
+        dialog.setTextValue(text);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        text = dialog.textValue();
+        if (SetDensities(text)) {
+            return;
+        }
+        problem = StatusMessage(); // asked again, with what was wrong
+    }
+}
+
+QString TGUITestRunner::ConsoleProgram() const {
+    return impl_->ConsoleProgram.isEmpty() ? DefaultConsoleProgram() : impl_->ConsoleProgram;
+}
+
+void TGUITestRunner::SetConsoleProgram(const QString& program) {
+    impl_->ConsoleProgram = program;
+}
+
+} // namespace GUITestRunner

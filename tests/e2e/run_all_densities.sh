@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Run > Run at all densities (Ctrl+F9) in the real program with the real console program
+# beside it: the run goes in the background, and the window ends showing every density's
+# outcome: the density check fails everywhere but at the design density, 120, so the title
+# counts 3 failures at 96, 120, 144 and 192 dpi and the progress bar is full and red.
+# Usage: run_all_densities.sh PROGRAM XTOOL CONSOLE [SCREENSHOT]
+# DPI (default 96) is the X server's density; SCREENSHOT, when given, is where the window's
+# picture goes once the run has ended (the README's pictures are made so).
+PROGRAM=$1 XTOOL=$2 CONSOLE=$3 SCREENSHOT=${4:-}
+source "$(dirname "$0")/lib.sh"
+
+start_x "${DPI:-96}" 1920x1200
+start_wm
+# The window finds the console program beside its own executable, as installed.
+mkdir -p "$E2E_TMP/bin"
+cp "$CONSOLE" "$E2E_TMP/bin/TestProgramConsole"
+start_program
+RUNNER=$(wait_window '^DUnit$') || exit 1
+FULL_BAR=$(($(window_width "$RUNNER") - 40))
+
+press "$RUNNER" ctrl+F9
+wait_window ' at 96, 120, 144 and 192 dpi$' 120 >/dev/null || exit 1
+title=$(xdotool getwindowname "$RUNNER")
+[ "$title" = "DUnit — 3 failures at 96, 120, 144 and 192 dpi" ] ||
+    fail "the title is '$title', not the outcome of the run at all densities"
+wait_bar "$FAIL_COLOUR" "$FULL_BAR" 10 || fail "the progress bar is not full and red"
+if [ -n "$SCREENSHOT" ]; then
+    sleep 0.5 # the last repaint
+    import -window "$RUNNER" "$SCREENSHOT" || fail "no screenshot of the window"
+fi
+
+close_window "$RUNNER"
+wait_exit
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"
+echo "PASS: Ctrl+F9 ran every test at 96, 120, 144 and 192 dpi; 3 failures, as the design density says"

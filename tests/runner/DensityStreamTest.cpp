@@ -1,0 +1,171 @@
+// Reading the console program's stream of a run at several densities: what the window hears
+// of each density's tests, what breaks one density and what breaks the whole stream, and
+// lines of kinds the window does not use.
+
+#include "platform/runner/run/DensityStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using GUITestRunner::IDensityListener;
+using GUITestRunner::TDensityResult;
+using GUITestRunner::TDensityStream;
+using GUITestRunner::TPairResult;
+using TextTestRunner::TPairOutcome;
+
+namespace {
+
+// What a listener heard, one line per event: "start 96 T.A", "end 120 T.B FAIL".
+class THeard : public IDensityListener {
+public:
+    std::vector<std::string> Lines;
+    void TestStarted(int density, std::size_t, const TPairResult& test) override {
+        Lines.push_back("start " + std::to_string(density) + ' ' + test.Path());
+    }
+    void TestEnded(int density, std::size_t, const TPairResult& test) override {
+        Lines.push_back("end " + std::to_string(density) + ' ' + test.Path() + ' ' +
+                        TextTestRunner::OutcomeWord(test.Outcome));
+    }
+    void DensityBroke(int density, const TDensityResult& result) override {
+        Lines.push_back("broke " + std::to_string(density) + ' ' + result.Problem);
+    }
+};
+
+// One child's report of two tests, T.A passing and T.B failing, each line after `prefix`.
+std::string ChildLines(const std::string& prefix) {
+    std::string text;
+    for (const char* line : {"TestProgramConsole events 1", "root\tProg", "plan\tT\tA",
+                             "plan\tT\tB", "start\tA", "end\t1000000", "start\tB",
+                             "failure\tETestFailure\tt.cpp\t7\tnot 96", "end\t2000000", "done"}) {
+        text += prefix + line + '\n';
+    }
+    return text;
+}
+
+const std::string Header = "TestProgramConsole densities events 1\n";
+
+// Each line with its line feed.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at) + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(DensityStream, TellsEachDensitysTestsAsTheyStartAndEnd) {
+    // Two children's lines interleaved as they come, with lines of kinds the window does not
+    // know: the stream's own and a child's, as a newer console program may write.
+    const std::vector<std::string> a = Lines(ChildLines("density\t96\t"));
+    const std::vector<std::string> b = Lines(ChildLines("density\t120\t"));
+    std::string stream = Header + "picture\t96\tA.png\n";
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        stream += a[i] + b[i];
+        if (i == 5) { // after A ended at 96
+            stream += "density\t96\tlayout\tA\toverlaps\n";
+        }
+    }
+    stream += "done\n";
+
+    // Whole, and a byte at a time: the same.
+    for (const bool bytewise : {false, true}) {
+        THeard heard;
+        TDensityStream reader({96, 120}, heard);
+        if (bytewise) {
+            for (char c : stream) {
+                reader.Feed(std::string_view(&c, 1));
+            }
+        } else {
+            reader.Feed(stream);
+        }
+        reader.Finish();
+        EXPECT_EQ(reader.Problem(), "");
+        EXPECT_TRUE(reader.Done());
+        EXPECT_EQ(heard.Lines,
+                  (std::vector<std::string>{"start 0 T.A", "start 1 T.A", "end 0 T.A PASS",
+                                            "end 1 T.A PASS", "start 0 T.B", "start 1 T.B",
+                                            "end 0 T.B FAIL", "end 1 T.B FAIL"}));
+        const TPairResult& failed = reader.Results()[1].Tests[1];
+        ASSERT_EQ(failed.Problems.size(), 1u);
+        EXPECT_EQ(failed.Problems[0].Message, "not 96");
+        EXPECT_EQ(failed.Problems[0].File, "t.cpp");
+        EXPECT_EQ(failed.Problems[0].Line, 7u);
+        EXPECT_EQ(reader.Results()[0].Tests[0].Duration.count(), 1000000);
+    }
+}
+
+TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
+    THeard heard;
+    TDensityStream reader({96, 144}, heard);
+    const std::string ok = ChildLines("density\t96\t");
+    reader.Feed(Header + ok);
+    // 144's child started a test and died; the console program says so at the end, escaped.
+    reader.Feed("density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tProg\n"
+                "density\t144\tplan\tT\tA\ndensity\t144\tstart\tA\n"
+                "problem\t144\tThe run at 144 dpi was killed by signal SIGSEGV\\x21\n"
+                "done\n");
+    reader.Finish();
+    EXPECT_EQ(reader.Problem(), "");
+    EXPECT_EQ(reader.Results()[0].Problem, "");
+    EXPECT_EQ(reader.Results()[1].Problem, "The run at 144 dpi was killed by signal SIGSEGV!");
+    EXPECT_EQ(heard.Lines.back(), "broke 1 The run at 144 dpi was killed by signal SIGSEGV!");
+    EXPECT_EQ(reader.Results()[0].Count(TPairOutcome::Passed), 1);
+
+    // A density's own lines out of order: that density broke, naming the line; the
+    // other goes on.
+    TDensityStream second({96, 144}, heard);
+    second.Feed(Header +
+                "density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tP\n"
+                "density\t144\tend\t5\n" +
+                ok + "done\n");
+    second.Finish();
+    EXPECT_EQ(second.Problem(), "");
+    EXPECT_EQ(second.Results()[1].Problem,
+              "The report of the run at 144 dpi is malformed: line 3: \"end\" while no test is "
+              "running.");
+    EXPECT_TRUE(second.Results()[0].Problem.empty());
+    EXPECT_EQ(second.Results()[0].Tests.size(), 2u);
+}
+
+TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Problem;
+    };
+    const Case cases[] = {
+        {"empty", "", "line 0: nothing was written"},
+        {"usage text", "Usage: TestProgramConsole [options]\n",
+         "line 1: not the header \"TestProgramConsole densities events 1\""},
+        {"one density's header", "TestProgramConsole events 1\n",
+         "line 1: not the header \"TestProgramConsole densities events 1\""},
+        {"no done", Header + "density\t96\tTestProgramConsole events 1\n",
+         "line 2: it ends before \"done\""},
+        {"cut off", Header + "density\t96\tTestProgram", "line 2: the last line is cut off"},
+        {"unasked density", Header + "density\t97\tTestProgramConsole events 1\n",
+         "line 2: \"97\" is not one of the densities asked for"},
+        {"density not a number", Header + "problem\tx\tbroke\n",
+         "line 2: \"x\" is not one of the densities asked for"},
+        {"problem without sentence", Header + "problem\t96\t\n",
+         "line 2: a \"problem\" without its sentence"},
+        {"broken escape", Header + "problem\t96\tbad \\q\n",
+         "line 2: a \"problem\" without its sentence"},
+        {"after done", Header + "done\ndone\n", "line 3: more after \"done\""},
+        {"endless line", Header + std::string(2 << 20, 'x'), "line 2: a line longer than"},
+    };
+    for (const Case& c : cases) {
+        THeard heard;
+        TDensityStream reader({96}, heard);
+        reader.Feed(c.Text);
+        reader.Finish();
+        EXPECT_TRUE(reader.Malformed()) << c.Name;
+        EXPECT_TRUE(reader.Problem().starts_with(c.Problem)) << c.Name << ": " << reader.Problem();
+        EXPECT_TRUE(heard.Lines.empty()) << c.Name;
+    }
+}

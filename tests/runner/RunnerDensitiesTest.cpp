@@ -1,0 +1,475 @@
+// Run › Run at all densities in the window: the console program started in the background
+// (a stand-in written by each test, or the real one from the build tree), the tree's
+// column per density, the failure list's densities, the totals, the saved report, Stop,
+// every way the console program can go wrong, and the saved list of densities.
+
+#include "RunnerFixture.h"
+#include "platform/runner/widgets/FailureView.h"
+#include "platform/runner/widgets/RunProgressBar.h"
+#include "platform/runner/window/GUITestRunner.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <set>
+#include <utility>
+
+using namespace RunnerTests;
+using GUITestRunner::TFailureView;
+using GUITestRunner::TGUITestRunner;
+using GUITestRunner::TTestStatus;
+using GUITestRunner::TTestTreeModel;
+
+namespace {
+
+// Node numbers of ThreeLevelTree: breadth first.
+enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class RunnerDensities : public RunnerFixture {
+protected:
+    // A stand-in console program: it writes its arguments beside itself, a small report to
+    // the --xml path, then `stream` on its output and `errors` on its error output, and
+    // exits with `code` (or does what `tail` says, in the shell).
+    QString FakeConsole(const std::string& stream, const std::string& tail = "exit 0",
+                        const std::string& errors = "") {
+        const QString program = Text(Dir("TestProgramConsole"));
+        WriteFile(program + ".stream", stream);
+        WriteFile(program + ".errors", errors);
+        WriteFile(program, "#!/bin/sh\n"
+                           "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                           "for a in \"$@\"; do case \"$a\" in --xml=*)\n"
+                           "  printf '<testsuites name=\"stand-in\"/>\\n' > \"${a#--xml=}\";;\n"
+                           "esac; done\n"
+                           "cat \"$0.stream\"; cat \"$0.errors\" >&2\n" +
+                               tail + "\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+    // A stand-in editor that writes its arguments beside itself.
+    QString FakeEditor() {
+        const QString editor = Text(Dir("editor"));
+        WriteFile(editor,
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+        QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return editor;
+    }
+    static void WriteFile(const QString& path, const std::string& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static QStringList Arguments(const QString& program) {
+        QFile file(program + ".args");
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Runs at all densities and waits for the run to end.
+    static void RunAndWait(TGUITestRunner& form) {
+        form.RunAtAllDensities();
+        ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 60000)) << "still running";
+    }
+};
+
+// The events of one density's child: TFakeTests.TestPass passes; TestFail fails at
+// `failing` with a message naming the density, else passes.
+std::string Child(int density, bool fails, const char* kind = "failure") {
+    const std::string d = "density\t" + std::to_string(density) + '\t';
+    std::string text = d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+                       "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
+                       "start\tTestPass\n" + d + "end\t2000000\n" + d + "start\tTestFail\n";
+    if (fails) {
+        text += d + kind + "\tETestFailure\ttests/runner/RunnerFixture.h\t33\tnot at " +
+                std::to_string(density) + '\n';
+    }
+    return text + d + "end\t3000000\n" + d + "done\n";
+}
+
+const std::string Header = "TestProgramConsole densities events 1\n";
+
+} // namespace
+
+// The main path: the ticked tests at two densities, each in its column, the worst and the
+// sum in the name and time columns, each failure with its density, the totals, the
+// console program's own report saved, and a plain run back to one density.
+TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity) {
+    TGUITestRunner& form = NewRunner();
+    const int own = form.PixelsPerInch();
+    const int other = own == 144 ? 96 : 144;
+    ASSERT_TRUE(form.SetDensities(Text(std::to_string(own) + ", " + std::to_string(other))));
+    const QString program =
+        FakeConsole(Header + Child(own, true) + Child(other, true, "error") + "done\n");
+    form.SetConsoleProgram(program);
+    form.Action("DeselectAllAction")->trigger();
+    form.Model().Tick(TestPass, true);
+    form.Model().Tick(TestFail, true);
+    const std::string title = form.Caption();
+    RunAndWait(form);
+
+    // Exactly the ticked tests, by the console program's names, no shell between.
+    const QStringList arguments = Arguments(program);
+    ASSERT_EQ(arguments.size(), 5) << arguments.join(' ').toStdString();
+    EXPECT_EQ(arguments[0], QString("--densities=%1,%2").arg(own).arg(other));
+    EXPECT_EQ(arguments[1], "--events");
+    EXPECT_TRUE(arguments[2].startsWith("--xml=/"));
+    EXPECT_EQ(arguments.mid(3),
+              (QStringList{"--test=TFakeTests.TestPass", "--test=TFakeTests.TestFail"}));
+
+    TTestTreeModel& model = form.Model();
+    ASSERT_EQ(model.DensityCount(), 2);
+    ASSERT_EQ(model.columnCount(), TTestTreeModel::ColumnCount + 2);
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QString("%1 dpi •").arg(own));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QString("%1 dpi").arg(other));
+    const std::pair<std::pair<int, int>, TTestStatus> statuses[] = {
+        {{0, TestPass}, TTestStatus::Passed}, {{0, TestFail}, TTestStatus::Failed},
+        {{1, TestFail}, TTestStatus::Error},  {{0, Fake}, TTestStatus::Failed},
+        {{1, Fake}, TTestStatus::Error},      {{1, Root}, TTestStatus::Error},
+        {{0, Passing}, TTestStatus::NotRun},  {{1, TestOne}, TTestStatus::NotRun}};
+    for (const auto& [at, status] : statuses) {
+        EXPECT_EQ(model.DensityStatus(at.first, at.second), status)
+            << "density " << at.first << ", node " << at.second;
+    }
+    EXPECT_DOUBLE_EQ(model.DensityDurationMs(1, Fake), 5.0);
+    EXPECT_EQ(model.data(model.IndexOf(TestFail, 3)).toString(), "3.00 ms");
+    // The name column: the worst at any density; the time column: the sum of them.
+    EXPECT_EQ(model.Status(TestFail), TTestStatus::Error);
+    EXPECT_DOUBLE_EQ(model.DurationMs(TestFail), 6.0);
+
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_FALSE(list->isColumnHidden(TFailureView::DensityColumn));
+    QSet<QString> densities;
+    for (int row = 0; row < 2; ++row) {
+        densities << list->topLevelItem(row)->text(TFailureView::DensityColumn);
+        EXPECT_EQ(list->topLevelItem(row)->text(TFailureView::PlaceColumn),
+                  "tests/runner/RunnerFixture.h:33");
+    }
+    EXPECT_EQ(densities, (QSet<QString>{QString("%1 dpi").arg(own), QString("%1 dpi").arg(other)}));
+    list->setCurrentItem(list->topLevelItem(0));
+    const QString pane = form.MessagePane()->toPlainText();
+    EXPECT_TRUE(pane.contains("Density: ")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("At: tests/runner/RunnerFixture.h:33")) << pane.toStdString();
+    EXPECT_EQ(form.ProgressBar()->Maximum(), 4);
+    EXPECT_EQ(form.ProgressBar()->Value(), 4);
+    EXPECT_TRUE(form.ProgressBar()->Failed());
+    EXPECT_EQ(form.Counter("RunCounter")->text(), "4");
+    EXPECT_EQ(form.Counter("FailuresCounter")->text(), "1");
+    EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
+    const QString where = QString("%1 and %2 dpi").arg(own).arg(other);
+    EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 1 failure, 1 error at " + where);
+    EXPECT_TRUE(form.StatusMessage().startsWith("Finished at " + where +
+                                                ": 4 of 4 pairs run, 1 failure, 1 error in "))
+        << form.StatusMessage().toStdString();
+
+    // It opens in the editor like a failure of a run at one density.
+    const QString editor = FakeEditor();
+    form.SetEditorCommand('"' + editor + "\" {file} {line}");
+    form.OpenSelectedSource();
+    EXPECT_EQ(form.StatusMessage(), "Opened tests/runner/RunnerFixture.h:33");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(editor + ".args"); }));
+    EXPECT_TRUE(Arguments(editor).value(0).endsWith("/tests/runner/RunnerFixture.h"));
+
+    // Save results as: the console program's report, as it wrote it.
+    ASSERT_TRUE(form.Action("SaveResultsAction")->isEnabled());
+    const QString saved = Text(Dir("all.xml"));
+    ASSERT_TRUE(form.SaveResults(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "<testsuites name=\"stand-in\"/>\n");
+
+    // A density's column sorts by its times, slowest first at the first click.
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::InitialSortOrderRole).toInt(),
+              Qt::DescendingOrder);
+    model.sort(3, Qt::DescendingOrder);
+    EXPECT_LT(model.IndexOf(TestFail).row(), model.IndexOf(TestPass).row());
+    model.sort(3, Qt::AscendingOrder);
+    EXPECT_GT(model.IndexOf(TestFail).row(), model.IndexOf(TestPass).row());
+
+    // A plain run: one density again.
+    form.RunSelected();
+    EXPECT_EQ(model.SortColumn(), TTestTreeModel::SuiteOrder); // its column went
+    EXPECT_EQ(model.DensityCount(), 0);
+    EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
+    EXPECT_TRUE(list->isColumnHidden(TFailureView::DensityColumn));
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 1 failure");
+}
+
+// However the console program goes wrong, the window says why in one sentence, keeps what
+// it read and is ready for the next run.
+TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        std::string Tail;
+        std::string Errors;
+        const char* Status; // what the status line starts with
+    };
+    const std::string half = Header + "density\t96\tTestProgramConsole events 1\n";
+    const Case cases[] = {
+        {"bad usage", "", "exit 2", "The density 5000 is outside 24 to 2400.\n",
+         "The console program refused the run: The density 5000 is outside 24 to 2400."},
+        {"not our stream", "Segmentation fault\n", "exit 1", "",
+         "The console program's report is malformed: line 1: not the header"},
+        {"cut short", half, "exit 1", "",
+         "The console program's report is malformed: line 2: it ends before \"done\""},
+        {"killed", half, "kill -KILL $$", "", "The console program "},
+        {"odd exit code", half, "exit 3", "it broke\n",
+         "The console program ended with exit code 3: it broke"},
+    };
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    for (const Case& c : cases) {
+        form.SetConsoleProgram(FakeConsole(c.Stream, c.Tail, c.Errors));
+        RunAndWait(form);
+        EXPECT_TRUE(form.StatusMessage().startsWith(c.Status))
+            << c.Name << ": " << form.StatusMessage().toStdString();
+        EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
+        EXPECT_TRUE(form.Caption().ends_with("(incomplete)")) << c.Name << ": " << form.Caption();
+        // Every test ticked: each named all the same (the console program's suite may differ).
+        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 3 + 6) << c.Name;
+    }
+    EXPECT_TRUE(form.StatusMessage().contains("ended abnormally") ||
+                form.StatusMessage().startsWith("The console program ended with exit code 3"));
+
+    // No program there, or one that cannot be run.
+    const QString missing = Text(Dir("no such program"));
+    form.SetConsoleProgram(missing);
+    RunAndWait(form);
+    EXPECT_EQ(form.StatusMessage(),
+              "The console program " + missing + " was not found; it belongs beside this program.");
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (incomplete)"))
+        << form.Caption();
+    const QString plain = Text(Dir("plain file"));
+    WriteFile(plain, "#!/bin/sh\n");
+    form.SetConsoleProgram(plain);
+    RunAndWait(form);
+    EXPECT_EQ(form.StatusMessage(), "The console program " + plain + " is not an executable file.");
+    EXPECT_EQ(form.Model().DensityCount(), 1);
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+}
+
+// A density whose child broke: its unfinished tests are errors naming the cause, as the
+// console program counts them; the other density's results stand.
+TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96,144"));
+    form.Action("DeselectAllAction")->trigger();
+    form.Model().Tick(TestPass, true);
+    form.Model().Tick(TestFail, true);
+    const std::string d = "density\t144\t";
+    form.SetConsoleProgram(FakeConsole(
+        Header + Child(96, false) + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+            "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
+            "start\tTestPass\n" + d + "end\t1000\n" + d + "start\tTestFail\n" +
+            "problem\t144\tThe run at 144 dpi was killed by signal SIGKILL (Killed).\ndone\n",
+        "exit 1"));
+    RunAndWait(form);
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.DensityStatus(0, TestFail), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(1, TestPass), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(1, TestFail), TTestStatus::Error);
+    EXPECT_EQ(model.DensityStatus(1, Fake), TTestStatus::Error);
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn),
+              "Not run: the run at 144 dpi was killed by signal SIGKILL (Killed).");
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::DensityColumn), "144 dpi");
+    EXPECT_EQ(form.ProgressBar()->Value(), 4);
+    EXPECT_TRUE(form.StatusMessage().endsWith(". The run at 144 dpi was killed by signal SIGKILL "
+                                              "(Killed)."))
+        << form.StatusMessage().toStdString();
+}
+
+// Stop ends the console program at once (SIGTERM), and the window is ready again; what ran
+// stands.
+TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const std::string d = "density\t96\t";
+    const QString program =
+        FakeConsole(Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+                        "plan\tTFakeTests\tTestPass\n" + d + "start\tTestPass\n",
+                    "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
+    form.SetConsoleProgram(program);
+    form.RunAtAllDensities();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }));
+    EXPECT_TRUE(form.Running());
+    EXPECT_FALSE(form.Action("RunAction")->isEnabled());
+    EXPECT_TRUE(form.Action("StopAction")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] {
+        return form.Model().DensityStatus(0, TestPass) == TTestStatus::Running;
+    })); // the window follows the stream while the program runs
+    QFile pidFile(program + ".pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+
+    form.Action("StopAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 4000)); // well before the kill
+    EXPECT_NE(::kill(pid, 0), 0);                                // gone, and reaped
+    EXPECT_TRUE(form.StatusMessage().startsWith("Stopped at 96 dpi: 0 of 6 pairs run"))
+        << form.StatusMessage().toStdString();
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (stopped)"))
+        << form.Caption();
+    EXPECT_EQ(form.Model().DensityStatus(0, TestPass), TTestStatus::NotRun);
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+
+    // A stopped console program writes no report: the one saved is made from what was read,
+    // in the same form (the stand-in's own, written as it started, is not taken).
+    const QString saved = Text(Dir("stopped.xml"));
+    ASSERT_TRUE(form.SaveResults(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(xml.contains("<testsuite name=\"Prog at 96 dpi\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<property name=\"density\" value=\"96\"/>")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("stand-in"));
+}
+
+// The list of densities: what the console program accepts (spaces allowed), saved and read
+// back; anything else refused in a sentence, the list unchanged.
+TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThem) {
+    TGUITestRunner& form = NewRunner();
+    EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192}));
+    for (const char* bad : {"", "96,,120", "10", "96,96", "96;120", "abc", "2401"}) {
+        EXPECT_FALSE(form.SetDensities(bad)) << bad;
+        EXPECT_TRUE(form.StatusMessage().startsWith("The densities were not changed: ")) << bad;
+        EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192})) << bad;
+    }
+    ASSERT_FALSE(form.SetDensities("96, 5000"));
+    EXPECT_EQ(form.StatusMessage(),
+              "The densities were not changed: 5000 is outside 24 to 2400 pixels per inch.");
+    ASSERT_TRUE(form.SetDensities(" 72, 240 "));
+    EXPECT_EQ(form.StatusMessage(), "Run at all densities runs at 72 and 240 dpi");
+    ASSERT_TRUE(form.SaveConfiguration());
+    FreeRunner(form);
+    TGUITestRunner& again = NewRunner();
+    EXPECT_EQ(again.Densities(), (std::vector<int>{72, 240}));
+    FreeRunner(again);
+
+    // A hand-edited list the console program would refuse: the default.
+    GUITestRunner::TRunnerSettings settings = GUITestRunner::LoadSettings(SettingsPath).Settings;
+    QFile file(Text(SettingsPath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace("Densities=72,240", "Densities=72,72");
+    WriteFile(Text(SettingsPath), text.toStdString());
+    EXPECT_EQ(NewRunner().Densities(), (std::vector<int>{96, 120, 144, 192}));
+}
+
+#ifdef CONSOLE_PROGRAM
+// The real console program from the build tree, on a tree named as its suite is: every
+// (density, test) pair once, in the tree and in the saved report.
+TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
+    class TMirror : public TTestCase {
+    public:
+        void TestScaleValue() {}
+        void TestDsgnVsRtmPPI() {}
+        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestDsgnVsRtmPPI)
+    };
+    auto suite = std::make_shared<TTestSuite>("TTestUnitAppl");
+    suite->AddTest(TestFramework::CreateTest<TMirror>("TestScaleValue"));
+    suite->AddTest(TestFramework::CreateTest<TMirror>("TestDsgnVsRtmPPI"));
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(suite);
+    TGUITestRunner& form = NewRunner(root);
+    ASSERT_TRUE(form.SetDensities("96,120"));
+    form.SetConsoleProgram(CONSOLE_PROGRAM);
+    RunAndWait(form);
+    ASSERT_EQ(form.StatusMessage().left(9), "Finished ") << form.StatusMessage().toStdString();
+    // Nodes: 0 root, 1 suite, 2 TestScaleValue, 3 TestDsgnVsRtmPPI. The design density is
+    // 120: the density check fails everywhere else.
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.DensityStatus(0, 2), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(1, 2), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(0, 3), TTestStatus::Failed);
+    EXPECT_EQ(model.DensityStatus(1, 3), TTestStatus::Passed);
+    ASSERT_EQ(form.FailureList()->topLevelItemCount(), 1);
+    EXPECT_EQ(form.FailureList()->topLevelItem(0)->text(TFailureView::DensityColumn), "96 dpi");
+
+    const QString saved = Text(Dir("all.xml"));
+    ASSERT_TRUE(form.SaveResults(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::multiset<std::pair<QString, QString>> pairs;
+    QString density;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == u"testsuite") {
+            density.clear(); // each testsuite must say its own
+        } else if (xml.name() == u"property" && xml.attributes().value("name") == u"density") {
+            density = xml.attributes().value("value").toString();
+        } else if (xml.name() == u"testcase") {
+            pairs.emplace(density, xml.attributes().value("name").toString());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(pairs, (std::multiset<std::pair<QString, QString>>{{"96", "TestScaleValue"},
+                                                                 {"96", "TestDsgnVsRtmPPI"},
+                                                                 {"120", "TestScaleValue"},
+                                                                 {"120", "TestDsgnVsRtmPPI"}}));
+}
+#endif
+
+// Closing the window during the run stops the console program first; the window closes
+// once the run has ended, and no child is left behind.
+TEST_F(RunnerDensities, ClosingTheWindowStopsTheRunThenCloses) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const QString program =
+        FakeConsole(Header, "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
+    form.SetConsoleProgram(program);
+    form.Show();
+    ASSERT_TRUE(form.Visible());
+    form.RunAtAllDensities();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }));
+    form.Close();
+    EXPECT_TRUE(form.Visible()); // not while the console program runs
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 4000));
+    EXPECT_FALSE(form.Visible());
+    QFile pidFile(program + ".pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    EXPECT_NE(::kill(static_cast<pid_t>(pidFile.readAll().trimmed().toInt()), 0), 0);
+}
+
+// The console program's plan differs from the window's (another order, a test the tree does
+// not have): each test still lands on its own node, and a failure of one the tree lacks is
+// listed all the same.
+TEST_F(RunnerDensities, TestsAreFoundByNameWhenThePlansDiffer) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const std::string d = "density\t96\t";
+    form.SetConsoleProgram(FakeConsole(
+        Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+            "plan\tTPassingTests\tTestTwo\n" + d + "plan\tTGone\tTestGone\n" + d +
+            "start\tTestTwo\n" + d + "end\t4000000\n" + d + "start\tTestGone\n" + d +
+            "error\tstd::runtime_error\t\t0\tgone\n" + d + "end\t1000000\n" + d + "done\ndone\n",
+        "exit 1"));
+    RunAndWait(form);
+    TTestTreeModel& model = form.Model();
+    EXPECT_EQ(model.DensityStatus(0, TestTwo), TTestStatus::Passed);
+    EXPECT_DOUBLE_EQ(model.DensityDurationMs(0, TestTwo), 4.0);
+    EXPECT_EQ(model.DensityStatus(0, TestPass), TTestStatus::NotRun);
+    QTreeWidget* list = form.FailureList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::TestColumn), "TestGone");
+    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "gone");
+    EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(form.MessagePane()->toPlainText().startsWith("TestGone\n"));
+}
