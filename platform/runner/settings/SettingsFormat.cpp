@@ -21,10 +21,18 @@ constexpr std::size_t MaxSplitterPanes = 16;
 constexpr std::size_t MaxColumns = 64;
 
 // The runner's keys in its main section, besides the options.
-constexpr std::string_view GeometryKeys[] = {
-    "Left",           "Top",          "Width",           "Height",
-    "Maximized",      "TreeSplitter", "ResultSplitter",  "PixelsPerInch",
-    "FailureColumns", "TreeColumns",  "PicturesSplitter", "Densities"};
+constexpr std::string_view GeometryKeys[] = {"Left",
+                                             "Top",
+                                             "Width",
+                                             "Height",
+                                             "Maximized",
+                                             "TreeSplitter",
+                                             "ResultSplitter",
+                                             "PixelsPerInch",
+                                             "FailureColumns",
+                                             "TreeColumns",
+                                             "PicturesSplitter",
+                                             "Densities"};
 
 std::optional<int> ParseInt(std::string_view text) {
     return sys::NumberFrom<int>(text);

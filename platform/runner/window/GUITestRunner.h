@@ -7,9 +7,9 @@
 // (FailureView) and its settings (SettingsAdapter).
 
 #include "platform/runner/run/RunController.h"
+#include "platform/runner/run/WindowPictures.h"
 #include "platform/runner/settings/SettingsStores.h"
 #include "platform/runner/tree/TestTreeModel.h"
-#include "platform/runner/run/WindowPictures.h"
 #include "platform/runner/widgets/RunProgressBar.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/Runtime.h"
