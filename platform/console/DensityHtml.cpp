@@ -31,9 +31,10 @@ report::TOutcome OutcomeOf(TPairOutcome outcome) {
 }
 
 // The file's bytes, or a reason it has none. Only a regular file is read (a FIFO in the
-// user's folder must not stall the parent), and never past the cap.
+// user's folder must not stall the parent; a link there must not bring another file into
+// the report), and never past the cap.
 std::string ReadPicture(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
         problem = std::strerror(errno);
         return {};

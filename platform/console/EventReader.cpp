@@ -82,7 +82,8 @@ template <class T> std::optional<T> Number(std::string_view text) {
 
 // A name in the pictures folder, or none (empty): never a path that leads elsewhere.
 bool FileName(std::string_view name) {
-    return name.find('/') == std::string_view::npos && name != "." && name != "..";
+    return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
+           name != "." && name != "..";
 }
 
 } // namespace

@@ -49,24 +49,37 @@ TPrivateFolder::~TPrivateFolder() {
 TEndingSignalsHeld::TEndingSignalsHeld() {
     const sigset_t signals = EndingSignals();
     ::pthread_sigmask(SIG_BLOCK, &signals, &old_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe_);
 }
 
 TEndingSignalsHeld::~TEndingSignalsHeld() {
+    ::sigaction(SIGPIPE, &oldPipe_, nullptr);
     ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 int TEndingSignalsHeld::Let(const std::function<void()>& work) {
-    const sigset_t signals = EndingSignals();
     sigset_t pending;
     sigemptyset(&pending);
     ::sigpending(&pending);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        if (sigismember(&pending, signal) == 1 && sigismember(&old_, signal) != 1) {
-            const timespec now{};
-            siginfo_t info;
-            const int taken = ::sigtimedwait(&signals, &info, &now);
-            return taken > 0 ? taken : signal;
+        if (sigismember(&pending, signal) != 1 || sigismember(&old_, signal) == 1) {
+            continue;
         }
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        const timespec now{};
+        siginfo_t info;
+        ::sigtimedwait(&only, &info, &now);
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) {
+            return signal;
+        }
+        // Held signals queue even when ignored (nohup): dropped, as it would have been.
     }
     sigset_t held;
     ::pthread_sigmask(SIG_SETMASK, &old_, &held);

@@ -28,7 +28,10 @@ private:
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that no such signal ends the
 // process between making a private folder and removing it; a signal that came meanwhile takes
-// effect when the object goes (declare it before the folder).
+// effect when the object goes (declare it before the folder). One ignored when the object
+// was made (nohup) stays ignored. SIGPIPE is ignored meanwhile: a reader of the output that
+// went away makes the writes fail, and the run still ends, removes the folder and writes
+// its report.
 class TEndingSignalsHeld {
 public:
     TEndingSignalsHeld();
@@ -43,6 +46,7 @@ public:
 
 private:
     sigset_t old_{};
+    struct sigaction oldPipe_ {};
 };
 
 } // namespace TextTestRunner

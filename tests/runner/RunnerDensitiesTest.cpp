@@ -470,6 +470,8 @@ TEST_F(RunnerDensities, TestsAreFoundByNameWhenThePlansDiffer) {
     EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::TestColumn), "TestGone");
     EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "gone");
     EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
+    // Only the window's own pairs count as run, so the count never passes those planned.
+    EXPECT_EQ(form.Counter("RunCounter")->text(), "1");
     list->setCurrentItem(list->topLevelItem(0));
     EXPECT_TRUE(form.MessagePane()->toPlainText().startsWith("TestGone\n"));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -268,10 +269,16 @@ public:
     static constexpr auto Wait = std::chrono::milliseconds(60);
     bool QuickBetweenTests() const override { return quick_; }
     void EndTest(const ITest&) override {
+        if (worked_ && !nextEnded_) {
+            nextEnded_ = std::chrono::steady_clock::now(); // after the next test's end reading
+        }
         if (where_ == TWhere::AfterFirstTest && ++ended_ == 1) {
             Work();
         }
     }
+    // The longest the test after the work can have taken if the work is not counted for
+    // it: from the end of the work to a moment after that test ended.
+    TDuration MostWithoutTheWork() const { return nextEnded_.value() - afterWork_; }
     void EndSuite(const ITest& suite) override {
         if (where_ == TWhere::AfterFirstSuite && suite.Name() == "First") {
             Work();
@@ -281,6 +288,8 @@ public:
 private:
     void Work() {
         std::this_thread::sleep_for(Wait);
+        afterWork_ = std::chrono::steady_clock::now(); // before any reading that follows
+        worked_ = true;
         if (restarts_) {
             result_.RestartClock();
         }
@@ -290,6 +299,9 @@ private:
     bool restarts_;
     TWhere where_;
     int ended_ = 0;
+    bool worked_ = false;
+    std::chrono::steady_clock::time_point afterWork_;
+    std::optional<std::chrono::steady_clock::time_point> nextEnded_;
 };
 
 // One clock reading serves the end of a test and the start of the next only where nothing
@@ -331,7 +343,8 @@ TEST_F(Running, TheWorkBetweenTwoTestsCountsForTheSecondOnlyWhenTheirBoundaryIsS
         if (c.counted) {
             EXPECT_GE(next, TSlowListener::Wait);
         } else {
-            EXPECT_LT(next, TSlowListener::Wait);
+            // Bounded by readings of our own, not by a time, so a busy machine cannot fail it.
+            EXPECT_LE(next, listener.MostWithoutTheWork());
         }
     }
 }

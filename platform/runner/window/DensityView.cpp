@@ -104,8 +104,10 @@ void TDensityView::Record(int density, int node, const TTestFailure& failure, do
 }
 
 void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& test) {
-    ++ended_;
     const int node = NodeOf(index, test);
+    if (node >= 0) {
+        ++ended_; // only planned pairs, so the count never passes the pairs planned
+    }
     const double ms = std::chrono::duration<double, std::milli>(test.Duration).count();
     for (const TextTestRunner::TPairProblem& problem : test.Problems) {
         TTestFailure failure;
@@ -118,7 +120,7 @@ void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& 
         Record(density, node, failure, ms);
     }
     if (node < 0) {
-        return; // a test the window did not ask for: counted and listed, not in the tree
+        return; // a test the window did not ask for: its problems listed, not in the tree
     }
     const TTestStatus status = StatusOf(test.Outcome);
     model_.SetDensityStatusQuietly(density, node, status, ms);

@@ -9,9 +9,12 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,10 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
     Write(folder, "T.A@96.overlay.png", PngHeader(200, 101));
     Write(folder, "T.B@96.png", "GIF89a, not a PNG at all");
     ASSERT_EQ(::mkfifo(folder.filePath("T.C@96.png").toLocal8Bit().constData(), 0600), 0);
+    // A link planted in a shared folder must not bring another picture into the report.
+    ASSERT_EQ(::symlink(folder.filePath("T.A@96.png").toLocal8Bit().constData(),
+                        folder.filePath("T.E@96.png").toLocal8Bit().constData()),
+              0);
 
     TDensityResult result;
     result.Density = 96;
@@ -45,7 +52,8 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
         {0, "TtestForm", "T.A@96.png", "T.A@96.overlay.png", "", {"Edit1 overlaps"}, "", false},
         {1, "TtestForm", "T.B@96.png", "", "", {}, "differs: 5 pixels", true},
         {2, "TtestForm", "T.C@96.png", "", "", {}, "", false},
-        {2, "TtestForm", "T.D@96.png", "", "", {}, "", false}};
+        {2, "TtestForm", "T.D@96.png", "", "", {}, "", false},
+        {2, "TtestForm", "T.E@96.png", "", "", {}, "", false}};
     std::ostringstream err;
     const std::vector<report::TDensityRun> runs =
         DensityReportRuns({result}, folder.path().toStdString(), err);
@@ -66,7 +74,7 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
     EXPECT_TRUE(run.Tests[2].Problems.at(0).IsError);
     EXPECT_EQ(run.Tests[2].Problems[0].Place, "") << "no place for the child's own problem";
 
-    ASSERT_EQ(run.Pictures.size(), 4u);
+    ASSERT_EQ(run.Pictures.size(), 5u);
     const report::TFormPicture& a = run.Pictures[0];
     EXPECT_EQ(a.TestPath, "T.A");
     EXPECT_EQ(a.Png, PngHeader(200, 100));
@@ -81,6 +89,7 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
     EXPECT_TRUE(b.ReferenceFailed);
     EXPECT_EQ(run.Pictures[2].Png, "") << "a FIFO is not read";
     EXPECT_EQ(run.Pictures[3].Png, "");
+    EXPECT_EQ(run.Pictures[4].Png, "") << "a link is not followed";
 
     const std::string path = folder.path().toStdString() + "/";
     EXPECT_EQ(err.str(), "The picture \"" + path +
@@ -93,7 +102,10 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
                              "The picture \"" +
                              path +
                              "T.D@96.png\" cannot be shown in the report: "
-                             "No such file or directory.\n");
+                             "No such file or directory.\n"
+                             "The picture \"" +
+                             path + "T.E@96.png\" cannot be shown in the report: " +
+                             std::strerror(ELOOP) + ".\n");
 }
 
 } // namespace

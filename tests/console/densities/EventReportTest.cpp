@@ -124,6 +124,8 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
         {head + "start\tA\npicture\tF\ta.png\t/etc/x\t\n",
          "line 6: \"picture\" names a file outside"},
         {head + "start\tA\npicture\tF\ta.png\t\t..\n", "line 6: \"picture\" names a file outside"},
+        {head + "start\tA\npicture\tF\ta.png\\x00\t\t\n",
+         "line 6: \"picture\" names a file outside"},
         {head + "start\tA\nwarning\tclipped\n", "line 6: \"warning\" with no picture of its test"},
         {head + "start\tA\npicture\tF\ta.png\t\t\nend\t1\nstart\tB\nwarning\tw\n",
          "line 9: \"warning\" with no picture of its test"},
