@@ -5,9 +5,7 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
 #include "platform/report/HtmlReport.h"
-#include "platform/system/OutputFile.h"
 
-#include <QFileDialog>
 #include <QMainWindow>
 #include <QTreeView>
 
@@ -76,33 +74,27 @@ bool TGUITestRunner::SaveReport(const QString& path) {
     if (!result) {
         return false;
     }
-    try {
-        report::TDensityRun run;
-        run.Density = d.Ppi;
-        run.Tests = report::RowsOf(*result);
-        const auto pictures = d.Pictures->Sets().find(d.Ppi);
-        if (pictures != d.Pictures->Sets().end()) {
-            run.Pictures = pictures->second;
-        }
-        const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
-        sys::TOutputFile file(path.toStdString());
-        file.Commit(report::HtmlReport(std::span(&run, 1), runName));
-    } catch (const sys::EInOutError& error) {
-        d.SetStatus(QString("The report was not saved: %1").arg(error.what()));
-        return false;
-    }
-    d.SetStatus("Report saved to " + path);
-    return true;
+    return d.WriteAndSay(
+        path,
+        [&] {
+            report::TDensityRun run;
+            run.Density = d.Ppi;
+            run.Tests = report::RowsOf(*result);
+            const auto pictures = d.Pictures->Sets().find(d.Ppi);
+            if (pictures != d.Pictures->Sets().end()) {
+                run.Pictures = pictures->second;
+            }
+            const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+            return report::HtmlReport(std::span(&run, 1), runName);
+        },
+        "Report saved", "The report was not saved");
 }
 
 void TGUITestRunner::AskSaveReport() {
-    QFileDialog dialog(impl_->Window, "Save report", "report.html", "HTML report (*.html)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    FitFileDialog(dialog, PixelsPerInch());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+    if (const auto path =
+            impl_->AskSavePath("Save report", "report.html", "HTML report (*.html)")) {
+        SaveReport(*path);
     }
-    SaveReport(dialog.selectedFiles().constFirst());
 }
 
 } // namespace GUITestRunner

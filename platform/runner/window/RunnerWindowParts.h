@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,13 @@ struct TGUITestRunner::TImpl {
     void ConnectViews();
 
     void SetStatus(const QString& text);
+    // The path the user picks in Qt's own save dialog sized for the density, or none.
+    std::optional<QString> AskSavePath(const QString& title, const QString& name,
+                                       const QString& filter);
+    // Writes what `contents` makes to `path` through the one writer and says in the status
+    // line "<saved> to <path>" or "<notSaved>: <reason>".
+    bool WriteAndSay(const QString& path, const std::function<std::string()>& contents,
+                     const QString& saved, const QString& notSaved);
     // Why Run is disabled, or what a filter does to it, while that is the news.
     QString SelectionNote() const;
     // The selection count, and the status line when the selection is what it explains.

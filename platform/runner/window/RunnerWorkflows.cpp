@@ -114,27 +114,46 @@ bool TGUITestRunner::SaveResults(const QString& path) {
     if (!result && !d.DensitiesShown) {
         return false;
     }
-    try {
-        const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
-        sys::TOutputFile file(path.toStdString());
-        file.Commit(d.DensitiesShown ? DensityReport(*d.DensityRun, runName)
-                                     : TestFramework::JUnitReport(*result, runName));
-    } catch (const sys::EInOutError& error) {
-        d.SetStatus(QString("The results were not saved: %1").arg(error.what()));
-        return false;
-    }
-    d.SetStatus("Results saved to " + path);
-    return true;
+    return d.WriteAndSay(
+        path,
+        [&] {
+            const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+            return d.DensitiesShown ? DensityReport(*d.DensityRun, runName)
+                                    : TestFramework::JUnitReport(*result, runName);
+        },
+        "Results saved", "The results were not saved");
 }
 
 void TGUITestRunner::AskSaveResults() {
-    QFileDialog dialog(impl_->Window, "Save results as", "results.xml", "JUnit XML (*.xml)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    FitFileDialog(dialog, PixelsPerInch());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+    if (const auto path =
+            impl_->AskSavePath("Save results as", "results.xml", "JUnit XML (*.xml)")) {
+        SaveResults(*path);
     }
-    SaveResults(dialog.selectedFiles().constFirst());
+}
+
+std::optional<QString> TGUITestRunner::TImpl::AskSavePath(const QString& title, const QString& name,
+                                                          const QString& filter) {
+    QFileDialog dialog(Window, title, name, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    FitFileDialog(dialog, Ppi);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TGUITestRunner::TImpl::WriteAndSay(const QString& path,
+                                        const std::function<std::string()>& contents,
+                                        const QString& saved, const QString& notSaved) {
+    try {
+        sys::TOutputFile file(path.toStdString());
+        file.Commit(contents());
+    } catch (const sys::EInOutError& error) {
+        SetStatus(notSaved + ": " + error.what());
+        return false;
+    }
+    SetStatus(saved + " to " + path);
+    return true;
 }
 
 } // namespace GUITestRunner
