@@ -130,6 +130,14 @@ bool AnyTestTwice(std::span<const TTestRecord> records) {
 
 } // namespace
 
+std::shared_ptr<const TTestResult> SharedMergedResult(const TTestResult& earlier,
+                                                      std::shared_ptr<const TTestResult> later) {
+    if (earlier.records_.empty() && !earlier.stopped_ && !AnyTestTwice(later->Records())) {
+        return later;
+    }
+    return MergedResult(earlier, *later);
+}
+
 std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later) {
     auto merged = std::make_unique<TTestResult>();
     const std::span<const TTestRecord> laterRecords = later.Records();

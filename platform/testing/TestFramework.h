@@ -500,6 +500,8 @@ private:
     // Builds a result from two others' records (MergedResult.h).
     friend std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier,
                                                      const TTestResult& later);
+    friend std::shared_ptr<const TTestResult>
+    SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later);
 
     std::vector<ITestListener*> listeners_;
     const TRunPlan* plan_ = nullptr;

@@ -36,7 +36,7 @@ void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDi
         return;
     }
     BuildPlan(std::move(plan));
-    result_ = std::make_unique<TTestResult>();
+    result_ = std::make_shared<TTestResult>();
     for (ITestListener* listener : listeners) {
         result_->AddListener(listener);
     }
