@@ -357,18 +357,25 @@ TEST_F(Running, AMergedResultHoldsEachTestsLastRecordOnce) {
         int tests;
         int twice; // the index of a test the suite holds again at its end, or -1
         std::size_t kept;
+        bool farApart = false; // tests far apart in memory: looked up another way
     };
     const Case cases[] = {
         {"one test twice", 1, 0, 1},
         {"thousands, each once", 3000, -1, 3000},
         {"thousands, the first twice", 3000, 0, 3000},
         {"thousands, one in the middle twice", 3000, 1500, 3000},
+        {"far apart, each once", 40, -1, 40, true},
+        {"far apart, the last twice", 40, 39, 40, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto suite = std::make_shared<TTestSuite>("Suite");
         std::vector<ITestPtr> tests;
+        std::vector<std::vector<char>> between;
         for (int i = 0; i < c.tests; ++i) {
+            if (c.farApart) {
+                between.emplace_back(64 * 1024); // on the heap between two tests
+            }
             tests.push_back(CreateTest<TLoggingCase>("TestA"));
             suite->AddTest(tests.back());
         }
