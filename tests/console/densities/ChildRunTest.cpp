@@ -175,6 +175,40 @@ TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {
     }
 }
 
+// A slot is given to the next child as soon as its child ends, not when every slot is free:
+// while one child hangs until the time-out, the other slot runs all the rest.
+TEST(ChildRun, TheNextChildStartsWhenAnyChildEnds) {
+    QTemporaryDir pids;
+    const auto timeout = std::chrono::seconds(3);
+    const TChildRunOutcome run =
+        RunJobs(Jobs({96, 120, 144, 192, 240}, "96=hang", pids.path()), 2, timeout);
+    EXPECT_EQ(run.Results[0].Problem,
+              "The run at 96 dpi exceeded the time-out of 3 s and was killed.");
+    long long hungStart = 0;
+    std::vector<long long> othersEnd;
+    for (const QString& name : QDir(pids.path()).entryList(QDir::Files)) {
+        QFile file(pids.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        if (lines[0] == "96") {
+            hungStart = lines[1].toLongLong();
+        } else {
+            ASSERT_GE(lines.size(), 3) << "child at " << lines[0].toStdString() << " ended";
+            othersEnd.push_back(lines[2].toLongLong());
+        }
+    }
+    ASSERT_EQ(othersEnd.size(), 4u);
+    for (std::size_t i = 1; i < run.Results.size(); ++i) {
+        ExpectWhole(run.Results[i]);
+    }
+    const long long killed =
+        hungStart + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+    for (const long long end : othersEnd) {
+        EXPECT_LT(end, killed) << "a child waited for the hung one to be killed";
+    }
+}
+
 TEST(ChildRun, ALongStandardErrorNeitherBlocksNorGrowsWithoutBound) {
     const TChildRunOutcome run = RunJobs(Jobs({96}, "96=chatter"));
     ExpectWhole(run.Results[0]);
