@@ -208,7 +208,7 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                 };
             }
             started.Child = std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
-                                                            jobs[next].Environment);
+                                                            jobs[next].Environment, settings.Entry);
             running.push_back(std::move(started));
             ++next;
         }
