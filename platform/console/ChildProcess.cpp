@@ -56,17 +56,11 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
             ::close(fd);
         }
     }
+    // The signals the parent's run catches or ignores; others are as the program's loading
+    // left them (a sanitizer's handlers), as in a program started anew.
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction now {};
-        // A new program keeps what is ignored and loses what is caught.
-        if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_DFL &&
-            now.sa_handler != SIG_IGN) {
-            ::sigaction(signal, &byDefault, nullptr);
-        }
-    }
     for (const int signal : DefaultSignals) {
         ::sigaction(signal, &byDefault, nullptr);
     }
