@@ -43,9 +43,11 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
 // The forked child: set up as posix_spawn below sets up a started one (standard input on
 // /dev/null, the pipes as output and error, no other descriptor, the signals a new program
 // would have, nothing blocked, the child's environment), then the program's own entry, and
-// its exit code as the process's, as main's return would give it.
+// its exit code as the process's, as main's return would give it. An exception the entry
+// lets out ends the child as it would end a started program (std::terminate), and never
+// reaches the parent's frames below.
 [[noreturn]] void RunForked(TChildEntry entry, const std::vector<std::string>& arguments,
-                            std::vector<char*>& environment, int out, int err) {
+                            std::vector<char*>& environment, int out, int err) noexcept {
     const int input = ::open("/dev/null", O_RDONLY);
     if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(127);
@@ -148,11 +150,17 @@ void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& argu
     std::cout.flush();
     std::clog.flush();
     std::fflush(nullptr);
+    // Every signal held across the fork, as posix_spawn does: none may reach the child's
+    // copy of our handlers, which would tell our loop of a signal sent to the child.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &old);
     pid_ = ::fork();
     if (pid_ == 0) {
-        RunForked(entry, arguments, envpPointers, out[1], err[1]);
+        RunForked(entry, arguments, envpPointers, out[1], err[1]); // unblocks them itself
     }
     const int error = errno;
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
     ::close(out[1]);
     ::close(err[1]);
     out_ = out[0];

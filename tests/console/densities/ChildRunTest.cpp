@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 
@@ -336,6 +337,18 @@ TEST(ChildProcess, AForkedChildStartsAsAStartedProgramWould) {
             << facts;
     }
     EXPECT_TRUE(facts.ends_with("blocked\n")) << facts;
+}
+
+// An exception out of the program's entry ends the child as it ends a started program, by
+// std::terminate; it never unwinds into the parent's frames, which the fork has copies of.
+TEST(ChildProcess, AnExceptionOutOfAForkedEntryEndsOnlyTheChild) {
+    TChildProcess forked("/proc/self/exe", {}, {}, [](const std::vector<std::string>&) -> int {
+        throw std::runtime_error("out of the entry");
+    });
+    const TChildEnd end = ReadToTheEnd(forked);
+    ASSERT_TRUE(WIFSIGNALED(end.Status)) << DescribeStatus(end.Status);
+    EXPECT_EQ(WTERMSIG(end.Status), SIGABRT);
+    EXPECT_EQ(end.Output, "");
 }
 
 // The whole parent, as a user runs it, with Ctrl+C while two children hang.
