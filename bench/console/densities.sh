@@ -18,7 +18,8 @@ singles() {
     for density in "${densities[@]}"; do "$program" --density="$density" || true; done
 }
 # peak COMMAND...: "VmHWM-kB own-kB pss-kB" of the process itself (its children not
-# included), sampled every 10 ms from /proc: its peak RSS, the most memory of its own it
+# included), sampled every 2 ms from /proc (a run takes some 50 ms, so a coarser sampling
+# would miss its end, where its results are whole): its peak RSS, the most memory of its own it
 # wrote (heap, stack, relocated data; what it adds, since its clean pages are the program's
 # and Qt's files, which the children map too) and the most it held counting shared pages in
 # proportion (PSS). Its own memory is Private_Dirty plus Shared_Dirty: the children are
@@ -40,7 +41,7 @@ peak() {
         done </proc/$pid/status 2>/dev/null || break
         if ((now_private > private)); then private=$now_private; fi
         if ((now_pss > pss)); then pss=$now_pss; fi
-        sleep 0.01
+        sleep 0.002
     done
     wait $pid || true
     echo "$hwm $private $pss"
@@ -65,7 +66,7 @@ for pair in $(seq "$pairs"); do
 done
 echo "--densities --jobs=2:  $(printf '%s\n' "${together[@]}" | median) s  (median)"
 echo "four single runs:      $(printf '%s\n' "${apart[@]}" | median) s  (median)"
-echo "time ratio:            $(printf '%s\n' "${ratios[@]}" | median)  (median of pairs, target <= 0.6, limit 0.5)"
+echo "time ratio:            $(printf '%s\n' "${ratios[@]}" | median)  (median of pairs, target <= 0.6; two cores alone give 0.5 at best, the forked children share the program's loading too)"
 figure "four densities, --jobs=2" "$(printf '%s\n' "${together[@]}" | median) s" "four single runs $(printf '%s\n' "${apart[@]}" | median) s" "$(printf '%.2f' "$(printf '%s\n' "${ratios[@]}" | median)")" "<= 0.6"
 
 tmp=$(mktemp)
