@@ -93,6 +93,10 @@ for _ in $(seq "$pairs"); do
 done
 echo "processor time:        $(printf '%s\n' "${together_cpu[@]}" | median) s together, $(printf '%s\n' "${apart_cpu[@]}" | median) s apart  (children included, median; what a busy machine changes least)"
 
+# A program linked a moment ago has its pages still dirty in the page cache, which /proc
+# counts as dirty pages of every process mapping them: written out first, they are not
+# taken for memory the parent wrote.
+sync "$program" 2>/dev/null || sync
 read -r parent_kb parent_private_kb parent_pss_kb < <(peak "$program" --densities="$list" --jobs=2)
 /usr/bin/time -f "%M" -o "$tmp" "$program" --density=96 >/dev/null 2>&1 || true
 child_kb=$(tail -n 1 "$tmp")
