@@ -50,6 +50,21 @@ QString DensitiesText(const std::vector<int>& densities) {
     return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " dpi";
 }
 
+// Why some of the run's pictures are not shown, in one sentence; empty when all are.
+QString PicturesProblem(const TDensityRun& run) {
+    std::vector<std::string> problems =
+        run.Stream() ? run.Stream()->PictureProblems() : std::vector<std::string>();
+    const std::vector<std::string>& unread = run.Pictures().Problems();
+    problems.insert(problems.end(), unread.begin(), unread.end());
+    if (problems.empty()) {
+        return {};
+    }
+    const QString first = QString::fromStdString(problems.front());
+    return problems.size() == 1
+               ? first
+               : QString("%1 pictures are not shown. %2").arg(problems.size()).arg(first);
+}
+
 QString ListText(const std::vector<int>& densities) {
     QStringList numbers;
     for (int density : densities) {
@@ -82,6 +97,13 @@ std::string DensityReport(const TDensityRun& run, const std::string& runName) {
     return TextTestRunner::DensityJUnitReport(results, name);
 }
 
+std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName) {
+    if (!run.Html().empty()) {
+        return run.Html(); // the console program's own, exactly as its --html writes it
+    }
+    return run.Pictures().Report(runName);
+}
+
 void TGUITestRunner::TImpl::BuildDensityRun() {
     DensityView = std::make_unique<TDensityView>(*Model, *Failures);
     DensityRun = std::make_unique<TDensityRun>(
@@ -108,6 +130,9 @@ void TGUITestRunner::TImpl::LeaveDensities() {
         }
         SplitBeforeDensities.clear();
         Failures->ShowDensityColumn(false);
+        if (DensitiesShown) {
+            Pictures->SetSets({}); // the densities' pictures go with their columns
+        }
         DensitiesShown = false;
     }
 }
@@ -133,6 +158,8 @@ void TGUITestRunner::TImpl::DensityEnded() {
     static const std::vector<TDensityResult> none;
     const TDensityStream* stream = DensityRun->Stream();
     DensityView->Finish(stream ? stream->Results() : none);
+    Pictures->SetSets(DensityRun->Pictures().Sets());
+    ShowPictures();
     Model->SetReadOnly(false);
     DensityRefresh();
     UpdateActions();
@@ -178,6 +205,8 @@ void TGUITestRunner::TImpl::DensityEnded() {
         status = problem;
     } else if (!DensityView->Broken().empty()) {
         status += ". " + DensityView->Broken().front();
+    } else if (const QString pictures = PicturesProblem(*DensityRun); !pictures.isEmpty()) {
+        status += ". " + pictures;
     }
     SetStatus(status);
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
@@ -247,7 +276,9 @@ void TGUITestRunner::RunAtAllDensities() {
         }
     }
     d.DensitiesShown = true;
-    d.Shown.reset(); // what the tree showed of a run at one density is gone
+    d.Shown.reset();         // what the tree showed of a run at one density is gone
+    d.Pictures->SetSets({}); // and its pictures: this run's come when it ends
+    d.ShowPictures();
     d.Layout.Progress->Reset(d.DensityView->Pairs());
     d.CloseAfterRun = false;
     QWidget* focused = QApplication::focusWidget();
