@@ -271,10 +271,13 @@ TEST_F(DensityPictures, SaveReportWritesTheAllDensitiesReport) {
     form.RunAtAllDensities();
     ASSERT_TRUE(
         WaitFor([&] { return form.Model().DensityStatus(0, TestPass) == TTestStatus::Passed; }));
+    Select(form, TestPass); // its picture is read when the run ends, not before
+    EXPECT_TRUE(form.PicturesPane()->PictureLabels().empty());
+    EXPECT_EQ(form.PicturesPane()->Line()->text(),
+              "The pictures of each density show when the run ends.");
     form.Action("StopAction")->trigger();
     ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 4000));
     ASSERT_TRUE(form.Action("SaveReportAction")->isEnabled());
-    Select(form, TestPass);
     ASSERT_EQ(form.PicturesPane()->PictureLabels().size(), 1u);
     EXPECT_EQ(Shown(form.PicturesPane()->PictureLabels()[0]), Picture({120, 80}, Qt::yellow));
 
