@@ -305,8 +305,9 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
         std::string Prepare;
         // TestPass's picture lines at the other density.
         std::string Lines;
-        // What the status line says after the run's own sentence (the system's reason, in
-        // the user's language, after it where it ends with ": ").
+        // What the status line says after the run's own sentence: its end, or where it
+        // ends with ": " or a quote, a part of it (the system's reason, in the user's
+        // language, or a path in a temporary folder follows).
         std::string Status;
         std::size_t Shown; // TestPass's pictures in the pane
     };
@@ -315,6 +316,8 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
     const std::string goodPicture = Prepared(Picture({60, 40}, Qt::green), "good.png", name);
     const Case cases[] = {
         {"missing", "", otherPicture, name + "\" cannot be shown in the report: ", 1},
+        {"two missing", "", otherPicture + otherPicture, "2 pictures are not shown. The picture \"",
+         1},
         {"not a PNG", "echo 'not a picture' > \"$pictures/" + name + "\"", otherPicture,
          name + "\" cannot be shown in the report: it is not a PNG picture.", 1},
         {"a FIFO", "mkfifo \"$pictures/" + name + "\"", otherPicture,
@@ -358,7 +361,7 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
         const QString status = form.StatusMessage();
         EXPECT_TRUE(status.startsWith("Finished at ")) << status.toStdString();
         const QString expected = Text(c.Status);
-        if (expected.endsWith(": ")) {
+        if (expected.endsWith(": ") || expected.endsWith('"')) {
             EXPECT_TRUE(status.contains(expected)) << status.toStdString();
             EXPECT_TRUE(status.endsWith('.')) << status.toStdString();
         } else {

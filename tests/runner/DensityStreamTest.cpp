@@ -169,3 +169,39 @@ TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
         EXPECT_TRUE(heard.Lines.empty()) << c.Name;
     }
 }
+
+// Pictures: each density's picture lines go to its record with their warnings and
+// reference verdict; a line out of shape is passed over with a sentence (the first hundred
+// kept, all counted), and the density's tests and later pictures stand.
+TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver) {
+    const std::string d = "density\t144\t";
+    std::string stream = Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+                         "plan\tT\tA\n" + d + "plan\tT\tB\n" + d + "start\tA\n" + d + "end\t1000\n";
+    for (int i = 0; i < 150; ++i) {
+        stream += d + "picture\tTForm\t../A@144.png\t\t\n";
+    }
+    stream += d + "picture\tTForm\tT.A@144.png\tT.A@144.overlay.png\t\n" + d +
+              "warning\tTForm.Edit1 at 144 ppi: clipped\n" + d + "reference\tfailed\tdiffers\n" +
+              d + "start\tB\n" + d + "end\t2000\n" + d + "done\ndone\n";
+    THeard heard;
+    TDensityStream reader({144}, heard);
+    reader.Feed(stream);
+    reader.Finish();
+    EXPECT_EQ(reader.Problem(), "");
+    const TDensityResult& result = reader.Results()[0];
+    EXPECT_EQ(result.Problem, "");
+    EXPECT_EQ(result.Count(TPairOutcome::Passed), 2);
+    ASSERT_EQ(result.Pictures.size(), 1u);
+    EXPECT_EQ(result.Pictures[0].Test, 0u);
+    EXPECT_EQ(result.Pictures[0].Picture, "T.A@144.png");
+    EXPECT_EQ(result.Pictures[0].Overlay, "T.A@144.overlay.png");
+    EXPECT_EQ(result.Pictures[0].Warnings,
+              (std::vector<std::string>{"TForm.Edit1 at 144 ppi: clipped"}));
+    EXPECT_EQ(result.Pictures[0].Reference, "differs");
+    EXPECT_TRUE(result.Pictures[0].ReferenceFailed);
+    EXPECT_EQ(reader.PictureProblemCount(), 150u);
+    ASSERT_EQ(reader.PictureProblems().size(), 100u);
+    EXPECT_EQ(reader.PictureProblems()[0],
+              "A picture line of the run at 144 dpi was passed over: line 8: \"picture\" names "
+              "a file outside its folder.");
+}

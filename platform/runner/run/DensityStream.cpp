@@ -12,6 +12,10 @@ namespace {
 // A child's line is at most a megabyte (its reader's limit), plus the density before it.
 constexpr std::size_t MaxLineLength = (1 << 20) + 64;
 
+// The sentences about picture lines passed over that are kept: a stream full of them
+// must not fill the memory.
+constexpr std::size_t MaxPictureProblems = 100;
+
 // The kinds of a child's line that its reader checks; others are a newer program's news.
 constexpr std::string_view KnownChildKinds[] = {"root",    "plan",    "start",    "failure",
                                                 "error",   "end",     "done",     "listed",
@@ -158,6 +162,9 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
     }
     if (kind == "picture" || kind == "warning" || kind == "reference") {
         if (const std::string fault = PictureFault(density, kind, line); !fault.empty()) {
+            if (++pictureProblemCount_ > MaxPictureProblems) {
+                return;
+            }
             pictureProblems_.push_back(
                 "A picture line of the run at " + std::to_string(densities_[density]) +
                 " dpi was passed over: line " + std::to_string(lineNumber_) + ": " + fault + ".");

@@ -52,8 +52,10 @@ public:
     // Per density, in the order of Densities(): the tests planned and their outcomes so far,
     // and the forms they pictured.
     const std::vector<TDensityResult>& Results() const { return results_; }
-    // One sentence per picture, warning or reference line that was passed over, and why.
+    // A sentence per picture, warning or reference line that was passed over, and why (the
+    // first hundred), and how many were.
     const std::vector<std::string>& PictureProblems() const { return pictureProblems_; }
+    std::size_t PictureProblemCount() const { return pictureProblemCount_; }
 
 private:
     void Line(std::string_view line);
@@ -75,6 +77,7 @@ private:
     // Per density, the test whose picture was taken last since it started (-1: none).
     std::vector<std::ptrdiff_t> pictured_;
     std::vector<std::string> pictureProblems_;
+    std::size_t pictureProblemCount_ = 0;
     std::string partial_;
     std::string problem_;
     std::size_t lineNumber_ = 0;

@@ -52,17 +52,19 @@ QString DensitiesText(const std::vector<int>& densities) {
 
 // Why some of the run's pictures are not shown, in one sentence; empty when all are.
 QString PicturesProblem(const TDensityRun& run) {
-    std::vector<std::string> problems =
-        run.Stream() ? run.Stream()->PictureProblems() : std::vector<std::string>();
+    const TDensityStream* stream = run.Stream();
     const std::vector<std::string>& unread = run.Pictures().Problems();
-    problems.insert(problems.end(), unread.begin(), unread.end());
-    if (problems.empty()) {
+    const std::size_t count = (stream ? stream->PictureProblemCount() : 0) + unread.size();
+    if (count == 0) {
         return {};
     }
-    const QString first = QString::fromStdString(problems.front());
-    return problems.size() == 1
-               ? first
-               : QString("%1 pictures are not shown. %2").arg(problems.size()).arg(first);
+    const std::string& first = stream && !stream->PictureProblems().empty()
+                                   ? stream->PictureProblems().front()
+                                   : unread.front();
+    return count == 1 ? QString::fromStdString(first)
+                      : QString("%1 pictures are not shown. %2")
+                            .arg(count)
+                            .arg(QString::fromStdString(first));
 }
 
 QString ListText(const std::vector<int>& densities) {
