@@ -193,13 +193,17 @@ TEST_F(DensityPictures, ThePaneShowsEachDensitysPicturesSideBySide) {
     EXPECT_EQ(second.size(), pictures_[high].size());
     EXPECT_GT(second.left(), first.right()) << "side by side";
     EXPECT_EQ(second.top(), first.top());
-    const QList<QLabel*> texts = pane.findChildren<QLabel*>();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [&](const QLabel* label) {
-                                return label->text().startsWith(
-                                    QString("TForm at %1 ppi (this screen)").arg(own_));
-                            }),
-              1);
+    // The window's own density marked, in words and in bold as in the tree's header.
+    std::map<QString, bool> captions; // caption -> bold
+    for (const QLabel* label : pane.findChildren<QLabel*>()) {
+        if (label->text().startsWith("TForm at ")) {
+            captions[label->text()] = label->font().bold();
+        }
+    }
+    EXPECT_EQ(captions,
+              (std::map<QString, bool>{
+                  {QString("TForm at %1 ppi (this screen), 200 × 100 px").arg(own_), true},
+                  {QString("TForm at %1 ppi, 300 × 150 px").arg(other_), false}}));
 
     pane.OverlayToggle()->click();
     EXPECT_EQ(Shown(labels[0]), overlays_[low]);
