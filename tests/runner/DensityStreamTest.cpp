@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,4 +205,84 @@ TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver
     EXPECT_EQ(reader.PictureProblems()[0],
               "A picture line of the run at 144 dpi was passed over: line 8: \"picture\" names "
               "a file outside its folder.");
+}
+
+// Whatever shape a picture, warning or reference line takes (a byte more or less, a field
+// split or joined, a line repeated or moved among the others), it never costs the density
+// its results: the stream stays sound and every test keeps its outcome.
+TEST(DensityStream, NoPictureLineCostsADensityItsResults) {
+    const std::string d = "density\t96\t";
+    std::vector<std::string> lines = {"TestProgramConsole events 1", "root\tProg"};
+    for (const char* test : {"A", "B", "C"}) {
+        lines.push_back(std::string("plan\tT\t") + test);
+    }
+    for (const char* test : {"A", "B", "C"}) {
+        lines.push_back(std::string("start\t") + test);
+        lines.push_back("end\t1000");
+        lines.push_back(std::string("picture\tTForm\tT.") + test + "@96.png\tT." + test +
+                        "@96.overlay.png\t");
+        lines.push_back("warning\tTForm.Edit1 at 96 ppi: clipped by \\t 3 px");
+        lines.push_back("reference\tfailed\tdiffers");
+    }
+    lines.push_back("done");
+    const auto isPicture = [](const std::string& line) {
+        return line.starts_with("picture\t") || line.starts_with("warning\t") ||
+               line.starts_with("reference\t");
+    };
+    std::mt19937 random(17);
+    const std::string bytes = "\t\\/.x0n";
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::string> mutated = lines;
+        for (int change = 0; change < 3; ++change) {
+            std::vector<std::size_t> pictures;
+            for (std::size_t i = 0; i < mutated.size(); ++i) {
+                if (isPicture(mutated[i])) {
+                    pictures.push_back(i);
+                }
+            }
+            if (pictures.empty()) {
+                break;
+            }
+            const std::size_t at = pictures[random() % pictures.size()];
+            std::string& line = mutated[at];
+            const std::size_t where =
+                line.find('\t') + 1 + random() % (line.size() - line.find('\t'));
+            switch (random() % 5) {
+            case 0: // a byte more, after the kind
+                line.insert(std::min(where, line.size()), 1, bytes[random() % bytes.size()]);
+                break;
+            case 1: // a byte less, after the kind
+                if (where < line.size()) {
+                    line.erase(where, 1);
+                }
+                break;
+            case 2: // the line twice
+                mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), line);
+                break;
+            default: { // the line moved elsewhere after the header
+                const std::string moved = line;
+                mutated.erase(mutated.begin() + static_cast<std::ptrdiff_t>(at));
+                const std::size_t to = 1 + random() % (mutated.size() - 1);
+                mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(to), moved);
+            }
+            }
+        }
+        std::string stream = Header;
+        for (const std::string& line : mutated) {
+            stream += d + line + '\n';
+        }
+        stream += "done\n";
+        THeard heard;
+        TDensityStream reader({96}, heard);
+        reader.Feed(stream);
+        reader.Finish();
+        ASSERT_EQ(reader.Problem(), "") << stream;
+        const TDensityResult& result = reader.Results()[0];
+        ASSERT_EQ(result.Problem, "") << stream;
+        ASSERT_EQ(result.Count(TPairOutcome::Passed), 3) << stream;
+        for (const auto& picture : result.Pictures) {
+            ASSERT_LT(picture.Test, 3u);
+            ASSERT_EQ(picture.Picture.find('/'), std::string::npos);
+        }
+    }
 }
