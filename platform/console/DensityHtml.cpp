@@ -103,9 +103,27 @@ private:
 
 } // namespace
 
-std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityResult>& results,
-                                                   const std::string& picturesFolder,
-                                                   std::ostream& err) {
+std::vector<report::TTestRow> DensityReportRows(const TDensityResult& result) {
+    std::vector<report::TTestRow> rows;
+    rows.reserve(result.Tests.size());
+    for (const TPairResult& test : result.Tests) {
+        report::TTestRow& row = rows.emplace_back();
+        row.Path = test.Path();
+        row.Outcome = OutcomeOf(test.Outcome);
+        row.Milliseconds = std::chrono::duration<double, std::milli>(test.Duration).count();
+        for (const TPairProblem& problem : test.Problems) {
+            row.Problems.push_back({!problem.IsFailure, problem.ExceptionClass, problem.Message,
+                                    problem.File.empty()
+                                        ? std::string()
+                                        : problem.File + ':' + std::to_string(problem.Line)});
+        }
+    }
+    return rows;
+}
+
+std::vector<report::TDensityRun> DensityReportPictures(const std::vector<TDensityResult>& results,
+                                                       const std::string& picturesFolder,
+                                                       std::ostream& err) {
     TPictureReader reader(picturesFolder, err);
     std::vector<report::TDensityRun> runs;
     runs.reserve(results.size());
@@ -113,18 +131,6 @@ std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityRes
         report::TDensityRun& run = runs.emplace_back();
         run.Density = result.Density;
         run.Problem = result.Problem;
-        for (const TPairResult& test : result.Tests) {
-            report::TTestRow& row = run.Tests.emplace_back();
-            row.Path = test.Path();
-            row.Outcome = OutcomeOf(test.Outcome);
-            row.Milliseconds = std::chrono::duration<double, std::milli>(test.Duration).count();
-            for (const TPairProblem& problem : test.Problems) {
-                row.Problems.push_back({!problem.IsFailure, problem.ExceptionClass, problem.Message,
-                                        problem.File.empty()
-                                            ? std::string()
-                                            : problem.File + ':' + std::to_string(problem.Line)});
-            }
-        }
         for (const TPairPicture& picture : result.Pictures) {
             if (picture.Test >= result.Tests.size()) {
                 continue;
@@ -139,6 +145,16 @@ std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityRes
             shot.Reference = picture.Reference;
             shot.ReferenceFailed = picture.ReferenceFailed;
         }
+    }
+    return runs;
+}
+
+std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityResult>& results,
+                                                   const std::string& picturesFolder,
+                                                   std::ostream& err) {
+    std::vector<report::TDensityRun> runs = DensityReportPictures(results, picturesFolder, err);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[i].Tests = DensityReportRows(results[i]);
     }
     return runs;
 }

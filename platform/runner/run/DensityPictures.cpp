@@ -11,7 +11,7 @@ TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensi
                                         const std::string& folder) {
     TDensityPictures pictures;
     std::ostringstream err;
-    pictures.runs_ = TextTestRunner::DensityReportRuns(results, folder, err);
+    pictures.runs_ = TextTestRunner::DensityReportPictures(results, folder, err);
     std::istringstream lines(err.str());
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
@@ -51,8 +51,13 @@ bool TDensityPictures::Unread(const std::string& path) const {
     return false;
 }
 
-std::string TDensityPictures::Report(const std::string& runName) const {
-    return report::HtmlReport(runs_, runName_.empty() ? runName : runName_);
+std::string TDensityPictures::Report(const std::vector<TextTestRunner::TDensityResult>& results,
+                                     const std::string& runName) const {
+    std::vector<report::TDensityRun> runs = runs_;
+    for (std::size_t i = 0; i < runs.size() && i < results.size(); ++i) {
+        runs[i].Tests = TextTestRunner::DensityReportRows(results[i]);
+    }
+    return report::HtmlReport(runs, runName_.empty() ? runName : runName_);
 }
 
 } // namespace GUITestRunner

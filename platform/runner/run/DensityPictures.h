@@ -26,9 +26,12 @@ public:
     bool Unread(const std::string& path) const;
     // One sentence per picture that could not be read.
     const std::vector<std::string>& Problems() const { return problems_; }
-    // The all-densities HTML report of what was read, by the console's report writer, named
-    // after the run (`runName` when the stream named none).
-    std::string Report(const std::string& runName) const;
+    // The all-densities HTML report of `results` (those the pictures were loaded for) and the
+    // pictures, by the console's report writer, named after the run (`runName` when the
+    // stream named none). The rows are made here, not when the run ends: a run of many
+    // tests would otherwise stall the window for a report nobody may ask for.
+    std::string Report(const std::vector<TextTestRunner::TDensityResult>& results,
+                       const std::string& runName) const;
 
 private:
     std::vector<report::TDensityRun> runs_;

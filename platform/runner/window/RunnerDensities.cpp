@@ -103,7 +103,8 @@ std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName
     if (!run.Html().empty()) {
         return run.Html(); // the console program's own, exactly as its --html writes it
     }
-    return run.Pictures().Report(runName);
+    const std::vector<TDensityResult> none;
+    return run.Pictures().Report(run.Stream() ? run.Stream()->Results() : none, runName);
 }
 
 void TGUITestRunner::TImpl::BuildDensityRun() {
