@@ -121,7 +121,10 @@ function(precompile_project_headers)
     _pch_targets(${PROJECT_SOURCE_DIR} targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
-        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE")
+        get_target_property(sources ${target} SOURCES)
+        list(FILTER sources EXCLUDE REGEX "qrc_|\\.qrc$") # Qt's resources: no headers
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE"
+           OR (type STREQUAL "OBJECT_LIBRARY" AND sources))
             _pch_family(${target} family)
             precompile_headers(${target} ${family})
         endif()
