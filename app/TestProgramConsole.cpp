@@ -31,36 +31,8 @@ void ReportOnConsole() {
     });
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    sys::OpenClosedStandardStreams();
-    const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // Only the streams write to standard output: they need not keep step with C's stdio.
-    std::ios::sync_with_stdio(false);
-    const std::optional<TextTestRunner::TOptions> read =
-        TextTestRunner::ReadCommandLine(arguments, std::cerr);
-    if (!read) {
-        return TextTestRunner::ExitUsage;
-    }
-    const TextTestRunner::TOptions& options = *read;
-    const std::string name = TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1));
-    if (options.Version) {
-        std::cout << name << ' ' << sys::ProgramVersion() << '\n';
-        return TextTestRunner::ExitPassed;
-    }
-    if (options.Help) {
-        std::cout << TextTestRunner::UsageText(name);
-        return TextTestRunner::ExitPassed;
-    }
-
-    if (!options.Densities.empty()) {
-        // The parent of a run at several densities starts no module: its children do the work.
-        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
-                                              std::cerr);
-    }
-
+// The run at one density: the files checked, Qt and the modules started, the tests run.
+int RunHere(const TextTestRunner::TOptions& options) {
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
     std::optional<TextTestRunner::TRunFiles> files;
     std::optional<pictures::TConsolePictures> pictures;
@@ -101,4 +73,47 @@ int main(int argc, char** argv) {
         return TextTestRunner::ExitUsage; // a module could not start (reported already)
     }
     return programCode != 0 ? TextTestRunner::ExitFailed : exitCode;
+}
+
+// A child of a run at several densities, a fork of its parent: the child's command line read
+// as main reads its own.
+int RunChild(const std::vector<std::string>& arguments) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const std::optional<TextTestRunner::TOptions> read =
+        TextTestRunner::ReadCommandLine(views, std::cerr);
+    return read ? RunHere(*read) : TextTestRunner::ExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sys::OpenClosedStandardStreams();
+    const std::string_view program = argc > 0 ? std::string_view(argv[0]) : "TestProgramConsole";
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Only the streams write to standard output: they need not keep step with C's stdio.
+    std::ios::sync_with_stdio(false);
+    const std::optional<TextTestRunner::TOptions> read =
+        TextTestRunner::ReadCommandLine(arguments, std::cerr);
+    if (!read) {
+        return TextTestRunner::ExitUsage;
+    }
+    const TextTestRunner::TOptions& options = *read;
+    const std::string name = TextTestRunner::TerminalText(program.substr(program.rfind('/') + 1));
+    if (options.Version) {
+        std::cout << name << ' ' << sys::ProgramVersion() << '\n';
+        return TextTestRunner::ExitPassed;
+    }
+    if (options.Help) {
+        std::cout << TextTestRunner::UsageText(name);
+        return TextTestRunner::ExitPassed;
+    }
+
+    if (!options.Densities.empty()) {
+        // The parent of a run at several densities starts no module: its children do the
+        // work. Each is a fork of this process, which has loaded the program and its
+        // libraries but started nothing, running the program's own entry.
+        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
+                                              std::cerr, RunChild);
+    }
+    return RunHere(options);
 }

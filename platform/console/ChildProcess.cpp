@@ -2,13 +2,19 @@
 
 #include "platform/system/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace TextTestRunner {
 
@@ -30,10 +36,51 @@ void CloseQuietly(int& fd) {
     }
 }
 
+// Signals a child gets at their default action, ignored or caught here or not: it is to be
+// ended by them.
+constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
+
+// The forked child: set up as posix_spawn below sets up a started one (standard input on
+// /dev/null, the pipes as output and error, no other descriptor, the signals a new program
+// would have, nothing blocked, the child's environment), then the program's own entry, and
+// its exit code as the process's, as main's return would give it. An exception the entry
+// lets out ends the child as it would end a started program (std::terminate), and never
+// reaches the parent's frames below.
+[[noreturn]] void RunForked(TChildEntry entry, const std::vector<std::string>& arguments,
+                            std::vector<char*>& environment, int out, int err) noexcept {
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        ::_exit(127);
+    }
+    if (::close_range(3, ~0U, 0) != 0) {
+        const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = 3; fd < most; ++fd) {
+            ::close(fd);
+        }
+    }
+    // The signals the parent's run catches or ignores; others are as the program's loading
+    // left them (a sanitizer's handlers), as in a program started anew.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (const int signal : DefaultSignals) {
+        ::sigaction(signal, &byDefault, nullptr);
+    }
+    ::sigaction(SIGCHLD, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    environ = environment.data();
+    const int code = entry(arguments);
+    std::cout.flush();
+    std::clog.flush();
+    std::exit(code);
+}
+
 } // namespace
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment) {
+                             const std::vector<std::string>& environment, TChildEntry entry) {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -43,6 +90,10 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
         }
         throw sys::Exception(std::string("Cannot make a pipe for a child process: ") +
                              std::strerror(error) + ".");
+    }
+    if (entry) {
+        Fork(entry, arguments, environment, out, err);
+        return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -56,7 +107,7 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) {
+    for (const int signal : DefaultSignals) {
         sigaddset(&defaults, signal);
     }
     sigset_t none;
@@ -83,6 +134,43 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
         CloseQuietly(err_);
         pid_ = -1;
         throw sys::Exception("Cannot start " + program + ": " + std::strerror(spawned) + ".");
+    }
+    for (const int fd : {out_, err_}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, int (&out)[2],
+                         int (&err)[2]) {
+    // Made before the fork: the child allocates nothing it does not need.
+    std::vector<std::string> envp = environment;
+    std::vector<char*> envpPointers = Pointers(envp);
+    // What waits in our buffers would otherwise be written twice.
+    std::cout.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    // Every signal held across the fork, as posix_spawn does: none may reach the child's
+    // copy of our handlers, which would tell our loop of a signal sent to the child.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &old);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        RunForked(entry, arguments, envpPointers, out[1], err[1]); // unblocks them itself
+    }
+    const int error = errno;
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (pid_ < 0) {
+        CloseQuietly(out_);
+        CloseQuietly(err_);
+        pid_ = -1;
+        throw sys::Exception(std::string("Cannot start a child process: ") + std::strerror(error) +
+                             ".");
     }
     for (const int fd : {out_, err_}) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

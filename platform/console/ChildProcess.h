@@ -2,7 +2,9 @@
 
 // One child process, started without a shell: posix_spawn with an argument vector and an
 // environment, standard input on /dev/null, standard output and error on pipes of our own.
-// Our descriptors are all close-on-exec, so a child inherits only those three.
+// Our descriptors are all close-on-exec, so a child inherits only those three. A child of
+// this very program may instead be a fork that calls the program's own entry with the same
+// arguments and environment: it skips loading the program and its libraries again.
 
 #include <string>
 #include <sys/types.h>
@@ -10,12 +12,18 @@
 
 namespace TextTestRunner {
 
+// The program's own entry for a child: runs it with `arguments` (argv[1] on) and returns
+// its exit code, as the program's main would.
+using TChildEntry = int (*)(const std::vector<std::string>& arguments);
+
 class TChildProcess {
 public:
-    // Starts `program` with `arguments` (argv[1] on) and `environment` ("NAME=value").
+    // Starts `program` with `arguments` (argv[1] on) and `environment` ("NAME=value"); with
+    // an `entry`, `program` must be this process's own executable: the child is a fork of
+    // this process that calls `entry` instead of starting `program` anew.
     // Raises sys::Exception with one sentence when it cannot be started.
     TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment);
+                  const std::vector<std::string>& environment, TChildEntry entry = nullptr);
     // A child still running is killed; every child is reaped.
     ~TChildProcess();
     TChildProcess(const TChildProcess&) = delete;
@@ -37,6 +45,9 @@ public:
     int Status() const { return status_; }
 
 private:
+    void Fork(TChildEntry entry, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment, int (&out)[2], int (&err)[2]);
+
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;

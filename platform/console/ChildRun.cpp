@@ -26,10 +26,12 @@ constexpr std::size_t MaxErrorText = 64 * 1024;
 // How long the streams of a child that has ended are still read: a process it started may
 // hold them open for ever.
 constexpr std::chrono::milliseconds StreamGrace(1000);
-// How often the loop looks for children that ended without closing their streams.
+// How often the loop looks for children that ended, should their SIGCHLD not wake it.
 constexpr std::chrono::milliseconds ReapInterval(100);
 
-// The signal handler's only way out: the signal's number down a pipe the loop polls.
+// The signal handlers' only way out: the signal's number down a pipe the loop polls. SIGCHLD
+// comes the same way, so the loop wakes the moment a child ends (its streams close a little
+// before it can be reaped) and the next child starts then, not at the next tick.
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int signal) {
@@ -51,8 +53,11 @@ public:
         ::sigaction(SIGCHLD, &reap, &oldChild_);
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             signalPipe[0] = signalPipe[1] = -1;
-            return;
+            return; // the loop falls back to looking for ended children at intervals
         }
+        reap.sa_handler = OnSignal;
+        reap.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        ::sigaction(SIGCHLD, &reap, nullptr);
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
@@ -80,9 +85,21 @@ public:
     TSignalCatcher(const TSignalCatcher&) = delete;
     TSignalCatcher& operator=(const TSignalCatcher&) = delete;
     int Fd() const { return signalPipe[0]; }
+    // True when a child's end wakes the loop, so it need not look at short intervals.
+    bool WakesOnChildEnd() const { return signalPipe[0] >= 0; }
+    // Empties the pipe; the first ending signal caught, or 0 when only children ended.
     int Caught() const {
-        unsigned char byte = 0;
-        return ::read(signalPipe[0], &byte, 1) == 1 ? byte : 0;
+        int ending = 0;
+        unsigned char bytes[64];
+        ssize_t count = 0;
+        while ((count = ::read(signalPipe[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < count && ending == 0; ++i) {
+                if (bytes[i] != SIGCHLD) {
+                    ending = bytes[i];
+                }
+            }
+        }
+        return ending;
     }
 
 private:
@@ -191,7 +208,7 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                 };
             }
             started.Child = std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
-                                                            jobs[next].Environment);
+                                                            jobs[next].Environment, settings.Entry);
             running.push_back(std::move(started));
             ++next;
         }
@@ -209,9 +226,12 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                     fds.push_back({fd, POLLIN, 0});
                 }
             }
+            // SIGCHLD wakes the loop when a child ends; the interval is only a safety net.
             std::chrono::milliseconds left = ReapInterval;
             if (child.Child->Output() < 0 && child.Child->Errors() < 0) {
-                left = std::chrono::milliseconds(5); // streams closed: it is ending, reap it soon
+                if (!signals.WakesOnChildEnd()) {
+                    left = std::chrono::milliseconds(5); // it is ending: reap it soon
+                }
             } else if (child.Ended) {
                 left = std::max(
                     std::chrono::milliseconds(0),

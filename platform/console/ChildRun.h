@@ -5,6 +5,7 @@
 // crashes, is killed, exceeds the time-out or writes a malformed report gets its problem
 // in its own record; the others go on. SIGINT, SIGTERM or SIGHUP ends every child.
 
+#include "platform/console/ChildProcess.h"
 #include "platform/console/DensityResults.h"
 
 #include <chrono>
@@ -25,6 +26,9 @@ struct TChildJob {
 
 struct TChildRunSettings {
     std::string Program;
+    // With it, Program is this process's own executable and each child a fork of this
+    // process that calls it (ChildProcess.h).
+    TChildEntry Entry = nullptr;
     int Jobs = 1;
     std::optional<std::chrono::milliseconds> Timeout;
     // How long a child ended by a signal of ours may take to clean up before SIGKILL.

@@ -114,7 +114,8 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 }
 
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
-                   const std::string& program, std::ostream& out, std::ostream& err) {
+                   const std::string& program, std::ostream& out, std::ostream& err,
+                   TChildEntry entry) {
     // The reports' paths and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
     std::optional<sys::TOutputFile> html;
@@ -155,6 +156,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
     const std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
     TChildRunSettings settings;
     settings.Program = program;
+    settings.Entry = entry;
     settings.Jobs = Jobs(options);
     settings.Timeout = options.Timeout;
 

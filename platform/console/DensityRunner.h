@@ -5,6 +5,7 @@
 // child's event report, and prints the matrix and writes one JUnit report at the end.
 // Sharding splits the (density, test) pairs; --list lists them.
 
+#include "platform/console/ChildProcess.h"
 #include "platform/console/CommandLine.h"
 
 #include <ostream>
@@ -23,10 +24,13 @@ std::vector<std::string> ChildArguments(std::span<const std::string_view> argume
 std::vector<std::string> ChildEnvironment(std::span<const char* const> environment);
 
 // Runs the options' densities with `program` (this program's own executable) as the
-// child; `arguments` are the parent's own, after the program name. Returns the exit code:
-// 0 every test passed at every density, 1 otherwise, 2 bad usage, 128 + the signal when
-// SIGINT, SIGTERM or SIGHUP ended the run (every child ended, nothing left behind).
+// child; `arguments` are the parent's own, after the program name. With `entry`, the
+// program's own entry, each child is a fork that calls it rather than a new start of
+// `program` (ChildProcess.h). Returns the exit code: 0 every test passed at every density,
+// 1 otherwise, 2 bad usage, 128 + the signal when SIGINT, SIGTERM or SIGHUP ended the run
+// (every child ended, nothing left behind).
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
-                   const std::string& program, std::ostream& out, std::ostream& err);
+                   const std::string& program, std::ostream& out, std::ostream& err,
+                   TChildEntry entry = nullptr);
 
 } // namespace TextTestRunner

@@ -40,24 +40,31 @@ TModalCloser::~TModalCloser() {
 }
 
 void TModalCloser::ModalBegins() {
-    // The form is shown after this hook returns; the modal loop then runs the timer.
+    // The form is shown after this hook returns; the modal loop then runs the timer. The
+    // first look comes as soon as the loop runs, the tick only if the form is not shown yet.
     watched_ = nullptr;
     painted_ = false;
     since_ = std::chrono::steady_clock::now();
     poll_.start();
+    LookSoon();
+}
+
+void TModalCloser::LookSoon() {
+    QTimer::singleShot(0, this, ui::Guarded([this] { Poll(); }));
 }
 
 bool TModalCloser::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watched_ && event->type() == QEvent::Paint) {
         painted_ = true;
+        LookSoon(); // closed once this paint is done, not at the next tick
     }
     return false;
 }
 
 void TModalCloser::Poll() {
     ui::TForm* form = ModalForm();
-    if (!form) {
-        return;
+    if (!form || !poll_.isActive()) {
+        return; // none shown, or closed already by an earlier look
     }
     QWidget* widget = form->Handle();
     if (watched_ != widget) {

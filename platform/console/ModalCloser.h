@@ -28,6 +28,7 @@ protected:
 
 private:
     void ModalBegins();
+    void LookSoon();
     void Poll();
 
     std::ostream& out_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,5 +168,121 @@ TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
         EXPECT_TRUE(reader.Malformed()) << c.Name;
         EXPECT_TRUE(reader.Problem().starts_with(c.Problem)) << c.Name << ": " << reader.Problem();
         EXPECT_TRUE(heard.Lines.empty()) << c.Name;
+    }
+}
+
+// Pictures: each density's picture lines go to its record with their warnings and
+// reference verdict; a line out of shape is passed over with a sentence (the first hundred
+// kept, all counted), and the density's tests and later pictures stand.
+TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver) {
+    const std::string d = "density\t144\t";
+    std::string stream = Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+                         "plan\tT\tA\n" + d + "plan\tT\tB\n" + d + "start\tA\n" + d + "end\t1000\n";
+    for (int i = 0; i < 150; ++i) {
+        stream += d + "picture\tTForm\t../A@144.png\t\t\n";
+    }
+    stream += d + "picture\tTForm\tT.A@144.png\tT.A@144.overlay.png\t\n" + d +
+              "warning\tTForm.Edit1 at 144 ppi: clipped\n" + d + "reference\tfailed\tdiffers\n" +
+              d + "start\tB\n" + d + "end\t2000\n" + d + "done\ndone\n";
+    THeard heard;
+    TDensityStream reader({144}, heard);
+    reader.Feed(stream);
+    reader.Finish();
+    EXPECT_EQ(reader.Problem(), "");
+    const TDensityResult& result = reader.Results()[0];
+    EXPECT_EQ(result.Problem, "");
+    EXPECT_EQ(result.Count(TPairOutcome::Passed), 2);
+    ASSERT_EQ(result.Pictures.size(), 1u);
+    EXPECT_EQ(result.Pictures[0].Test, 0u);
+    EXPECT_EQ(result.Pictures[0].Picture, "T.A@144.png");
+    EXPECT_EQ(result.Pictures[0].Overlay, "T.A@144.overlay.png");
+    EXPECT_EQ(result.Pictures[0].Warnings,
+              (std::vector<std::string>{"TForm.Edit1 at 144 ppi: clipped"}));
+    EXPECT_EQ(result.Pictures[0].Reference, "differs");
+    EXPECT_TRUE(result.Pictures[0].ReferenceFailed);
+    EXPECT_EQ(reader.PictureProblemCount(), 150u);
+    ASSERT_EQ(reader.PictureProblems().size(), 100u);
+    EXPECT_EQ(reader.PictureProblems()[0],
+              "A picture line of the run at 144 dpi was passed over: line 8: \"picture\" names "
+              "a file outside its folder.");
+}
+
+// Whatever shape a picture, warning or reference line takes (a byte more or less, a field
+// split or joined, a line repeated or moved among the others), it never costs the density
+// its results: the stream stays sound and every test keeps its outcome.
+TEST(DensityStream, NoPictureLineCostsADensityItsResults) {
+    const std::string d = "density\t96\t";
+    std::vector<std::string> lines = {"TestProgramConsole events 1", "root\tProg"};
+    for (const char* test : {"A", "B", "C"}) {
+        lines.push_back(std::string("plan\tT\t") + test);
+    }
+    for (const char* test : {"A", "B", "C"}) {
+        lines.push_back(std::string("start\t") + test);
+        lines.push_back("end\t1000");
+        lines.push_back(std::string("picture\tTForm\tT.") + test + "@96.png\tT." + test +
+                        "@96.overlay.png\t");
+        lines.push_back("warning\tTForm.Edit1 at 96 ppi: clipped by \\t 3 px");
+        lines.push_back("reference\tfailed\tdiffers");
+    }
+    lines.push_back("done");
+    const auto isPicture = [](const std::string& line) {
+        return line.starts_with("picture\t") || line.starts_with("warning\t") ||
+               line.starts_with("reference\t");
+    };
+    std::mt19937 random(17);
+    const std::string bytes = "\t\\/.x0n";
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::string> mutated = lines;
+        for (int change = 0; change < 3; ++change) {
+            std::vector<std::size_t> pictures;
+            for (std::size_t i = 0; i < mutated.size(); ++i) {
+                if (isPicture(mutated[i])) {
+                    pictures.push_back(i);
+                }
+            }
+            if (pictures.empty()) {
+                break;
+            }
+            const std::size_t at = pictures[random() % pictures.size()];
+            std::string& line = mutated[at];
+            const std::size_t where =
+                line.find('\t') + 1 + random() % (line.size() - line.find('\t'));
+            switch (random() % 5) {
+            case 0: // a byte more, after the kind
+                line.insert(std::min(where, line.size()), 1, bytes[random() % bytes.size()]);
+                break;
+            case 1: // a byte less, after the kind
+                if (where < line.size()) {
+                    line.erase(where, 1);
+                }
+                break;
+            case 2: // the line twice
+                mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), line);
+                break;
+            default: { // the line moved elsewhere after the header
+                const std::string moved = line;
+                mutated.erase(mutated.begin() + static_cast<std::ptrdiff_t>(at));
+                const std::size_t to = 1 + random() % (mutated.size() - 1);
+                mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(to), moved);
+            }
+            }
+        }
+        std::string stream = Header;
+        for (const std::string& line : mutated) {
+            stream += d + line + '\n';
+        }
+        stream += "done\n";
+        THeard heard;
+        TDensityStream reader({96}, heard);
+        reader.Feed(stream);
+        reader.Finish();
+        ASSERT_EQ(reader.Problem(), "") << stream;
+        const TDensityResult& result = reader.Results()[0];
+        ASSERT_EQ(result.Problem, "") << stream;
+        ASSERT_EQ(result.Count(TPairOutcome::Passed), 3) << stream;
+        for (const auto& picture : result.Pictures) {
+            ASSERT_LT(picture.Test, 3u);
+            ASSERT_EQ(picture.Picture.find('/'), std::string::npos);
+        }
     }
 }

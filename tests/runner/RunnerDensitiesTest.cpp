@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -116,13 +117,18 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     const std::string title = form.Caption();
     RunAndWait(form);
 
-    // Exactly the ticked tests, by the console program's names, no shell between.
+    // Exactly the ticked tests, by the console program's names, no shell between; the
+    // reports and the pictures in one private folder.
     const QStringList arguments = Arguments(program);
-    ASSERT_EQ(arguments.size(), 5) << arguments.join(' ').toStdString();
+    ASSERT_EQ(arguments.size(), 7) << arguments.join(' ').toStdString();
     EXPECT_EQ(arguments[0], QString("--densities=%1,%2").arg(own).arg(other));
     EXPECT_EQ(arguments[1], "--events");
-    EXPECT_TRUE(arguments[2].startsWith("--xml=/"));
-    EXPECT_EQ(arguments.mid(3),
+    ASSERT_TRUE(arguments[2].startsWith("--xml=/"));
+    const QString folder = QFileInfo(arguments[2].mid(6)).path();
+    EXPECT_EQ(arguments[3], "--pictures=" + folder + "/pictures");
+    EXPECT_EQ(arguments[4], "--html=" + folder + "/report.html");
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "removed once read";
+    EXPECT_EQ(arguments.mid(5),
               (QStringList{"--test=TFakeTests.TestPass", "--test=TFakeTests.TestFail"}));
 
     TTestTreeModel& model = form.Model();
@@ -237,7 +243,7 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
         EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
         EXPECT_TRUE(form.Caption().ends_with("(incomplete)")) << c.Name << ": " << form.Caption();
         // Every test ticked: each named all the same (the console program's suite may differ).
-        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 3 + 6) << c.Name;
+        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 5 + 6) << c.Name;
     }
     EXPECT_TRUE(form.StatusMessage().contains("ended abnormally") ||
                 form.StatusMessage().startsWith("The console program ended with exit code 3"));

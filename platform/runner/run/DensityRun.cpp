@@ -41,11 +41,28 @@ QString WithCause(const QString& sentence, const std::string& errors) {
     return cause.isEmpty() ? sentence + '.' : sentence + ": " + cause;
 }
 
+// The names in the run's folder.
+constexpr const char* JUnitName = "results.xml";
+constexpr const char* HtmlName = "report.html";
+constexpr const char* PicturesName = "pictures";
+
+// The whole of a file in the run's own folder; empty when there is none.
+std::string ReadWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 } // namespace
 
 struct TDensityRun::TProcess {
     QProcess Process;
-    QTemporaryDir Folder; // the report the console program writes at the end
+    // The reports the console program writes at the end and the pictures its children
+    // write as they go: this window's alone, removed once read.
+    QTemporaryDir Folder;
     QTimer KillTimer;
 };
 
@@ -54,12 +71,15 @@ QString DefaultConsoleProgram() {
     return QFileInfo(self).dir().filePath("TestProgramConsole");
 }
 
-QStringList DensityArguments(const TDensityRequest& request, const QString& reportPath) {
+QStringList DensityArguments(const TDensityRequest& request, const QString& folder) {
     QStringList densities;
     for (int density : request.Densities) {
         densities << QString::number(density);
     }
-    QStringList arguments{"--densities=" + densities.join(','), "--events", "--xml=" + reportPath};
+    const QDir dir(folder);
+    QStringList arguments{
+        "--densities=" + densities.join(','), "--events", "--xml=" + dir.filePath(JUnitName),
+        "--pictures=" + dir.filePath(PicturesName), "--html=" + dir.filePath(HtmlName)};
     for (const std::string& path : request.Tests) {
         // The console program reads names in its terminal form (control bytes escaped).
         arguments << "--test=" + QString::fromStdString(TextTestRunner::TerminalText(path));
@@ -102,6 +122,8 @@ void TDensityRun::Start(const TDensityRequest& request) {
     program_ = request.Program;
     problem_.clear();
     report_.clear();
+    html_.clear();
+    pictures_ = {};
     errors_.clear();
     stopped_ = false;
     running_ = true;
@@ -117,8 +139,8 @@ void TDensityRun::Start(const TDensityRequest& request) {
         End(QString("The console program %1 is not an executable file.").arg(program_));
         return;
     }
-    if (!process_->Folder.isValid()) {
-        End("No temporary folder for the run's report: " + process_->Folder.errorString());
+    if (!process_->Folder.isValid() || !QDir(process_->Folder.path()).mkdir(PicturesName)) {
+        End("No temporary folder for the run's reports: " + process_->Folder.errorString());
         return;
     }
 
@@ -131,7 +153,7 @@ void TDensityRun::Start(const TDensityRequest& request) {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(environment);
     process.setProgram(program_);
-    process.setArguments(DensityArguments(request, process_->Folder.filePath("results.xml")));
+    process.setArguments(DensityArguments(request, process_->Folder.path()));
     process.setStandardInputFile(QProcess::nullDevice());
 
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
@@ -187,11 +209,14 @@ void TDensityRun::Finished(int exitCode, bool crashed) {
                             MaxErrorBytes - std::min(MaxErrorBytes, errors_.size())));
     stream_->Finish();
 
-    QFile report(process_->Folder.filePath("results.xml"));
-    if (!stopped_ && report.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = report.readAll();
-        report_.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // A stopped console program wrote no report; a file there is not one of this run's.
+    if (!stopped_) {
+        report_ = ReadWhole(process_->Folder.filePath(JUnitName));
+        html_ = ReadWhole(process_->Folder.filePath(HtmlName));
     }
+    pictures_ = TDensityPictures::Load(stream_->Results(),
+                                       process_->Folder.filePath(PicturesName).toStdString());
+    process_->Folder.remove(); // everything in it has been read
     if (stopped_) {
         End({}); // what ran stands; the rest was not run
     } else if (crashed) {

@@ -3,8 +3,10 @@
 // A run of the chosen tests at several densities in the background: the console program
 // (TestProgramConsole --densities=… --events) started with QProcess and an argument list,
 // its stream read as it comes, so that the window stays responsive. Stop sends SIGTERM to
-// the console program, which ends its children and says nothing more.
+// the console program, which ends its children and says nothing more. Its reports and the
+// forms' pictures go to a private temporary folder, read when the run ends and removed.
 
+#include "platform/runner/run/DensityPictures.h"
 #include "platform/runner/run/DensityStream.h"
 
 #include <QString>
@@ -28,8 +30,9 @@ struct TDensityRequest {
 // and built into the same folder.
 QString DefaultConsoleProgram();
 
-// The arguments of the run (no shell: each is one argument as it stands).
-QStringList DensityArguments(const TDensityRequest& request, const QString& reportPath);
+// The arguments of the run (no shell: each is one argument as it stands): its reports and
+// pictures go into `folder`.
+QStringList DensityArguments(const TDensityRequest& request, const QString& folder);
 
 class TDensityRun {
 public:
@@ -61,6 +64,10 @@ public:
     // The all-densities JUnit report the console program wrote at the end of the run;
     // empty when it wrote none (stopped, or it broke).
     const std::string& Report() const { return report_; }
+    // Its all-densities HTML report, likewise.
+    const std::string& Html() const { return html_; }
+    // The forms the run pictured, read from the folder when the run ended.
+    const TDensityPictures& Pictures() const { return pictures_; }
 
 private:
     void Finished(int exitCode, bool crashed);
@@ -74,6 +81,8 @@ private:
     QString program_;
     QString problem_;
     std::string report_;
+    std::string html_;
+    TDensityPictures pictures_;
     std::string errors_; // what the console program wrote on its standard error
     QElapsedTimer clock_;
     bool stopped_ = false;
@@ -84,5 +93,8 @@ private:
 // else made from what was read (a stopped run), named after the run (`runName` when the
 // stream named none).
 std::string DensityReport(const TDensityRun& run, const std::string& runName);
+// The all-densities HTML report, likewise: the console program's own, else made by the same
+// writer from what was read and the pictures.
+std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName);
 
 } // namespace GUITestRunner

@@ -12,9 +12,20 @@ namespace {
 // A child's line is at most a megabyte (its reader's limit), plus the density before it.
 constexpr std::size_t MaxLineLength = (1 << 20) + 64;
 
+// The sentences about picture lines passed over that are kept: a stream full of them
+// must not fill the memory.
+constexpr std::size_t MaxPictureProblems = 100;
+
 // The kinds of a child's line that its reader checks; others are a newer program's news.
-constexpr std::string_view KnownChildKinds[] = {"root",  "plan", "start", "failure",
-                                                "error", "end",  "done",  "listed"};
+constexpr std::string_view KnownChildKinds[] = {"root",    "plan",    "start",    "failure",
+                                                "error",   "end",     "done",     "listed",
+                                                "picture", "warning", "reference"};
+
+// A name in the pictures folder, never a path that leads elsewhere.
+bool FileName(std::string_view name) {
+    return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
+           name != "." && name != "..";
+}
 
 std::string_view FieldBefore(std::string_view& line) {
     const std::size_t tab = line.find('\t');
@@ -29,7 +40,8 @@ TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& lis
     : densities_(std::move(densities))
     , listener_(listener)
     , results_(densities_.size())
-    , running_(densities_.size(), -1) {
+    , running_(densities_.size(), -1)
+    , pictured_(densities_.size(), -1) {
     for (std::size_t d = 0; d < densities_.size(); ++d) {
         results_[d].Density = densities_[d];
         auto reader = std::make_unique<TextTestRunner::TEventReader>(results_[d]);
@@ -38,11 +50,14 @@ TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& lis
             TextTestRunner::TEventReader& self = *readers_[d];
             if (kind == "start") {
                 running_[d] = self.Running();
+                pictured_[d] = -1;
                 const auto index = static_cast<std::size_t>(running_[d]);
                 listener_.TestStarted(static_cast<int>(d), index, results_[d].Tests[index]);
             } else if (kind == "end" && running_[d] >= 0) {
                 const auto index = static_cast<std::size_t>(running_[d]);
                 listener_.TestEnded(static_cast<int>(d), index, results_[d].Tests[index]);
+            } else if (kind == "picture") {
+                pictured_[d] = running_[d];
             }
         };
         readers_.push_back(std::move(reader));
@@ -145,6 +160,17 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
                        std::end(KnownChildKinds)) {
         return;
     }
+    if (kind == "picture" || kind == "warning" || kind == "reference") {
+        if (const std::string fault = PictureFault(density, kind, line); !fault.empty()) {
+            if (++pictureProblemCount_ > MaxPictureProblems) {
+                return;
+            }
+            pictureProblems_.push_back(
+                "A picture line of the run at " + std::to_string(densities_[density]) +
+                " dpi was passed over: line " + std::to_string(lineNumber_) + ": " + fault + ".");
+            return;
+        }
+    }
     std::string whole(line);
     whole += '\n';
     if (!reader.Feed(whole)) {
@@ -153,6 +179,48 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
         Broke(density, "The report of the run at " + std::to_string(densities_[density]) +
                            " dpi is malformed: " + reader.Problem() + ".");
     }
+}
+
+std::string TDensityStream::PictureFault(std::size_t density, std::string_view kind,
+                                         std::string_view line) const {
+    FieldBefore(line); // the kind
+    std::vector<std::string> fields;
+    while (true) {
+        const bool last = line.find('\t') == std::string_view::npos;
+        std::optional<std::string> field = TextTestRunner::UnescapeEventField(FieldBefore(line));
+        if (!field) {
+            return "a broken escape in field " + std::to_string(fields.size() + 2);
+        }
+        fields.push_back(std::move(*field));
+        if (last) {
+            break;
+        }
+    }
+    const std::size_t wanted = kind == "picture" ? 4 : kind == "warning" ? 1 : 2;
+    if (fields.size() != wanted) {
+        return "\"" + std::string(kind) + "\" needs " + std::to_string(wanted) + " fields, not " +
+               std::to_string(fields.size());
+    }
+    const std::ptrdiff_t test = running_[density];
+    if (kind == "picture") {
+        if (test < 0) {
+            return "\"picture\" before any test started";
+        }
+        if (fields[1].empty()) {
+            return "\"picture\" names no picture";
+        }
+        if (!FileName(fields[1]) || !FileName(fields[2]) || !FileName(fields[3])) {
+            return "\"picture\" names a file outside its folder";
+        }
+        return {};
+    }
+    if (test < 0 || pictured_[density] != test) {
+        return "\"" + std::string(kind) + "\" with no picture of its test before it";
+    }
+    if (kind == "reference" && fields[0] != "ok" && fields[0] != "failed") {
+        return "\"" + fields[0] + "\" is neither ok nor failed";
+    }
+    return {};
 }
 
 void TDensityStream::Broke(std::size_t density, std::string sentence) {

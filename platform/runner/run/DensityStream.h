@@ -4,7 +4,8 @@
 // (--densities --events) as the bytes arrive, and tells a listener which test started and
 // ended at which density. It comes from another process: the stream is checked line by
 // line, each density's lines by that density's own event reader, and kinds of line it does
-// not know are passed over, so a newer console program's additions do no harm.
+// not know are passed over, so a newer console program's additions do no harm. A picture
+// line out of shape is passed over too, with a sentence: a picture must not cost a result.
 
 #include "platform/console/DensityResults.h"
 #include "platform/console/EventReader.h"
@@ -48,13 +49,21 @@ public:
     // The stream said "done": every density's run is accounted for.
     bool Done() const { return done_; }
     const std::vector<int>& Densities() const { return densities_; }
-    // Per density, in the order of Densities(): the tests planned and their outcomes so far.
+    // Per density, in the order of Densities(): the tests planned and their outcomes so far,
+    // and the forms they pictured.
     const std::vector<TDensityResult>& Results() const { return results_; }
+    // A sentence per picture, warning or reference line that was passed over, and why (the
+    // first hundred), and how many were.
+    const std::vector<std::string>& PictureProblems() const { return pictureProblems_; }
+    std::size_t PictureProblemCount() const { return pictureProblemCount_; }
 
 private:
     void Line(std::string_view line);
     void DensityLine(std::size_t density, std::string_view line);
     void Broke(std::size_t density, std::string sentence);
+    // Why a density's picture, warning or reference line cannot be taken; empty when it can.
+    std::string PictureFault(std::size_t density, std::string_view kind,
+                             std::string_view line) const;
     bool Fail(const std::string& what);
     // The index of a density field in the run's list, or nothing.
     std::ptrdiff_t DensityIndex(std::string_view field) const;
@@ -65,6 +74,10 @@ private:
     std::vector<std::unique_ptr<TextTestRunner::TEventReader>> readers_;
     // Per density, the test that started last (-1: none yet).
     std::vector<std::ptrdiff_t> running_;
+    // Per density, the test whose picture was taken last since it started (-1: none).
+    std::vector<std::ptrdiff_t> pictured_;
+    std::vector<std::string> pictureProblems_;
+    std::size_t pictureProblemCount_ = 0;
     std::string partial_;
     std::string problem_;
     std::size_t lineNumber_ = 0;

@@ -181,6 +181,12 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
             }
             auto* captionLabel = new QLabel(caption);
             captionLabel->setTextFormat(Qt::PlainText);
+            if (densities > 1 && density == ownDensity) {
+                // Bold, as the tree's column of this density.
+                QFont bold = captionLabel->font();
+                bold.setBold(true);
+                captionLabel->setFont(bold);
+            }
             rows->addWidget(captionLabel);
             rows->addWidget(label);
             for (const std::string& sentence : shot.Warnings) {

@@ -89,8 +89,9 @@ public:
     bool SaveResults(const QString& path);
     void AskSaveResults();
     // File > Save report...: the last run as one self-contained HTML page with the
-    // pictures of its forms, written whole or not at all. False, with the reason in the
-    // status line, when it cannot be written.
+    // pictures of its forms (after a run at several densities, every density's), written
+    // whole or not at all. False, with the reason in the status line, when it cannot be
+    // written.
     bool SaveReport(const QString& path);
     void AskSaveReport();
     // Opens the selected failure's place in the editor (a double-click or Enter on it);
@@ -134,7 +135,7 @@ public:
     QPlainTextEdit* MessagePane() const;
     TPicturesPane* PicturesPane() const;
     // The pictures per density the pane shows: a run fills the window's density; a run at
-    // several densities may set them all.
+    // several densities sets them all when it ends.
     const TPictureSets& PictureSets() const;
     void SetPictureSets(TPictureSets sets);
     TRunProgressBar* ProgressBar() const;

@@ -1,5 +1,6 @@
 // The runner window's pictures of forms: the pane beside the tree and results showing the
-// current test's forms, and File > Save report..., the last run as an HTML page with them.
+// current test's forms, and File > Save report..., the last run as an HTML page with them
+// (after Run at all densities, every density's).
 
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/RunnerWindowParts.h"
@@ -45,6 +46,17 @@ void TGUITestRunner::TImpl::ShowPictures() {
         return;
     }
     const QString name = FromStd(Model->Test(node).Name());
+    if (DensitiesShown) {
+        // A run at several densities: its pictures are read when it ends.
+        pane.ShowLine(DensityRun->Running()
+                          ? QString("The pictures of each density show when the run ends.")
+                      : DensityRun->Pictures().Unread(path)
+                          ? QString("No picture: the pictures %1 left could not be read.").arg(name)
+                      : Model->Status(node) == TTestStatus::NotRun
+                          ? QString("%1 has not run: run it to see the forms it shows.").arg(name)
+                          : QString("No picture: %1 closed no form at any density.").arg(name));
+        return;
+    }
     if (const std::string why = Pictures->WhyNoPicture(path); !why.empty()) {
         pane.ShowLine(FromStd(why));
         return;
@@ -69,6 +81,18 @@ void TGUITestRunner::SetPictureSets(TPictureSets sets) {
 
 bool TGUITestRunner::SaveReport(const QString& path) {
     TImpl& d = *impl_;
+    if (d.DensitiesShown) {
+        if (!d.DensityRun->Stream()) {
+            return false;
+        }
+        return d.WriteAndSay(
+            path,
+            [&] {
+                return DensityHtmlReport(*d.DensityRun,
+                                         d.Model->Root() ? d.Model->Root()->Name() : std::string());
+            },
+            "Report saved", "The report was not saved");
+    }
     // What the tree shows: after Run failed, every test's latest result.
     const TTestResult* result = d.Shown.get();
     if (!result) {

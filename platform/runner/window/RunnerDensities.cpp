@@ -50,6 +50,23 @@ QString DensitiesText(const std::vector<int>& densities) {
     return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " dpi";
 }
 
+// Why some of the run's pictures are not shown, in one sentence; empty when all are.
+QString PicturesProblem(const TDensityRun& run) {
+    const TDensityStream* stream = run.Stream();
+    const std::vector<std::string>& unread = run.Pictures().Problems();
+    const std::size_t count = (stream ? stream->PictureProblemCount() : 0) + unread.size();
+    if (count == 0) {
+        return {};
+    }
+    const std::string& first = stream && !stream->PictureProblems().empty()
+                                   ? stream->PictureProblems().front()
+                                   : unread.front();
+    return count == 1 ? QString::fromStdString(first)
+                      : QString("%1 pictures are not shown. %2")
+                            .arg(count)
+                            .arg(QString::fromStdString(first));
+}
+
 QString ListText(const std::vector<int>& densities) {
     QStringList numbers;
     for (int density : densities) {
@@ -82,6 +99,13 @@ std::string DensityReport(const TDensityRun& run, const std::string& runName) {
     return TextTestRunner::DensityJUnitReport(results, name);
 }
 
+std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName) {
+    if (!run.Html().empty()) {
+        return run.Html(); // the console program's own, exactly as its --html writes it
+    }
+    return run.Pictures().Report(runName);
+}
+
 void TGUITestRunner::TImpl::BuildDensityRun() {
     DensityView = std::make_unique<TDensityView>(*Model, *Failures);
     DensityRun = std::make_unique<TDensityRun>(
@@ -108,6 +132,9 @@ void TGUITestRunner::TImpl::LeaveDensities() {
         }
         SplitBeforeDensities.clear();
         Failures->ShowDensityColumn(false);
+        if (DensitiesShown) {
+            Pictures->SetSets({}); // the densities' pictures go with their columns
+        }
         DensitiesShown = false;
     }
 }
@@ -133,6 +160,8 @@ void TGUITestRunner::TImpl::DensityEnded() {
     static const std::vector<TDensityResult> none;
     const TDensityStream* stream = DensityRun->Stream();
     DensityView->Finish(stream ? stream->Results() : none);
+    Pictures->SetSets(DensityRun->Pictures().Sets());
+    ShowPictures();
     Model->SetReadOnly(false);
     DensityRefresh();
     UpdateActions();
@@ -178,6 +207,8 @@ void TGUITestRunner::TImpl::DensityEnded() {
         status = problem;
     } else if (!DensityView->Broken().empty()) {
         status += ". " + DensityView->Broken().front();
+    } else if (const QString pictures = PicturesProblem(*DensityRun); !pictures.isEmpty()) {
+        status += ". " + pictures;
     }
     SetStatus(status);
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
@@ -247,7 +278,9 @@ void TGUITestRunner::RunAtAllDensities() {
         }
     }
     d.DensitiesShown = true;
-    d.Shown.reset(); // what the tree showed of a run at one density is gone
+    d.Shown.reset();         // what the tree showed of a run at one density is gone
+    d.Pictures->SetSets({}); // and its pictures: this run's come when it ends
+    d.ShowPictures();
     d.Layout.Progress->Reset(d.DensityView->Pairs());
     d.CloseAfterRun = false;
     QWidget* focused = QApplication::focusWidget();

@@ -186,8 +186,9 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.SaveResultsAction->setEnabled(
         idle &&
         (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
-    // The report pictures a run at one density: not while the window shows several.
-    Commands.SaveReportAction->setEnabled(idle && !DensitiesShown && Controller->Result());
+    Commands.SaveReportAction->setEnabled(
+        idle &&
+        (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();

@@ -1,9 +1,13 @@
 // The parent of a run at several densities with children that misbehave (a stand-in child
 // program): a crash, a hang past the time-out, a malformed report, a child that cannot
 // start, each confined to its own density; the limit on children at once; a long standard
-// error; and Ctrl+C, which ends every child and leaves nothing behind.
+// error; and Ctrl+C, which ends every child and leaves nothing behind. A child of the
+// program itself is a fork: it must start as a started program would.
 
 #include "platform/console/ChildRun.h"
+#include "platform/console/ChildProcess.h"
+
+#include "ProcessFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <iostream>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -175,6 +184,40 @@ TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {
     }
 }
 
+// A slot is given to the next child as soon as its child ends, not when every slot is free:
+// while one child hangs until the time-out, the other slot runs all the rest.
+TEST(ChildRun, TheNextChildStartsWhenAnyChildEnds) {
+    QTemporaryDir pids;
+    const auto timeout = std::chrono::seconds(3);
+    const TChildRunOutcome run =
+        RunJobs(Jobs({96, 120, 144, 192, 240}, "96=hang", pids.path()), 2, timeout);
+    EXPECT_EQ(run.Results[0].Problem,
+              "The run at 96 dpi exceeded the time-out of 3 s and was killed.");
+    long long hungStart = 0;
+    std::vector<long long> othersEnd;
+    for (const QString& name : QDir(pids.path()).entryList(QDir::Files)) {
+        QFile file(pids.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        if (lines[0] == "96") {
+            hungStart = lines[1].toLongLong();
+        } else {
+            ASSERT_GE(lines.size(), 3) << "child at " << lines[0].toStdString() << " ended";
+            othersEnd.push_back(lines[2].toLongLong());
+        }
+    }
+    ASSERT_EQ(othersEnd.size(), 4u);
+    for (std::size_t i = 1; i < run.Results.size(); ++i) {
+        ExpectWhole(run.Results[i]);
+    }
+    const long long killed =
+        hungStart + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+    for (const long long end : othersEnd) {
+        EXPECT_LT(end, killed) << "a child waited for the hung one to be killed";
+    }
+}
+
 TEST(ChildRun, ALongStandardErrorNeitherBlocksNorGrowsWithoutBound) {
     const TChildRunOutcome run = RunJobs(Jobs({96}, "96=chatter"));
     ExpectWhole(run.Results[0]);
@@ -191,6 +234,121 @@ TEST(ChildRun, AProgramThatCannotBeStartedIsOneSentence) {
         EXPECT_TRUE(std::string(problem.what()).starts_with("Cannot start /nonexistent/program"))
             << problem.what();
     }
+}
+
+// The forked child's own entry: the same facts as the fake child's, the same exit code.
+int ForkedFacts(const std::vector<std::string>& arguments) {
+    WriteProcessFacts(std::cout, arguments);
+    return 3;
+}
+
+struct TChildEnd {
+    std::string Output;
+    int Status = 0;
+};
+
+TChildEnd ReadToTheEnd(TChildProcess& child) {
+    TChildEnd end;
+    std::string errors;
+    while (child.Output() >= 0 || child.Errors() >= 0) {
+        std::vector<pollfd> fds;
+        for (const int fd : {child.Output(), child.Errors()}) {
+            if (fd >= 0) {
+                fds.push_back({fd, POLLIN, 0});
+            }
+        }
+        ::poll(fds.data(), fds.size(), 1000);
+        if (child.Output() >= 0) {
+            child.Read(child.Output(), end.Output);
+        }
+        if (child.Errors() >= 0) {
+            child.Read(child.Errors(), errors);
+        }
+    }
+    while (!child.TryReap()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    end.Status = child.Status();
+    return end;
+}
+
+// A started program shares the descriptors the test's own runner left open without
+// close-on-exec; a fork closes every descriptor but the three.
+std::string WithoutDescriptors(std::string facts) {
+    const std::size_t line = facts.find("descriptors");
+    return line == std::string::npos ? facts : facts.erase(line, facts.find('\n', line) - line);
+}
+
+TEST(ChildProcess, AForkedChildStartsAsAStartedProgramWould) {
+    // The parent as a run leaves it while its children run: the ending signals and SIGCHLD
+    // caught or ignored, some blocked, a descriptor of its own, text not yet written.
+    struct sigaction caught {
+    }, ignored{};
+    caught.sa_handler = [](int) {
+    };
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&caught.sa_mask);
+    sigemptyset(&ignored.sa_mask);
+    const std::vector<std::pair<int, const struct sigaction*>> changes = {
+        {SIGINT, &caught},  {SIGTERM, &caught},  {SIGHUP, &ignored},
+        {SIGCHLD, &caught}, {SIGPIPE, &ignored}, {SIGQUIT, &ignored}};
+    std::vector<struct sigaction> old(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        ::sigaction(changes[i].first, changes[i].second, &old[i]);
+    }
+    sigset_t blocked, oldMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &blocked, &oldMask);
+    int own[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(own, O_CLOEXEC), 0);
+    std::cout << "the parent's unwritten text";
+
+    const std::vector<std::string> arguments = {"--events", "--density=144", "two words"};
+    const std::vector<std::string> environment = {"FAKE_CHILD_FACTS=1", "NAME=a value"};
+    TChildProcess started(FAKE_CHILD, arguments, environment);
+    const TChildEnd fromStarted = ReadToTheEnd(started);
+    TChildProcess forked("/proc/self/exe", arguments, environment, ForkedFacts);
+    const TChildEnd fromForked = ReadToTheEnd(forked);
+
+    std::cout << std::endl;
+    ::close(own[0]);
+    ::close(own[1]);
+    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        ::sigaction(changes[i].first, &old[i], nullptr);
+    }
+
+    ASSERT_TRUE(WIFEXITED(fromForked.Status));
+    EXPECT_EQ(WEXITSTATUS(fromForked.Status), 3);
+    EXPECT_EQ(fromForked.Status, fromStarted.Status);
+    EXPECT_EQ(WithoutDescriptors(fromForked.Output), WithoutDescriptors(fromStarted.Output));
+    const std::string& facts = fromForked.Output;
+    EXPECT_TRUE(facts.starts_with("arguments --events --density=144 two words\n"
+                                  "environment FAKE_CHILD_FACTS=1\n"
+                                  "environment NAME=a value\n"
+                                  "descriptors 0 1 2\n"
+                                  "input /dev/null\n"))
+        << facts;
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD}) {
+        EXPECT_NE(facts.find("signal " + std::to_string(signal) + " default\n"), std::string::npos)
+            << signal << '\n'
+            << facts;
+    }
+    EXPECT_TRUE(facts.ends_with("blocked\n")) << facts;
+}
+
+// An exception out of the program's entry ends the child as it ends a started program, by
+// std::terminate; it never unwinds into the parent's frames, which the fork has copies of.
+TEST(ChildProcess, AnExceptionOutOfAForkedEntryEndsOnlyTheChild) {
+    TChildProcess forked("/proc/self/exe", {}, {}, [](const std::vector<std::string>&) -> int {
+        throw std::runtime_error("out of the entry");
+    });
+    const TChildEnd end = ReadToTheEnd(forked);
+    ASSERT_TRUE(WIFSIGNALED(end.Status)) << DescribeStatus(end.Status);
+    EXPECT_EQ(WTERMSIG(end.Status), SIGABRT);
+    EXPECT_EQ(end.Output, "");
 }
 
 // The whole parent, as a user runs it, with Ctrl+C while two children hang.

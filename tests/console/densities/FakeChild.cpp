@@ -10,6 +10,9 @@
 // FAKE_CHILD_DETACHED names, then passes; the process writes FILE.ended as it ends).
 // FAKE_CHILD_PIDS names a folder where each child leaves a file named after its process id
 // holding its density and its start and end on the monotonic clock, in nanoseconds.
+// FAKE_CHILD_FACTS set: it only writes how it was started (ProcessFacts.h) and exits with 3.
+
+#include "ProcessFacts.h"
 
 #include <chrono>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,10 @@ std::string Behaviour(const std::string& density) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("FAKE_CHILD_FACTS")) {
+        WriteProcessFacts(std::cout, std::vector<std::string>(argv + 1, argv + argc));
+        return 3;
+    }
     std::string density = "0";
     bool list = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,58 @@
+#include "platform/runner/run/DensityPictures.h"
+
+#include "platform/console/DensityHtml.h"
+#include "platform/report/HtmlReport.h"
+
+#include <sstream>
+
+namespace GUITestRunner {
+
+TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensityResult>& results,
+                                        const std::string& folder) {
+    TDensityPictures pictures;
+    std::ostringstream err;
+    pictures.runs_ = TextTestRunner::DensityReportRuns(results, folder, err);
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            pictures.problems_.push_back(line);
+        }
+    }
+    for (const TextTestRunner::TDensityResult& result : results) {
+        if (!result.RunName.empty()) {
+            pictures.runName_ = result.RunName;
+            break;
+        }
+    }
+    return pictures;
+}
+
+TPictureSets TDensityPictures::Sets() const {
+    TPictureSets sets;
+    for (const report::TDensityRun& run : runs_) {
+        std::vector<report::TFormPicture>& set = sets[run.Density];
+        for (const report::TFormPicture& shot : run.Pictures) {
+            if (!shot.Png.empty()) { // one that could not be read is a sentence, not a picture
+                set.push_back(shot);
+            }
+        }
+    }
+    return sets;
+}
+
+bool TDensityPictures::Unread(const std::string& path) const {
+    for (const report::TDensityRun& run : runs_) {
+        for (const report::TFormPicture& shot : run.Pictures) {
+            if (shot.TestPath == path && shot.Png.empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string TDensityPictures::Report(const std::string& runName) const {
+    return report::HtmlReport(runs_, runName_.empty() ? runName : runName_);
+}
+
+} // namespace GUITestRunner
