@@ -7,7 +7,9 @@
 #   std       no Qt (platform/system, testing, report, console and their programs)
 #   std_test  the same with GoogleTest
 #   qt        Qt Widgets (the other libraries and the programs)
-#   qt_test   Qt Widgets with GoogleTest (also the tests that link Qt Core alone)
+#   qt_test   Qt Widgets with GoogleTest
+#   qtcore, qtcore_test   Qt without its widgets: GCC refuses a header compiled with
+#             QT_WIDGETS_LIB defined where it is not
 # GCC before 13 drops the standard library's own `#pragma GCC diagnostic` from a
 # precompiled header, so an optimised build warns (-Warray-bounds) inside std::string; there
 # the headers are parsed as usual.
@@ -24,13 +26,15 @@ set(PCH_HEADERS_std
     <algorithm> <array> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
     <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <span> <sstream>
     <stdexcept> <string> <string_view> <unordered_map> <utility> <vector>)
-set(PCH_HEADERS_qt ${PCH_HEADERS_std}
-    <QAction> <QApplication> <QByteArray> <QDir> <QFile> <QFileInfo> <QHeaderView> <QImage>
-    <QLabel> <QMainWindow> <QPainter> <QPlainTextEdit> <QPointer> <QProcess> <QScreen>
-    <QSplitter> <QString> <QStringList> <QTemporaryDir> <QTimer> <QTreeView> <QTreeWidget>
+set(PCH_HEADERS_qtcore ${PCH_HEADERS_std}
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QProcess> <QString> <QStringList> <QTemporaryDir>)
+set(PCH_HEADERS_qt ${PCH_HEADERS_qtcore}
+    <QAction> <QApplication> <QHeaderView> <QImage> <QLabel> <QMainWindow> <QPainter>
+    <QPlainTextEdit> <QPointer> <QScreen> <QSplitter> <QTimer> <QTreeView> <QTreeWidget>
     <QWidget>)
 set(PCH_HEADERS_std_test ${PCH_HEADERS_std} <gtest/gtest.h>)
 set(PCH_HEADERS_qt_test ${PCH_HEADERS_qt} <gtest/gtest.h>)
+set(PCH_HEADERS_qtcore_test ${PCH_HEADERS_qtcore} <gtest/gtest.h>)
 
 # A family's header is compiled by a library of its own that holds nothing else, so that no
 # library waits for another's header and no link of ours turns into a cycle.
@@ -38,6 +42,8 @@ set(PCH_LINKS_std)
 set(PCH_LINKS_std_test GTest::gtest)
 set(PCH_LINKS_qt Qt6::Widgets)
 set(PCH_LINKS_qt_test Qt6::Widgets GTest::gtest)
+set(PCH_LINKS_qtcore Qt6::Core)
+set(PCH_LINKS_qtcore_test Qt6::Core GTest::gtest)
 
 function(precompile_headers target family)
     if(NOT PRECOMPILED_HEADERS)
@@ -67,6 +73,7 @@ function(_pch_family target result)
     set(pending ${target})
     set(seen)
     set(qt OFF)
+    set(widgets OFF)
     while(pending)
         list(POP_FRONT pending current)
         if(current IN_LIST seen OR NOT TARGET ${current})
@@ -75,6 +82,9 @@ function(_pch_family target result)
         list(APPEND seen ${current})
         if(current MATCHES "^Qt6?::")
             set(qt ON)
+            if(current MATCHES "^Qt6?::Widgets$")
+                set(widgets ON)
+            endif()
             continue()
         endif()
         get_target_property(imported ${current} IMPORTED)
@@ -94,10 +104,15 @@ function(_pch_family target result)
     if(links MATCHES "GTest::")
         set(gtest ON)
     endif()
+    if(qt AND NOT widgets)
+        set(qt_family qtcore)
+    else()
+        set(qt_family qt)
+    endif()
     if(qt AND gtest)
-        set(${result} qt_test PARENT_SCOPE)
+        set(${result} ${qt_family}_test PARENT_SCOPE)
     elseif(qt)
-        set(${result} qt PARENT_SCOPE)
+        set(${result} ${qt_family} PARENT_SCOPE)
     elseif(gtest)
         set(${result} std_test PARENT_SCOPE)
     else()
