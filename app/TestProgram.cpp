@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -24,12 +26,27 @@ void SetProgramIcon() {
     QApplication::setWindowIcon(icon);
 }
 
+// The icon is the window manager's, not part of the window's first frame, and decoding its
+// eight sizes (and finding their image reader) costs start-up milliseconds: it is set once
+// the first frame has been painted.
+class TIconAfterFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] { SetProgramIcon(); });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The runner window's modal loop is the program's main loop; an exception leaving it is
 // shown by the runtime's top-level handler (the application's error box) and gives exit
 // code 1.
 void EntryBlock() {
     ui::Application->Initialize();
-    SetProgramIcon();
+    qApp->installEventFilter(new TIconAfterFirstPaint);
     GUITestRunner::RunRegisteredTests();
 }
 

@@ -1,16 +1,23 @@
 // bench_gtest_trivial N: runs N trivial passing GoogleTest tests registered in a loop, in
 // brief mode (--gtest_brief=1).
 // GoogleTest's own output goes to standard output (send it to /dev/null); the seconds the
-// run took go to standard error.
+// run took go to standard error, the last line, after its processor time.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
+
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class TrivialTest : public ::testing::Test {
 public:
@@ -32,10 +39,12 @@ int main(int argc, char** argv) {
         ::testing::RegisterTest("Trivial", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                                 []() -> ::testing::Test* { return new TrivialTest; });
     }
+    const double processor = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int result = RUN_ALL_TESTS();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "processor time in the run: %.6f s\n", ProcessorSeconds() - processor);
     std::fprintf(stderr, "%.6f\n", seconds);
     return result;
 }

@@ -1,6 +1,6 @@
 // bench_runner run N   : seconds to run N trivial passing tests in the runner window, to the
-//                        first paint of the result; the heap allocations the run made go
-//                        to standard error
+//                        first paint of the result; the heap allocations the run made and
+//                        its processor time go to standard error
 // bench_runner fill N  : seconds to fill the window's tree with N tests (to first paint)
 // Prints the figure alone on standard output.
 
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -35,6 +36,13 @@ TestFramework::ITestPtr Suite(int count) {
     auto root = std::make_shared<TestFramework::TTestSuite>("bench_runner");
     root->AddTest(cases);
     return root;
+}
+
+// The process's processor time: beside the wall clock, it does not grow with the load.
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -68,10 +76,13 @@ int main(int argc, char** argv) {
             form->SetSuite(suite);
             QCoreApplication::processEvents();
             const std::size_t allocations = bench::AllocationCount();
+            const double processor = ProcessorSeconds();
             const auto start = std::chrono::steady_clock::now();
             form->RunSelected();
             QCoreApplication::processEvents(); // what the run left for the view to do
             seconds = Seconds(start);
+            std::fprintf(stderr, "processor time in the run: %.6f s\n",
+                         ProcessorSeconds() - processor);
             const std::size_t made = bench::AllocationCount() - allocations;
             std::fprintf(stderr, "heap allocations in the run: %zu (%.2f per test)\n", made,
                          static_cast<double>(made) / count);

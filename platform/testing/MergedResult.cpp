@@ -79,9 +79,10 @@ private:
     std::vector<TSlot> slots_;
 };
 
-// Whether a test has more than one record: the tests' addresses sorted by their low bits
-// first, eleven at a time, over only the bits in which they differ (a few passes over one
-// array, where a hash table of 100,000 entries would miss the cache at every step).
+// Whether a test has more than one record: the tests' addresses marked in a bitmap of their
+// span, or where they lie far apart sorted by their low bits first, eleven at a time, over
+// only the bits in which they differ (a few passes over one array, where a hash table of
+// 100,000 entries would miss the cache at every step).
 bool AnyTestTwice(std::span<const TTestRecord> records) {
     std::vector<std::uintptr_t> keys;
     keys.reserve(records.size());
@@ -106,13 +107,30 @@ bool AnyTestTwice(std::span<const TTestRecord> records) {
     if (differ == 0) {
         return true; // one test, recorded each time
     }
+    const auto shift = static_cast<unsigned>(std::countr_zero(differ));
+    // Tests made together lie close in memory: one bit per possible address over their
+    // span, set once per test, is one pass where sorting takes several. A span much wider
+    // than the tests are many is sorted instead.
+    const std::uintptr_t span = ((high - low) >> shift) + 1;
+    if (span <= 64 * keys.size()) {
+        std::vector<std::uint64_t> seen((span + 63) / 64, 0);
+        for (const std::uintptr_t key : keys) {
+            const std::uintptr_t bit = (key - low) >> shift;
+            std::uint64_t& word = seen[bit / 64];
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            if ((word & mask) != 0) {
+                return true;
+            }
+            word |= mask;
+        }
+        return false;
+    }
     std::vector<std::uintptr_t> sorted(keys.size());
     constexpr unsigned Digit = 11;
-    for (auto shift = static_cast<unsigned>(std::countr_zero(differ));
-         shift < 64 && ((high - low) >> shift) != 0; shift += Digit) {
+    for (unsigned at = shift; at < 64 && ((high - low) >> at) != 0; at += Digit) {
         std::vector<std::size_t> starts((std::size_t{1} << Digit) + 1, 0);
         const auto digitOf = [&](std::uintptr_t key) {
-            return ((key - low) >> shift) & ((1u << Digit) - 1);
+            return ((key - low) >> at) & ((1u << Digit) - 1);
         };
         for (const std::uintptr_t key : keys) {
             ++starts[digitOf(key) + 1];
@@ -129,6 +147,14 @@ bool AnyTestTwice(std::span<const TTestRecord> records) {
 }
 
 } // namespace
+
+std::shared_ptr<const TTestResult> SharedMergedResult(const TTestResult& earlier,
+                                                      std::shared_ptr<const TTestResult> later) {
+    if (earlier.records_.empty() && !earlier.stopped_ && !AnyTestTwice(later->Records())) {
+        return later;
+    }
+    return MergedResult(earlier, *later);
+}
 
 std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later) {
     auto merged = std::make_unique<TTestResult>();

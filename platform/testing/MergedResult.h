@@ -14,4 +14,10 @@ namespace TestFramework {
 // was. The listeners are not carried over.
 std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later);
 
+// The same merge, but `later` itself where the merge would be a copy of it: nothing
+// earlier, and each test recorded once. A window merges after every run, and copying
+// 100,000 records costs more than the run's own bookkeeping.
+std::shared_ptr<const TTestResult> SharedMergedResult(const TTestResult& earlier,
+                                                      std::shared_ptr<const TTestResult> later);
+
 } // namespace TestFramework

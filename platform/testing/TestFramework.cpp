@@ -196,6 +196,13 @@ void TRunPlan::Add(std::span<const ITest* const> chain) {
     ++testCount_;
 }
 
+void TRunPlan::Enter(const ITest& test, bool testCase) {
+    order_.push_back(&test);
+    last_.clear(); // an Add after this adds its whole chain
+    sorted_ = false;
+    testCount_ += testCase ? 1 : 0;
+}
+
 bool TRunPlan::Includes(const ITest& test) const {
     if (next_ < order_.size() && order_[next_] == &test) {
         ++next_;

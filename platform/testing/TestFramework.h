@@ -373,6 +373,11 @@ public:
     // Adds one test case with the suites above it: `chain` runs from the run's outermost
     // test down to the test case itself. Add each test case once.
     void Add(std::span<const ITest* const> chain);
+    // Adds the next place a run enters, for a maker that walks the tree depth first in suite
+    // order itself: a suite (`testCase` false) or a test case. Each costs one entry, where Add
+    // compares a whole chain; a plan made this way asks nothing of Add's chains.
+    void Enter(const ITest& test, bool testCase);
+    void Reserve(std::size_t entries) { order_.reserve(entries); }
     // Whether a run of this plan enters `test`. Asked in the order the plan was made (the
     // order a run takes), each answer costs one comparison.
     bool Includes(const ITest& test) const;
@@ -500,6 +505,8 @@ private:
     // Builds a result from two others' records (MergedResult.h).
     friend std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier,
                                                      const TTestResult& later);
+    friend std::shared_ptr<const TTestResult>
+    SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later);
 
     std::vector<ITestListener*> listeners_;
     const TRunPlan* plan_ = nullptr;

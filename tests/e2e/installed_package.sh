@@ -90,6 +90,11 @@ start_x 96
 (exec "$PROGRAM") >"$E2E_TMP/program.log" 2>&1 &
 PROGRAM_PID=$!
 RUNNER=$(wait_window '^DUnit$') || exit 1
+# The icon is set once the first frame is painted: wait for it a little.
+for _ in $(seq 100); do
+    xprop -id "$RUNNER" -notype 32c _NET_WM_ICON 2>/dev/null | grep -q '= [0-9]' && break
+    sleep 0.05
+done
 xprop -id "$RUNNER" -notype 32c _NET_WM_ICON | tr -d ',' | tr ' ' '\n' | grep -E '^[0-9]+$' |
     awk '{ a[NR - 1] = $1 } END { for (p = 0; p < NR; p += 2 + a[p] * a[p + 1])
           if (a[p] == 32 && a[p + 1] == 32) for (k = 0; k < 1024; k++) printf "%08x\n", a[p + 2 + k] }' \

@@ -185,6 +185,39 @@ TEST_F(TreeModel, APlanRunsOnlyItsTestsAndLeavesTheTestsAlone) {
     }
 }
 
+// The plan made while walking the tree for the next run runs what the plan made from its
+// nodes afterwards runs, in the same order, whichever boxes are ticked.
+TEST_F(TreeModel, APlanMadeInTheWalkRunsWhatThePlanOfItsNodesRuns) {
+    const std::vector<std::vector<int>> unticked = {{},
+                                                    {TestFail, TestTwo},
+                                                    {Fake},
+                                                    {TestPass, TestFail, TestError},
+                                                    {TestOther, TestOne, TestTwo}};
+    for (const std::vector<int>& nodes : unticked) {
+        Model.SetAllChecked(true);
+        for (int node : nodes) {
+            Click(node, Qt::Unchecked);
+        }
+        TestFramework::TRunPlan walked;
+        const std::vector<int> plan = Model.RunPlan(&walked);
+        EXPECT_EQ(plan, Model.RunPlan());
+        const TestFramework::TRunPlan fromNodes = Model.PlanOf(plan);
+        EXPECT_EQ(walked.TestCount(), fromNodes.TestCount());
+        const auto ran = [&](const TestFramework::TRunPlan& runPlan) {
+            TestFramework::TTestResult result;
+            result.Run(*Tree, &runPlan);
+            std::vector<const TestFramework::ITest*> tests;
+            for (const TestFramework::TTestRecord& record : result.Records()) {
+                tests.push_back(record.Test.get());
+            }
+            return tests;
+        };
+        const std::vector<const TestFramework::ITest*> expected = ran(fromNodes);
+        EXPECT_EQ(expected.size(), plan.size());
+        EXPECT_EQ(ran(walked), expected);
+    }
+}
+
 // The tree is one listener among others: the run-ended event is its last update, which
 // settles every suite (none left "running"), without the window calling it.
 TEST_F(TreeModel, TheTreeListenerSettlesTheSuitesWhenTheRunEnds) {

@@ -357,18 +357,25 @@ TEST_F(Running, AMergedResultHoldsEachTestsLastRecordOnce) {
         int tests;
         int twice; // the index of a test the suite holds again at its end, or -1
         std::size_t kept;
+        bool farApart = false; // tests far apart in memory: looked up another way
     };
     const Case cases[] = {
         {"one test twice", 1, 0, 1},
         {"thousands, each once", 3000, -1, 3000},
         {"thousands, the first twice", 3000, 0, 3000},
         {"thousands, one in the middle twice", 3000, 1500, 3000},
+        {"far apart, each once", 40, -1, 40, true},
+        {"far apart, the last twice", 40, 39, 40, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto suite = std::make_shared<TTestSuite>("Suite");
         std::vector<ITestPtr> tests;
+        std::vector<std::vector<char>> between;
         for (int i = 0; i < c.tests; ++i) {
+            if (c.farApart) {
+                between.emplace_back(64 * 1024); // on the heap between two tests
+            }
             tests.push_back(CreateTest<TLoggingCase>("TestA"));
             suite->AddTest(tests.back());
         }
@@ -427,6 +434,54 @@ TEST_F(Running, AMergedResultTakesTheReRunsRecordsInTheFirstRunsPlaces) {
     EXPECT_EQ(merged->Records()[1].Outcome(), TTestOutcome::Failed);
     ASSERT_EQ(merged->FailureCount(), 1);
     EXPECT_EQ(merged->Failures()[0].FailedTest, fails);
+}
+
+// The window keeps a run's own result where a merge would only copy it; wherever the merge
+// changes something (an earlier result, a stop, a test run twice) it merges.
+TEST_F(Running, ASharedMergedResultIsTheRunItselfOnlyWhereMergingWouldCopyIt) {
+    const auto first = CreateTest<TLoggingCase>("TestA");
+    const auto second = CreateTest<TLoggingCase>("TestA");
+    auto once = std::make_shared<TTestSuite>("Once");
+    once->AddTest(first);
+    once->AddTest(second);
+    auto twice = std::make_shared<TTestSuite>("Twice");
+    twice->AddTest(first);
+    twice->AddTest(second);
+    twice->AddTest(first);
+    const TTestResult none;
+    TTestResult stopped;
+    stopped.Stop();
+    stopped.Run(*once);
+    ASSERT_TRUE(stopped.WasStopped());
+    ASSERT_TRUE(stopped.Records().empty());
+    TTestResult earlier;
+    earlier.Run(*once);
+    struct Case {
+        const char* name;
+        const TTestResult& earlier;
+        const ITestPtr& suite;
+        bool shared;
+        std::size_t records;
+        bool wasStopped;
+    };
+    const ITestPtr onceSuite = once;
+    const ITestPtr twiceSuite = twice;
+    const Case cases[] = {
+        {"nothing earlier, each test once", none, onceSuite, true, 2, false},
+        {"nothing earlier, a test twice", none, twiceSuite, false, 2, false},
+        {"an earlier result", earlier, onceSuite, false, 2, false},
+        {"an earlier stopped one", stopped, onceSuite, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto later = std::make_shared<TTestResult>();
+        later->Run(*c.suite);
+        const auto merged = SharedMergedResult(c.earlier, later);
+        EXPECT_EQ(merged == later, c.shared);
+        ASSERT_EQ(merged->Records().size(), c.records);
+        EXPECT_EQ(merged->Records().back().Test, c.suite == twiceSuite ? first : second);
+        EXPECT_EQ(merged->WasStopped(), c.wasStopped);
+    }
 }
 
 TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {

@@ -25,8 +25,13 @@ TRunController::~TRunController() = default;
 void TRunController::BuildPlan(std::optional<std::vector<int>> plan) {
     // A plan for this run only: the tests keep their own state, so the next run (or the
     // console in the same process) sees the tree as it was.
-    plan_ = plan ? std::move(*plan) : model_.RunPlan();
-    runPlan_ = model_.PlanOf(plan_);
+    if (plan) {
+        plan_ = std::move(*plan);
+        runPlan_ = model_.PlanOf(plan_);
+    } else {
+        runPlan_ = {};
+        plan_ = model_.RunPlan(&runPlan_);
+    }
 }
 
 void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDisplay& display,
@@ -36,7 +41,7 @@ void TRunController::Run(std::span<ITestListener* const> listeners, const TRunDi
         return;
     }
     BuildPlan(std::move(plan));
-    result_ = std::make_unique<TTestResult>();
+    result_ = std::make_shared<TTestResult>();
     for (ITestListener* listener : listeners) {
         result_->AddListener(listener);
     }

@@ -47,6 +47,8 @@ public:
     const TestFramework::TTestResult* Result() const { return result_.get(); }
     // The same, for outputs that report into the run (from the display's Starting on).
     TestFramework::TTestResult* Result() { return result_.get(); }
+    // The same, to keep after the next run has started.
+    std::shared_ptr<const TestFramework::TTestResult> SharedResult() const { return result_; }
     // The leaf nodes the run executes, in order.
     const std::vector<int>& Plan() const { return plan_; }
     // Tests ended so far.
@@ -70,7 +72,7 @@ private:
     bool QuickBetweenTests() const override { return true; }
 
     TTestTreeModel& model_;
-    std::unique_ptr<TestFramework::TTestResult> result_;
+    std::shared_ptr<TestFramework::TTestResult> result_;
     std::vector<int> plan_;
     TestFramework::TRunPlan runPlan_;
     const TRunDisplay* display_ = nullptr;

@@ -70,7 +70,7 @@ void TTreeListener::StartTest(const ITest& test) {
 }
 
 void TTreeListener::AddSuccess(const ITest&) {
-    PassIfRunning();
+    // Nothing is painted before the test's record: TestFinished marks it passed with its time.
 }
 
 void TTreeListener::AddFailure(const TTestFailure& failure) {
@@ -94,7 +94,7 @@ void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
 }
 
 void TTreeListener::EndTest(const ITest&) {
-    PassIfRunning();
+    // TestFinished, just before, settled the test.
 }
 
 } // namespace GUITestRunner

@@ -77,7 +77,8 @@ public:
     // The tests the filter shows, ticked or not.
     int ShownTestCount() const { return shownTests_; }
     // The tests the next run executes, in suite order.
-    std::vector<int> RunPlan() const;
+    // With `runPlan`, the framework's plan for them is made in the same walk (as PlanOf would).
+    std::vector<int> RunPlan(TestFramework::TRunPlan* runPlan = nullptr) const;
     // The framework's plan for one run of these leaf nodes: each test with the suites above
     // it. The tests themselves are left as they are (their Enabled is what a fresh tree's
     // boxes start from).

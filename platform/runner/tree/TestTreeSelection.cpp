@@ -157,19 +157,25 @@ void TTestTreeModel::SetAllChecked(bool checked) {
     }
 }
 
-std::vector<int> TTestTreeModel::RunPlan() const {
+std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const {
     std::vector<int> plan;
     if (nodes_.empty()) {
         return plan;
     }
     plan.reserve(static_cast<std::size_t>(RunnableTestCount()));
-    // Depth first in suite order, into runnable branches only.
+    if (runPlan) {
+        runPlan->Reserve(static_cast<std::size_t>(RunnableTestCount()) + 1);
+    }
+    // Depth first in suite order, into runnable branches only: the order a run enters them.
     std::vector<int> pending{0};
     while (!pending.empty()) {
         const int node = pending.back();
         pending.pop_back();
         if (nodes_[node].Runnable == 0) {
             continue;
+        }
+        if (runPlan) {
+            runPlan->Enter(*nodes_[node].Test, IsLeaf(node));
         }
         if (IsLeaf(node)) {
             plan.push_back(node);

@@ -270,7 +270,8 @@ void TGUITestRunner::TImpl::RunEnded() {
     UpdateActions();
     const TTestResult& result = *Controller->Result();
     static const TTestResult none;
-    Shown = TestFramework::MergedResult(KeepOtherStatuses && Shown ? *Shown : none, result);
+    Shown = TestFramework::SharedMergedResult(KeepOtherStatuses && Shown ? *Shown : none,
+                                              Controller->SharedResult());
     Pictures->Finish(result, KeepOtherStatuses);
     ShowPictures();
     Form.SetCaption(OutcomeTitle(*Shown));

@@ -67,8 +67,8 @@ struct TGUITestRunner::TImpl {
     // Keeps the window's frame, title bar included, on the screen after each placement.
     std::unique_ptr<TFrameKeeper> Frame;
     // What the tree shows: the last run, with the results of the tests a re-run left alone
-    // (null before the first run).
-    std::unique_ptr<TTestResult> Shown;
+    // (null before the first run); after a plain run, that run's own result.
+    std::shared_ptr<const TTestResult> Shown;
     // Where the focus was when the run started: it goes back there when the run ends.
     QPointer<QWidget> FocusBeforeRun;
     TRunDisplay Display;
