@@ -14,7 +14,8 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean package
+.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean package \
+        build-sanitize build-clang build-fuzz
 
 all: build
 
@@ -35,25 +36,33 @@ test: build
 package: build
 	cmake --build $(BUILD) --target package
 
-# The same tests, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
+# The same tests, built with AddressSanitizer and UndefinedBehaviorSanitizer. Each build-*
+# target only builds, so that CI can build one configuration while it tests another.
+build-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
+
+test-sanitize: build-sanitize
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2
 
 # The same tests, built with clang (its own build directory).
-test-clang: deps
+build-clang: deps
 	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	      -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(CLANG_BUILD)
+
+test-clang: build-clang
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j 2
 
 # The libFuzzer harnesses of tests/fuzz, built with clang and the sanitizers, each run for
-# FUZZ_SECONDS from the project's own layouts and the committed seeds.
-fuzz: deps
+# FUZZ_SECONDS from the project's own layouts and the committed seeds, one per core at a
+# time.
+build-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzzers
+
+fuzz: build-fuzz
 	bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: deps

@@ -1,0 +1,147 @@
+# The standard library, Qt and GoogleTest headers most of our sources include, parsed once
+# per family of targets instead of once per source file. precompile_project_headers(),
+# called once every target exists, gives each of our libraries and programs the header of
+# its family. One library per family compiles it and the others reuse it, which the
+# compilers accept only with the same code model (-fPIC comes with Qt), so the families
+# follow what a target links:
+#   std       no Qt (platform/system, testing, report, console and their programs)
+#   std_test  the same with GoogleTest
+#   qt        Qt Widgets (the other libraries and the programs)
+#   qt_test   Qt Widgets with GoogleTest
+#   qtcore, qtcore_test   Qt without its widgets: GCC refuses a header compiled with
+#             QT_WIDGETS_LIB defined where it is not
+# GCC before 13 drops the standard library's own `#pragma GCC diagnostic` from a
+# precompiled header, so an optimised build warns (-Warray-bounds) inside std::string; there
+# the headers are parsed as usual.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(PCH_DEFAULT OFF)
+else()
+    set(PCH_DEFAULT ON)
+endif()
+option(PRECOMPILED_HEADERS "Precompile the common standard library, Qt and GoogleTest headers"
+       ${PCH_DEFAULT})
+
+set(PCH_HEADERS_std
+    <algorithm> <array> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <optional> <set> <span> <sstream>
+    <stdexcept> <string> <string_view> <unordered_map> <utility> <vector>)
+set(PCH_HEADERS_qtcore ${PCH_HEADERS_std}
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QProcess> <QString> <QStringList> <QTemporaryDir>)
+set(PCH_HEADERS_qt ${PCH_HEADERS_qtcore}
+    <QAction> <QApplication> <QHeaderView> <QImage> <QLabel> <QMainWindow> <QPainter>
+    <QPlainTextEdit> <QPointer> <QScreen> <QSplitter> <QTimer> <QTreeView> <QTreeWidget>
+    <QWidget>)
+set(PCH_HEADERS_std_test ${PCH_HEADERS_std} <gtest/gtest.h>)
+set(PCH_HEADERS_qt_test ${PCH_HEADERS_qt} <gtest/gtest.h>)
+set(PCH_HEADERS_qtcore_test ${PCH_HEADERS_qtcore} <gtest/gtest.h>)
+
+# A family's header is compiled by a library of its own that holds nothing else, so that no
+# library waits for another's header and no link of ours turns into a cycle.
+set(PCH_LINKS_std)
+set(PCH_LINKS_std_test GTest::gtest)
+set(PCH_LINKS_qt Qt6::Widgets)
+set(PCH_LINKS_qt_test Qt6::Widgets GTest::gtest)
+set(PCH_LINKS_qtcore Qt6::Core)
+set(PCH_LINKS_qtcore_test Qt6::Core GTest::gtest)
+
+function(precompile_headers target family)
+    if(NOT PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(NOT DEFINED PCH_HEADERS_${family})
+        message(FATAL_ERROR "precompile_headers: no family '${family}'")
+    endif()
+    set(donor pch_${family})
+    if(NOT TARGET ${donor})
+        set(source ${PROJECT_BINARY_DIR}/${donor}.cpp)
+        file(CONFIGURE OUTPUT ${source}
+             CONTENT "// The library that compiles the ${family} family's header.\n")
+        if(family MATCHES "_test$" AND NOT TARGET GTest::gtest)
+            find_package(GTest REQUIRED) # the tests found it in their own folder only
+        endif()
+        add_library(${donor} STATIC ${source})
+        set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+        target_link_libraries(${donor} PRIVATE ${PCH_LINKS_${family}})
+        target_precompile_headers(${donor} PRIVATE ${PCH_HEADERS_${family}})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
+# Whether `target` links Qt (directly or through our libraries), and GoogleTest directly.
+function(_pch_family target result)
+    set(pending ${target})
+    set(seen)
+    set(qt OFF)
+    set(widgets OFF)
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen OR NOT TARGET ${current})
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current MATCHES "^Qt6?::")
+            set(qt ON)
+            if(current MATCHES "^Qt6?::Widgets$")
+                set(widgets ON)
+            endif()
+            continue()
+        endif()
+        get_target_property(imported ${current} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        get_target_property(links ${current} LINK_LIBRARIES)
+        get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+        foreach(link IN LISTS links interface)
+            if(link AND NOT link MATCHES "^\\$<")
+                list(APPEND pending ${link})
+            endif()
+        endforeach()
+    endwhile()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(gtest OFF)
+    if(links MATCHES "GTest::")
+        set(gtest ON)
+    endif()
+    if(qt AND NOT widgets)
+        set(qt_family qtcore)
+    else()
+        set(qt_family qt)
+    endif()
+    if(qt AND gtest)
+        set(${result} ${qt_family}_test PARENT_SCOPE)
+    elseif(qt)
+        set(${result} ${qt_family} PARENT_SCOPE)
+    elseif(gtest)
+        set(${result} std_test PARENT_SCOPE)
+    else()
+        set(${result} std PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(_pch_targets directory result)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        _pch_targets(${child} more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${result} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every library and program of the project, in the order the directories were added, so a
+# family's first target is its lowest library.
+function(precompile_project_headers)
+    _pch_targets(${PROJECT_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(sources ${target} SOURCES)
+        list(FILTER sources EXCLUDE REGEX "qrc_|\\.qrc$") # Qt's resources: no headers
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE"
+           OR (type STREQUAL "OBJECT_LIBRARY" AND sources))
+            _pch_family(${target} family)
+            precompile_headers(${target} ${family})
+        endif()
+    endforeach()
+endfunction()
