@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QTest>
@@ -361,7 +362,15 @@ TEST_F(PicturesPane, TheSaveReportCommandAsksWhereInADialogSizedForTheDensity) {
         }
         title = dialog->windowTitle();
         size = dialog->size();
-        dialog->selectFile(path);
+        // Typed into the name field as a user would: selectFile() leaves the field alone
+        // once it has focus, which depends on when the dialog became active.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            ADD_FAILURE() << "the dialog has no name field";
+            dialog->reject();
+            return;
+        }
+        name->setText(path);
         static_cast<QDialog*>(dialog)->accept(); // as the Save button does
     });
     answerer.start(10);
