@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build make pkg-config clang-format
-  # the second compiler, and its sanitizer and libFuzzer runtimes (make test-clang, make fuzz)
+  # the second compiler, and its sanitizer and libFuzzer runtimes (make test-sanitize, make fuzz)
   clang libclang-rt-14-dev
   # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X)
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
