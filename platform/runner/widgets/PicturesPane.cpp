@@ -111,6 +111,7 @@ void TPicturesPane::MakeArea() {
     split_->setStretchFactor(0, 4);
     split_->setStretchFactor(1, 1);
     split_->setSizes({Scaled(400), Scaled(80)});
+    split_->setVisible(false); // until ShowTest shows pictures in it
     static_cast<QVBoxLayout*>(layout())->addWidget(split_, 1);
     if (tabBefore_) {
         FollowInTabOrder(tabBefore_);
