@@ -8,20 +8,30 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 constexpr auto ProgramModules = ProgramModulesWith(GUITestRunner::Module, "TestProgram");
 
 // The program's icon, every size rendered from its drawing, for all its windows (the window
-// manager and the task bar pick the size they need).
+// manager and the task bar pick the size they need). Read as the PNGs they are: a reader left
+// to detect the format loads every image plugin first (Qt's JPEG, GIF and ICO readers and
+// the JPEG library: a few hundred kilobytes and a millisecond that no picture here needs).
 void SetProgramIcon() {
     QIcon icon;
     for (QDirIterator file(":/icons", QDir::Files, QDirIterator::Subdirectories); file.hasNext();) {
-        icon.addFile(file.next());
+        QImageReader reader(file.next(), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (QImage image = reader.read(); !image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        }
     }
     QApplication::setWindowIcon(icon);
 }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +148,42 @@ TEST_F(PicturesPane, TheSelectedTestShowsItsFormAsItLookedWithTheOverlayAndWarni
     EXPECT_EQ(warning.text(TPicturesPane::PixelsColumn),
               "overlaps Edit2 by 10 × 24 px at (100, 10)");
     EXPECT_FALSE(pane.Line()->isVisibleTo(&pane));
+}
+
+// In a shown window the pane starts with its line alone; the first pictures appear on
+// screen below the pane's header as the form looked, the warnings under them, and a line
+// takes their place again.
+TEST_F(PicturesPane, TheFirstPicturesOfAShownWindowAppearOnScreenAndALineReplacesThem) {
+    TGUITestRunner& form = RunForms();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    TPicturesPane& pane = *form.PicturesPane();
+    Select(form, NoForm);
+    EXPECT_TRUE(pane.Line()->isVisible());
+    EXPECT_TRUE(pane.PictureLabels().empty());
+
+    Select(form, ShowsForm);
+    ASSERT_EQ(pane.PictureLabels().size(), 1u);
+    const QLabel* picture = pane.PictureLabels()[0];
+    ASSERT_TRUE(WaitFor([&] { return picture->isVisible(); }));
+    EXPECT_FALSE(pane.Line()->isVisible());
+    EXPECT_TRUE(pane.Warnings()->isVisible());
+    EXPECT_GT(pane.Warnings()->height(), 0);
+    const QRect place(picture->mapTo(form.Window(), QPoint(0, 0)), picture->size());
+    EXPECT_GE(place.top(), pane.OverlayToggle()->mapTo(form.Window(), QPoint(0, 0)).y());
+    // What the pictures' viewport leaves of it on screen is the form's own pixels.
+    const auto* scroll = pane.findChild<QScrollArea*>("PicturesScroll");
+    ASSERT_NE(scroll, nullptr);
+    const QRect shown = place & QRect(scroll->viewport()->mapTo(form.Window(), QPoint(0, 0)),
+                                      scroll->viewport()->size());
+    ASSERT_GE(shown.height(), 40);
+    const QImage window = form.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(window.copy(shown), shownForm.copy(shown.translated(-place.topLeft())));
+
+    Select(form, NoForm);
+    EXPECT_TRUE(pane.Line()->isVisible());
+    EXPECT_FALSE(pane.Warnings()->isVisible());
+    EXPECT_TRUE(pane.PictureLabels().empty());
 }
 
 // Where there is no picture, one line says why.

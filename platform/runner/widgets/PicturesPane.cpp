@@ -69,6 +69,15 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(line_);
 
+    QObject::connect(overlay_, &QCheckBox::toggled, this,
+                     ui::Guarded([this](bool on) { ShowOverlay(on); }));
+    ShowLine("Select a test to see the forms it showed.");
+}
+
+void TPicturesPane::MakeArea() {
+    if (split_) {
+        return;
+    }
     scroll_ = new QScrollArea;
     scroll_->setObjectName("PicturesScroll");
     scroll_->setWidgetResizable(true);
@@ -102,11 +111,16 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     split_->setStretchFactor(0, 4);
     split_->setStretchFactor(1, 1);
     split_->setSizes({Scaled(400), Scaled(80)});
-    layout->addWidget(split_, 1);
+    split_->setVisible(false); // until ShowTest shows pictures in it
+    static_cast<QVBoxLayout*>(layout())->addWidget(split_, 1);
+    if (tabBefore_) {
+        FollowInTabOrder(tabBefore_);
+    }
+}
 
-    QObject::connect(overlay_, &QCheckBox::toggled, this,
-                     ui::Guarded([this](bool on) { ShowOverlay(on); }));
-    ShowLine("Select a test to see the forms it showed.");
+QTreeWidget* TPicturesPane::Warnings() {
+    MakeArea();
+    return warnings_;
 }
 
 int TPicturesPane::Scaled(int pixels) const {
@@ -115,6 +129,9 @@ int TPicturesPane::Scaled(int pixels) const {
 
 void TPicturesPane::Clear() {
     shown_.clear();
+    if (!split_) {
+        return; // nothing was shown yet
+    }
     warnings_->clear();
     // Setting a widget deletes the one before, with every picture in it.
     auto* empty = new QWidget;
@@ -127,7 +144,9 @@ void TPicturesPane::ShowLine(const QString& line) {
     overlay_->setEnabled(false);
     line_->setText(line);
     line_->setVisible(true);
-    split_->setVisible(false);
+    if (split_) {
+        split_->setVisible(false);
+    }
 }
 
 bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, int ownDensity) {
@@ -141,6 +160,7 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     if (densities == 0) {
         return false;
     }
+    MakeArea();
     auto* content = new QWidget;
     content->setObjectName("PicturesContent");
     auto* columns = new QHBoxLayout(content);
@@ -234,7 +254,11 @@ void TPicturesPane::ShowOverlay(bool on) {
 }
 
 void TPicturesPane::FollowInTabOrder(QWidget* before) {
+    tabBefore_ = before;
     QWidget::setTabOrder(before, overlay_);
+    if (!split_) {
+        return;
+    }
     QWidget::setTabOrder(overlay_, scroll_);
     QWidget::setTabOrder(scroll_, warnings_);
 }

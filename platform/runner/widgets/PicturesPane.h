@@ -38,7 +38,8 @@ public:
 
     QCheckBox* OverlayToggle() const { return overlay_; }
     QLabel* Line() const { return line_; }
-    QTreeWidget* Warnings() const { return warnings_; }
+    // The layout warnings of the test shown (made with the pictures' area, on first use).
+    QTreeWidget* Warnings();
     // The pictures shown now: density by density, left to right, each density's forms
     // from the top.
     std::vector<QLabel*> PictureLabels() const;
@@ -51,6 +52,9 @@ private:
     };
     void Clear();
     void ShowOverlay(bool on);
+    // The pictures' area and the warnings below them: hidden until a test's pictures show,
+    // so they are made then, not while the window builds its first frame.
+    void MakeArea();
     int Scaled(int pixels) const;
 
     int ppi_;
@@ -58,10 +62,11 @@ private:
     QCheckBox* overlay_;
     QLabel* legend_;
     QLabel* line_;
-    QScrollArea* scroll_;
-    QSplitter* split_; // the pictures above the warnings
-    QLabel* noWarnings_;
-    QTreeWidget* warnings_;
+    QScrollArea* scroll_ = nullptr; // null until MakeArea
+    QSplitter* split_ = nullptr;    // the pictures above the warnings
+    QLabel* noWarnings_ = nullptr;
+    QTreeWidget* warnings_ = nullptr;
+    QWidget* tabBefore_ = nullptr; // the area follows the overlay toggle, which follows it
     std::vector<TShown> shown_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
+#include "platform/runner/window/LazyIconStyle.h"
 #include "platform/runner/window/TreeCommands.h"
 #include "platform/system/OutputFile.h"
 
@@ -268,6 +269,7 @@ void RunTest(ITestPtr test) {
         throw sys::EInvalidOperation("The test runner needs the application object");
     }
     ui::Application->SetTitle("DUnit");
+    UseLazyIconStyle();
     // Outside the protection below: when creating fails there is nothing to free.
     std::unique_ptr<TGUITestRunner> form(ui::Application->CreateForm<TGUITestRunner>());
     form->SetSuite(std::move(test));
