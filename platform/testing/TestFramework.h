@@ -6,6 +6,7 @@
 // Everything runs on one thread. A run is synchronous: ITest::Run returns when the last
 // test has finished or the run was stopped.
 
+#include "platform/system/LargeBlocks.h"
 #include "platform/system/ModulePath.h"
 #include "platform/system/Runtime.h"
 #include "platform/system/SourceLocation.h"
@@ -515,7 +516,8 @@ private:
     bool inRun_ = false;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;
-    std::vector<TTestRecord> records_;
+    // Reserved whole as a run starts; a large run's in huge pages (fewer page faults).
+    std::vector<TTestRecord, sys::TLargeBlockAllocator<TTestRecord>> records_;
     // The suites entered and not yet ended, and one chain per stretch of tests run inside
     // the same suites (a deque: records point into it).
     std::vector<std::string> openSuites_;

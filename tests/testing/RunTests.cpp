@@ -484,6 +484,40 @@ TEST_F(Running, ASharedMergedResultIsTheRunItselfOnlyWhereMergingWouldCopyIt) {
     }
 }
 
+class TQuietCase : public TTestCase {
+public:
+    void TestNothing() {}
+    PUBLISHED_TESTS(TQuietCase, TTestCase, TestNothing)
+};
+
+// A run large enough for its records to take a block of memory of their own keeps every
+// record, and one test among them recorded twice is still found.
+TEST_F(Running, ALargeRunKeepsEveryRecordAndFindsATestRecordedTwice) {
+    constexpr int Count = 60'000; // records of more than 2 MiB
+    auto suite = std::make_shared<TTestSuite>("Many");
+    for (int i = 0; i < Count; ++i) {
+        suite->AddTest(CreateTest<TQuietCase>("TestNothing"));
+    }
+    auto result = std::make_shared<TTestResult>();
+    result->Run(*suite);
+    ASSERT_EQ(result->Records().size(), static_cast<std::size_t>(Count));
+    TDuration sum{};
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(result->Records()[i].Test, suite->Tests()[i]) << i;
+        sum += result->Records()[i].Duration;
+    }
+    EXPECT_EQ(sum, result->TotalDuration());
+    const TTestResult none;
+    EXPECT_EQ(SharedMergedResult(none, result), result);
+
+    suite->AddTest(suite->Tests()[Count / 2]);
+    auto twice = std::make_shared<TTestResult>();
+    twice->Run(*suite);
+    const auto merged = SharedMergedResult(none, twice);
+    EXPECT_NE(merged, twice);
+    EXPECT_EQ(merged->Records().size(), static_cast<std::size_t>(Count));
+}
+
 TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {
     const std::string euro = "\xE2\x82\xAC";      // 3 bytes
     const std::string smile = "\xF0\x9F\x98\x80"; // 4 bytes

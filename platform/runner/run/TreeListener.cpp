@@ -47,12 +47,6 @@ void TTreeListener::Record(const TTestFailure& failure, TTestStatus status) {
     }
 }
 
-void TTreeListener::PassIfRunning() {
-    if (current_ >= 0 && model_.Status(current_) == TTestStatus::Running) {
-        model_.SetStatusQuietly(current_, TTestStatus::Passed);
-    }
-}
-
 void TTreeListener::StartTest(const ITest& test) {
     // The run follows the plan; a test outside it (added during the run) has no node.
     const std::vector<int> none;
@@ -88,8 +82,10 @@ void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
     }
     firstRecord_ = records_.size();
     if (current_ >= 0) {
-        PassIfRunning();
-        model_.SetStatusQuietly(current_, model_.Status(current_), ms);
+        // Passed unless a failure or an error escalated it while it ran.
+        const TTestStatus status = model_.Status(current_);
+        model_.SetStatusQuietly(current_,
+                                status == TTestStatus::Running ? TTestStatus::Passed : status, ms);
     }
 }
 

@@ -42,7 +42,6 @@ public:
 private:
     void Escalate(int node, TTestStatus status);
     void Record(const TestFramework::TTestFailure& failure, TTestStatus status);
-    void PassIfRunning();
 
     TTestTreeModel& model_;
     std::vector<TFailureRecord>& records_;
