@@ -63,6 +63,9 @@ public:
     // Between tests it works only after a test that closed a form, and then restarts the
     // result's clock: a run of tests that close none reads the clock once per boundary.
     bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override {
+        return TestFramework::AllTestEvents & ~TestFramework::AddSuccessEvent;
+    }
 
     // Pictures a form for the test running now (once per form and test); outside a test it
     // does nothing.

@@ -400,6 +400,15 @@ private:
     int testCount_ = 0;
 };
 
+// The events of each test, which a listener may leave alone (ITestListener::TestEvents).
+enum TTestEvents : unsigned {
+    StartTestEvent = 1u << 0,
+    AddSuccessEvent = 1u << 1,
+    TestFinishedEvent = 1u << 2,
+    EndTestEvent = 1u << 3,
+    AllTestEvents = StartTestEvent | AddSuccessEvent | TestFinishedEvent | EndTestEvent,
+};
+
 // Told of a run's progress, on the run's thread. EndTest is called between tests and is
 // the place to repaint and to process user input (which may call TTestResult::Stop).
 // StartRun and EndRun frame a whole run (TTestResult::Run): EndRun is where an output
@@ -425,6 +434,10 @@ public:
     // TTestResult::RestartClock when it does): with only such listeners the end of one test
     // is the start of the next, one clock read for both. Asked once as a run starts.
     virtual bool QuickBetweenTests() const { return false; }
+    // The events of each test this listener acts on (TTestEvents); it is told only those,
+    // every other event as always. A run of many tests then makes no call per test that
+    // would do nothing. Asked once, when the listener is added.
+    virtual unsigned TestEvents() const { return AllTestEvents; }
 };
 
 // The outcomes of one run. Tests report into it through the Start/Add/End operations.
@@ -510,6 +523,16 @@ private:
     SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later);
 
     std::vector<ITestListener*> listeners_;
+    // The listeners of each per-test event, in the order of adding (from TestEvents).
+    struct TEventListeners {
+        std::vector<ITestListener*> StartTest;
+        std::vector<ITestListener*> AddSuccess;
+        std::vector<ITestListener*> TestFinished;
+        std::vector<ITestListener*> EndTest;
+    };
+    TEventListeners eventListeners_;
+    std::vector<unsigned> listenerEvents_; // each listener's TestEvents, as listeners_
+    void SortListeners();
     const TRunPlan* plan_ = nullptr;
     const ITest* admitted_ = nullptr;
     ITestPtr admittedTest_;

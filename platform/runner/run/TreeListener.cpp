@@ -63,10 +63,6 @@ void TTreeListener::StartTest(const ITest& test) {
     }
 }
 
-void TTreeListener::AddSuccess(const ITest&) {
-    // Nothing is painted before the test's record: TestFinished marks it passed with its time.
-}
-
 void TTreeListener::AddFailure(const TTestFailure& failure) {
     Record(failure, TTestStatus::Failed);
 }
@@ -87,10 +83,6 @@ void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
         model_.SetStatusQuietly(current_,
                                 status == TTestStatus::Running ? TTestStatus::Passed : status, ms);
     }
-}
-
-void TTreeListener::EndTest(const ITest&) {
-    // TestFinished, just before, settled the test.
 }
 
 } // namespace GUITestRunner
