@@ -353,7 +353,7 @@ void TTestResult::StartTest(const ITest& test) {
         testStart_ = lastRead_;
     } else {
         // Last, so that the listeners' own work is not counted as the test's.
-        testStart_ = lastRead_ = std::chrono::steady_clock::now();
+        testStart_ = lastRead_ = clock_.Now();
     }
     boundaryShared_ = false;
 }
@@ -415,7 +415,7 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
 }
 
 void TTestResult::EndTest(const ITest& test) {
-    lastRead_ = std::chrono::steady_clock::now();
+    lastRead_ = clock_.Now();
     // The next test starts here unless a listener restarts the clock or a suite ends first.
     boundaryShared_ = true;
     const TDuration duration = lastRead_ - testStart_;

@@ -11,6 +11,7 @@
 #include "platform/system/Runtime.h"
 #include "platform/system/SourceLocation.h"
 #include "platform/system/SysUtils.h"
+#include "platform/testing/RunClock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -547,6 +548,7 @@ private:
     std::deque<TSuiteChain> chains_;
     bool chainCurrent_ = false;
     // The test running now.
+    TRunClock clock_;
     std::chrono::steady_clock::time_point testStart_;
     std::chrono::steady_clock::time_point lastRead_;
     // Every listener of the run is quick between tests.
