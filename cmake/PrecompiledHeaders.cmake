@@ -2,25 +2,31 @@
 # per family of targets instead of once per source file. precompile_project_headers(),
 # called once every target exists, gives each of our libraries and programs the header of
 # its family. One library per family compiles it and the others reuse it, which the
-# compilers accept only with the same code model (-fPIC comes with Qt), so the families
-# follow what a target links:
+# compilers accept only with the same code model (-fPIC comes with Qt) and the same
+# optimisation, so the families follow what a target links and where it lies:
 #   std       no Qt (platform/system, testing, report, console and their programs)
-#   std_test  the same with GoogleTest
 #   qt        Qt Widgets (the other libraries and the programs)
-#   qt_test   Qt Widgets with GoogleTest
-#   qtcore, qtcore_test   Qt without its widgets: GCC refuses a header compiled with
-#             QT_WIDGETS_LIB defined where it is not
+#   qtcore    Qt without its widgets: GCC refuses a header compiled with QT_WIDGETS_LIB
+#             defined where it is not
+#   std_test, qt_test, qtcore_test   the same for the test code under tests/, with
+#             GoogleTest, compiled with TEST_CODE_OPTIONS (unoptimised)
 # GCC before 13 drops the standard library's own `#pragma GCC diagnostic` from a
 # precompiled header, so an optimised build warns (-Warray-bounds) inside std::string; there
-# the headers are parsed as usual.
+# only the unoptimised test code uses them and the rest is parsed as usual.
+option(PRECOMPILED_HEADERS "Precompile the common standard library, Qt and GoogleTest headers"
+       ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
    AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    set(PCH_DEFAULT OFF)
+    set(PCH_FOR_OPTIMISED_CODE OFF)
 else()
-    set(PCH_DEFAULT ON)
+    set(PCH_FOR_OPTIMISED_CODE ON)
 endif()
-option(PRECOMPILED_HEADERS "Precompile the common standard library, Qt and GoogleTest headers"
-       ${PCH_DEFAULT})
+
+# The test code is compiled unoptimised in every build: it is glue around the code under
+# test, which keeps the build's own optimisation, and it is most of what a build compiles
+# (GoogleTest's and Qt's templates in every test file).
+set(TEST_CODE_OPTIONS -O0)
+set(TEST_CODE_DIR ${PROJECT_SOURCE_DIR}/tests)
 
 set(PCH_HEADERS_std
     <algorithm> <array> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -52,6 +58,9 @@ function(precompile_headers target family)
     if(NOT DEFINED PCH_HEADERS_${family})
         message(FATAL_ERROR "precompile_headers: no family '${family}'")
     endif()
+    if(NOT family MATCHES "_test$" AND NOT PCH_FOR_OPTIMISED_CODE)
+        return()
+    endif()
     set(donor pch_${family})
     if(NOT TARGET ${donor})
         set(source ${PROJECT_BINARY_DIR}/${donor}.cpp)
@@ -63,12 +72,21 @@ function(precompile_headers target family)
         add_library(${donor} STATIC ${source})
         set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
         target_link_libraries(${donor} PRIVATE ${PCH_LINKS_${family}})
+        if(family MATCHES "_test$")
+            target_compile_options(${donor} PRIVATE ${TEST_CODE_OPTIONS})
+        endif()
         target_precompile_headers(${donor} PRIVATE ${PCH_HEADERS_${family}})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
+    if(family MATCHES "_test$")
+        # A test program that does not link GoogleTest (a stand-in, a probe) still reads
+        # the header as it was compiled.
+        target_compile_options(${target} PRIVATE
+            $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+    endif()
 endfunction()
 
-# Whether `target` links Qt (directly or through our libraries), and GoogleTest directly.
+# Whether `target` links Qt (directly or through our libraries), and whether it is test code.
 function(_pch_family target result)
     set(pending ${target})
     set(seen)
@@ -99,24 +117,24 @@ function(_pch_family target result)
             endif()
         endforeach()
     endwhile()
-    get_target_property(links ${target} LINK_LIBRARIES)
-    set(gtest OFF)
-    if(links MATCHES "GTest::")
-        set(gtest ON)
+    # Test code is what lies under tests/ (the fuzz harnesses are built apart, optimised).
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    cmake_path(IS_PREFIX TEST_CODE_DIR "${source_dir}" test_code)
+    if(source_dir MATCHES "/tests/fuzz(/|$)")
+        set(test_code OFF)
     endif()
     if(qt AND NOT widgets)
         set(qt_family qtcore)
     else()
         set(qt_family qt)
     endif()
-    if(qt AND gtest)
+    if(NOT qt)
+        set(qt_family std)
+    endif()
+    if(test_code)
         set(${result} ${qt_family}_test PARENT_SCOPE)
-    elseif(qt)
-        set(${result} ${qt_family} PARENT_SCOPE)
-    elseif(gtest)
-        set(${result} std_test PARENT_SCOPE)
     else()
-        set(${result} std PARENT_SCOPE)
+        set(${result} ${qt_family} PARENT_SCOPE)
     endif()
 endfunction()
 

@@ -32,17 +32,6 @@ using GUITestRunner::TTestStatus;
 
 namespace {
 
-// Node numbers of ThreeLevelTree: breadth first.
-enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QImage Shown(const QLabel* label) {
-    return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 // A picture of `size` in `colour` with a dark band, so that it is anything but blank.
 QImage Picture(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -57,7 +46,7 @@ QImage Picture(QSize size, QColor colour) {
 
 // The events of one density's child: TFakeTests.TestPass and TestFail pass; after each, what
 // `after` gives for it (picture lines) is written as that density's.
-std::string Child(int density, const std::function<std::string(const char* test)>& after) {
+std::string ChildWith(int density, const std::function<std::string(const char* test)>& after) {
     const std::string d = "density\t" + std::to_string(density) + '\t';
     std::string text = d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
                        "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n";
@@ -78,8 +67,6 @@ std::string PictureLines(const std::string& test, int density) {
     const std::string name = "TFakeTests." + test + '@' + std::to_string(density);
     return "picture\tTForm\t" + name + ".png\t" + name + ".overlay.png\t\n";
 }
-
-const std::string Header = "TestProgramConsole densities events 1\n";
 
 class DensityPictures : public RunnerFixture {
 protected:
@@ -170,9 +157,9 @@ TEST_F(DensityPictures, ThePaneShowsEachDensitysPicturesSideBySide) {
                        : std::string();
         };
     };
-    const QString program =
-        FakeConsole(Header + Child(own_, lines(own_)) + Child(other_, lines(other_)) + "done\n",
-                    BothDensities("TestFail"));
+    const QString program = FakeConsole(StreamHeader + ChildWith(own_, lines(own_)) +
+                                            ChildWith(other_, lines(other_)) + "done\n",
+                                        BothDensities("TestFail"));
     form.SetConsoleProgram(program);
     Select(form, TestFail);
     RunAndWait(form);
@@ -247,8 +234,8 @@ TEST_F(DensityPictures, SaveReportWritesTheAllDensitiesReport) {
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities(Both()));
     const QString program =
-        FakeConsole(Header + Child(own_, [](const char*) { return std::string(); }) +
-                    Child(other_, [](const char*) { return std::string(); }) + "done\n");
+        FakeConsole(StreamHeader + ChildWith(own_, [](const char*) { return std::string(); }) +
+                    ChildWith(other_, [](const char*) { return std::string(); }) + "done\n");
     WriteFile(program + ".html", "<!DOCTYPE html>\n<p>the stand-in's report</p>\n");
     form.SetConsoleProgram(program);
     EXPECT_FALSE(form.Action("SaveReportAction")->isEnabled()); // nothing run yet
@@ -266,7 +253,7 @@ TEST_F(DensityPictures, SaveReportWritesTheAllDensitiesReport) {
     ASSERT_TRUE(form.SetDensities(QString::number(own_)));
     const std::string d = "density\t" + std::to_string(own_) + '\t';
     const std::string name = "TFakeTests.TestPass@" + std::to_string(own_);
-    FakeConsole(Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+    FakeConsole(StreamHeader + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
                     "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
                     "start\tTestPass\n" + d + "end\t2000000\n" + d +
                     PictureLines("TestPass", own_) + d + "start\tTestFail\n",
@@ -358,9 +345,9 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
             };
         };
         // The other density first, so its lines' numbers do not depend on the window's.
-        form.SetConsoleProgram(
-            FakeConsole(Header + Child(other_, lines(other_)) + Child(own_, lines(own_)) + "done\n",
-                        own + c.Prepare));
+        form.SetConsoleProgram(FakeConsole(StreamHeader + ChildWith(other_, lines(other_)) +
+                                               ChildWith(own_, lines(own_)) + "done\n",
+                                           own + c.Prepare));
         RunAndWait(form);
         const QString status = form.StatusMessage();
         EXPECT_TRUE(status.startsWith("Finished at ")) << status.toStdString();

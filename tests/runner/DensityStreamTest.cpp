@@ -3,6 +3,7 @@
 // lines of kinds the window does not use.
 
 #include "platform/runner/run/DensityStream.h"
+#include "RunnerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ using GUITestRunner::IDensityListener;
 using GUITestRunner::TDensityResult;
 using GUITestRunner::TDensityStream;
 using GUITestRunner::TPairResult;
+using RunnerTests::StreamHeader;
 using TextTestRunner::TPairOutcome;
 
 namespace {
@@ -45,8 +47,6 @@ std::string ChildLines(const std::string& prefix) {
     return text;
 }
 
-const std::string Header = "TestProgramConsole densities events 1\n";
-
 // Each line with its line feed.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -65,7 +65,7 @@ TEST(DensityStream, TellsEachDensitysTestsAsTheyStartAndEnd) {
     // know: the stream's own and a child's, as a newer console program may write.
     const std::vector<std::string> a = Lines(ChildLines("density\t96\t"));
     const std::vector<std::string> b = Lines(ChildLines("density\t120\t"));
-    std::string stream = Header + "picture\t96\tA.png\n";
+    std::string stream = StreamHeader + "picture\t96\tA.png\n";
     for (std::size_t i = 0; i < a.size(); ++i) {
         stream += a[i] + b[i];
         if (i == 5) { // after A ended at 96
@@ -105,7 +105,7 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     THeard heard;
     TDensityStream reader({96, 144}, heard);
     const std::string ok = ChildLines("density\t96\t");
-    reader.Feed(Header + ok);
+    reader.Feed(StreamHeader + ok);
     // 144's child started a test and died; the console program says so at the end, escaped.
     reader.Feed("density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tProg\n"
                 "density\t144\tplan\tT\tA\ndensity\t144\tstart\tA\n"
@@ -121,7 +121,7 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     // A density's own lines out of order: that density broke, naming the line; the
     // other goes on.
     TDensityStream second({96, 144}, heard);
-    second.Feed(Header +
+    second.Feed(StreamHeader +
                 "density\t144\tTestProgramConsole events 1\ndensity\t144\troot\tP\n"
                 "density\t144\tend\t5\n" +
                 ok + "done\n");
@@ -146,19 +146,19 @@ TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
          "line 1: not the header \"TestProgramConsole densities events 1\""},
         {"one density's header", "TestProgramConsole events 1\n",
          "line 1: not the header \"TestProgramConsole densities events 1\""},
-        {"no done", Header + "density\t96\tTestProgramConsole events 1\n",
+        {"no done", StreamHeader + "density\t96\tTestProgramConsole events 1\n",
          "line 2: it ends before \"done\""},
-        {"cut off", Header + "density\t96\tTestProgram", "line 2: the last line is cut off"},
-        {"unasked density", Header + "density\t97\tTestProgramConsole events 1\n",
+        {"cut off", StreamHeader + "density\t96\tTestProgram", "line 2: the last line is cut off"},
+        {"unasked density", StreamHeader + "density\t97\tTestProgramConsole events 1\n",
          "line 2: \"97\" is not one of the densities asked for"},
-        {"density not a number", Header + "problem\tx\tbroke\n",
+        {"density not a number", StreamHeader + "problem\tx\tbroke\n",
          "line 2: \"x\" is not one of the densities asked for"},
-        {"problem without sentence", Header + "problem\t96\t\n",
+        {"problem without sentence", StreamHeader + "problem\t96\t\n",
          "line 2: a \"problem\" without its sentence"},
-        {"broken escape", Header + "problem\t96\tbad \\q\n",
+        {"broken escape", StreamHeader + "problem\t96\tbad \\q\n",
          "line 2: a \"problem\" without its sentence"},
-        {"after done", Header + "done\ndone\n", "line 3: more after \"done\""},
-        {"endless line", Header + std::string(2 << 20, 'x'), "line 2: a line longer than"},
+        {"after done", StreamHeader + "done\ndone\n", "line 3: more after \"done\""},
+        {"endless line", StreamHeader + std::string(2 << 20, 'x'), "line 2: a line longer than"},
     };
     for (const Case& c : cases) {
         THeard heard;
@@ -176,8 +176,9 @@ TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
 // kept, all counted), and the density's tests and later pictures stand.
 TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver) {
     const std::string d = "density\t144\t";
-    std::string stream = Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
-                         "plan\tT\tA\n" + d + "plan\tT\tB\n" + d + "start\tA\n" + d + "end\t1000\n";
+    std::string stream = StreamHeader + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" +
+                         d + "plan\tT\tA\n" + d + "plan\tT\tB\n" + d + "start\tA\n" + d +
+                         "end\t1000\n";
     for (int i = 0; i < 150; ++i) {
         stream += d + "picture\tTForm\t../A@144.png\t\t\n";
     }
@@ -267,7 +268,7 @@ TEST(DensityStream, NoPictureLineCostsADensityItsResults) {
             }
             }
         }
-        std::string stream = Header;
+        std::string stream = StreamHeader;
         for (const std::string& line : mutated) {
             stream += d + line + '\n';
         }

@@ -91,10 +91,6 @@ ITestPtr FormSuite() {
     return root;
 }
 
-QImage Shown(const QLabel* label) {
-    return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 int PixelsOf(const QImage& image, QRgb colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {

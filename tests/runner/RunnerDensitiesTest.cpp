@@ -28,13 +28,6 @@ using GUITestRunner::TTestTreeModel;
 
 namespace {
 
-// Node numbers of ThreeLevelTree: breadth first.
-enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
-
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 class RunnerDensities : public RunnerFixture {
 protected:
     // A stand-in console program: it writes its arguments beside itself, a small report to
@@ -96,8 +89,6 @@ std::string Child(int density, bool fails, const char* kind = "failure") {
     return text + d + "end\t3000000\n" + d + "done\n";
 }
 
-const std::string Header = "TestProgramConsole densities events 1\n";
-
 } // namespace
 
 // The main path: the ticked tests at two densities, each in its column, the worst and the
@@ -109,7 +100,7 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     const int other = own == 144 ? 96 : 144;
     ASSERT_TRUE(form.SetDensities(Text(std::to_string(own) + ", " + std::to_string(other))));
     const QString program =
-        FakeConsole(Header + Child(own, true) + Child(other, true, "error") + "done\n");
+        FakeConsole(StreamHeader + Child(own, true) + Child(other, true, "error") + "done\n");
     form.SetConsoleProgram(program);
     form.Action("DeselectAllAction")->trigger();
     form.Model().Tick(TestPass, true);
@@ -221,7 +212,7 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
         std::string Errors;
         const char* Status; // what the status line starts with
     };
-    const std::string half = Header + "density\t96\tTestProgramConsole events 1\n";
+    const std::string half = StreamHeader + "density\t96\tTestProgramConsole events 1\n";
     const Case cases[] = {
         {"bad usage", "", "exit 2", "The density 5000 is outside 24 to 2400.\n",
          "The console program refused the run: The density 5000 is outside 24 to 2400."},
@@ -275,8 +266,8 @@ TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
     form.Model().Tick(TestFail, true);
     const std::string d = "density\t144\t";
     form.SetConsoleProgram(FakeConsole(
-        Header + Child(96, false) + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
-            "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
+        StreamHeader + Child(96, false) + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" +
+            d + "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
             "start\tTestPass\n" + d + "end\t1000\n" + d + "start\tTestFail\n" +
             "problem\t144\tThe run at 144 dpi was killed by signal SIGKILL (Killed).\ndone\n",
         "exit 1"));
@@ -304,7 +295,7 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     ASSERT_TRUE(form.SetDensities("96"));
     const std::string d = "density\t96\t";
     const QString program =
-        FakeConsole(Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+        FakeConsole(StreamHeader + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
                         "plan\tTFakeTests\tTestPass\n" + d + "start\tTestPass\n",
                     "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
     form.SetConsoleProgram(program);
@@ -437,8 +428,8 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
 TEST_F(RunnerDensities, ClosingTheWindowStopsTheRunThenCloses) {
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities("96"));
-    const QString program =
-        FakeConsole(Header, "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
+    const QString program = FakeConsole(
+        StreamHeader, "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"; exec sleep 60");
     form.SetConsoleProgram(program);
     form.Show();
     ASSERT_TRUE(form.Visible());
@@ -461,7 +452,7 @@ TEST_F(RunnerDensities, TestsAreFoundByNameWhenThePlansDiffer) {
     ASSERT_TRUE(form.SetDensities("96"));
     const std::string d = "density\t96\t";
     form.SetConsoleProgram(FakeConsole(
-        Header + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
+        StreamHeader + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
             "plan\tTPassingTests\tTestTwo\n" + d + "plan\tTGone\tTestGone\n" + d +
             "start\tTestTwo\n" + d + "end\t4000000\n" + d + "start\tTestGone\n" + d +
             "error\tstd::runtime_error\t\t0\tgone\n" + d + "end\t1000000\n" + d + "done\ndone\n",

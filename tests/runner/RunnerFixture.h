@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -66,6 +68,22 @@ inline ITestPtr ThreeLevelTree() {
     root->AddTest(TestFramework::TestSuiteOf<TFakeTests>());
     root->AddTest(TestFramework::TestSuiteOf<TPassingTests>());
     return root;
+}
+
+// Node numbers of ThreeLevelTree: breadth first.
+enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
+
+// The first line of the console program's density event stream, spelled out as the window
+// expects to read it.
+inline const std::string StreamHeader = "TestProgramConsole densities events 1\n";
+
+inline QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// What a label shows, in the format pictures are compared in.
+inline QImage Shown(const QLabel* label) {
+    return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A suite that cannot even be counted: handing it to a window raises.

@@ -28,9 +28,6 @@ using GUITestRunner::TTestStatus;
 
 namespace {
 
-// Node numbers of ThreeLevelTree: breadth first.
-enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
-
 QString CounterText(const TGUITestRunner& form, const char* name) {
     return form.Counter(name)->text();
 }

@@ -36,9 +36,6 @@ using GUITestRunner::TTestTreeModel;
 
 namespace {
 
-// Node numbers of ThreeLevelTree: breadth first.
-enum Node { Root, Fake, Passing, TestPass, TestFail, TestError, TestOther, TestOne, TestTwo };
-
 QString SelectionCount(const TGUITestRunner& form) {
     return form.Counter("SelectionCount")->text();
 }

@@ -26,7 +26,7 @@ using namespace GUITestRunner;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
+void WriteFileMakingFolders(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -74,7 +74,7 @@ TEST_F(SettingsStores, TheNativeStoreLivesInTheConfigFolderAndHoldsTheSettingsAs
     EXPECT_EQ(Store.substr(Store.size() - 25), "/DUnit/GUITestRunner.conf");
     TRunnerSettings settings = Sample();
     settings.Options.UseNativeStore = true;
-    WriteFile(Store, "; the user's note\n");
+    WriteFileMakingFolders(Store, "; the user's note\n");
     ASSERT_EQ(SaveSettings(File, settings), "");
     const std::string store = ReadFile(Store);
     EXPECT_EQ(store.rfind("; the user's note\n", 0), 0u) << store;
@@ -106,7 +106,8 @@ TEST_F(SettingsStores, ANativeStoreThatCannotBeReadIsReportedAndNeverReplaced) {
          [](const std::string& path) {
              return std::filesystem::is_directory(path);
          }},
-        {"a file past the size limit", [&](const std::string& path) { WriteFile(path, big); },
+        {"a file past the size limit",
+         [&](const std::string& path) { WriteFileMakingFolders(path, big); },
          [&](const std::string& path) {
              return ReadFile(path) == big;
          }},
@@ -116,7 +117,7 @@ TEST_F(SettingsStores, ANativeStoreThatCannotBeReadIsReportedAndNeverReplaced) {
         std::filesystem::remove_all(Store);
         std::filesystem::create_directories(std::filesystem::path(Store).parent_path());
         c.Make(Store);
-        WriteFile(File, "[GUITestRunner Config]\nUseRegistry=1\n");
+        WriteFileMakingFolders(File, "[GUITestRunner Config]\nUseRegistry=1\n");
         TSettingsStores stores(File);
         const TLoadedSettings loaded = stores.Load();
         EXPECT_NE(loaded.Problem.find(Store), std::string::npos) << loaded.Problem;
@@ -141,8 +142,9 @@ TEST_F(SettingsStores, ASaveNeverWritesAFileTheReaderWouldRefuse) {
     for (const bool native : {false, true}) {
         SCOPED_TRACE(native ? "native store" : "dunit.ini");
         const std::string target = native ? Store : File;
-        WriteFile(File, native ? "[GUITestRunner Config]\nUseRegistry=1\n" : "; mine\n");
-        WriteFile(Store, "; mine\n");
+        WriteFileMakingFolders(File,
+                               native ? "[GUITestRunner Config]\nUseRegistry=1\n" : "; mine\n");
+        WriteFileMakingFolders(Store, "; mine\n");
         TRunnerSettings settings = Sample();
         settings.Options.UseNativeStore = native;
         const std::string name(1000, 'n');

@@ -27,7 +27,7 @@ std::string ReadFile(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
+void WriteSettingsFile(const std::string& path, const std::string& text) {
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.data(), static_cast<qint64>(text.size()));
@@ -97,12 +97,12 @@ TEST_F(RunnerSettings, BadFilesGiveDefaults) {
          }},
         {"binary garbage",
          [](const std::string& path) {
-             WriteFile(path, std::string("\x00\xff\xfe[\x01]=\n\x80", 10));
+             WriteSettingsFile(path, std::string("\x00\xff\xfe[\x01]=\n\x80", 10));
          }},
         {"bad values", [](const std::string& path) {
-             WriteFile(path, "[GUITestRunner Config]\nLeft=abc\nTop=1\nWidth=0\nHeight=-5\n"
-                             "AutoSave=maybe\nShowTestedNode=\nTreeSplitter=1,-2\n"
-                             "ResultSplitter=x\n[GUITestRunner Selection]\nRoot=perhaps\n");
+             WriteSettingsFile(path, "[GUITestRunner Config]\nLeft=abc\nTop=1\nWidth=0\nHeight=-5\n"
+                                     "AutoSave=maybe\nShowTestedNode=\nTreeSplitter=1,-2\n"
+                                     "ResultSplitter=x\n[GUITestRunner Selection]\nRoot=perhaps\n");
          }}};
     const TRunnerSettings defaults;
     for (const TCase& c : cases) {
@@ -227,7 +227,7 @@ TEST_F(RunnerSettings, TheNativeStoreHoldsEverythingWhenChosen) {
 TEST_F(RunnerSettings, AFolderThatCannotBeWrittenGivesAMessageAndLosesNothingElse) {
     // The folder is a plain file: nothing can be written below it, not even by root.
     const std::string blocker = Dir("not-a-folder");
-    WriteFile(blocker, "x");
+    WriteSettingsFile(blocker, "x");
     GUITestRunner::SetSettingsFilePath(blocker + "/dunit.ini");
     TGUITestRunner& form = NewRunner();
     form.Action("BreakOnFailuresAction")->setChecked(true);
@@ -256,7 +256,7 @@ TEST_F(RunnerSettings, APlacementOffEveryScreenComesBackOnScreen) {
                                                  "Left=90000\nTop=20\nWidth=400\nHeight=300\n",
                                                  "Left=10\nTop=10\nWidth=100000\nHeight=100000\n"};
     for (const std::string& placement : placements) {
-        WriteFile(SettingsPath, "[GUITestRunner Config]\n" + placement);
+        WriteSettingsFile(SettingsPath, "[GUITestRunner Config]\n" + placement);
         TGUITestRunner& form = NewRunner();
         const QRect bounds(form.Left(), form.Top(), form.Width(), form.Height());
         EXPECT_TRUE(screen.contains(bounds)) << placement;
@@ -265,18 +265,19 @@ TEST_F(RunnerSettings, APlacementOffEveryScreenComesBackOnScreen) {
         QFile::remove(QString::fromStdString(SettingsPath));
     }
     // One that is on screen stays where it was.
-    WriteFile(SettingsPath, "[GUITestRunner Config]\nLeft=15\nTop=25\nWidth=400\nHeight=300\n");
+    WriteSettingsFile(SettingsPath,
+                      "[GUITestRunner Config]\nLeft=15\nTop=25\nWidth=400\nHeight=300\n");
     TGUITestRunner& form = NewRunner();
     EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()), QRect(15, 25, 400, 300));
 }
 
 TEST_F(RunnerSettings, SelectionsOfTestsThatNoLongerExistAreIgnored) {
-    WriteFile(SettingsPath, "[GUITestRunner Config]\nAutoSave=1\n"
-                            "[GUITestRunner Selection]\n"
-                            "Root/TGone/TestX=0\n"
-                            "Root/TFakeTests/TestGone=0\n"
-                            "Other root/TFakeTests=0\n"
-                            "Root/TFakeTests/TestPass=0\n");
+    WriteSettingsFile(SettingsPath, "[GUITestRunner Config]\nAutoSave=1\n"
+                                    "[GUITestRunner Selection]\n"
+                                    "Root/TGone/TestX=0\n"
+                                    "Root/TFakeTests/TestGone=0\n"
+                                    "Other root/TFakeTests=0\n"
+                                    "Root/TFakeTests/TestPass=0\n");
     TGUITestRunner& form = NewRunner();
     for (int node = 0; node < form.Model().NodeCount(); ++node) {
         EXPECT_EQ(form.Model().Checked(node), node != 3) << form.Model().Path(node);

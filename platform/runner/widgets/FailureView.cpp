@@ -19,10 +19,6 @@ using TestFramework::TTestFailure;
 
 namespace {
 
-QString FromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
 }
@@ -112,11 +108,13 @@ void TFailureView::AddPending() {
     for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
         const TFailureRecord& record = records_[listed_];
         const TTestFailure& failure = record.Failure;
-        auto* item = new TFailureItem(QStringList{
-            FromStd(failure.TestName), FromStd(sys::PlainClassName(failure.ExceptionClass)),
-            FromStd(failure.Message).simplified(), TTestTreeModel::DurationText(record.DurationMs),
-            record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
-            FromStd(failure.LocationText())});
+        auto* item = new TFailureItem(
+            QStringList{QString::fromStdString(failure.TestName),
+                        QString::fromStdString(sys::PlainClassName(failure.ExceptionClass)),
+                        QString::fromStdString(failure.Message).simplified(),
+                        TTestTreeModel::DurationText(record.DurationMs),
+                        record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
+                        QString::fromStdString(failure.LocationText())});
         item->setData(DensityColumn, Qt::UserRole, record.Density);
         item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
         item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
@@ -152,16 +150,16 @@ const TFailureRecord* TFailureView::Selected() const {
 
 QString TFailureView::PaneText(const TFailureRecord& record, const std::string& path) {
     const TTestFailure& failure = record.Failure;
-    QString text = FromStd(path) + '\n';
+    QString text = QString::fromStdString(path) + '\n';
     text += failure.Kind == TFailureKind::Failure ? "Failure: " : "Error: ";
-    text += FromStd(failure.ExceptionClass) + '\n';
+    text += QString::fromStdString(failure.ExceptionClass) + '\n';
     if (record.Density > 0) {
         text += QString("Density: %1 dpi\n").arg(record.Density);
     }
     if (failure.HasLocation()) {
-        text += "At: " + FromStd(failure.LocationText()) + '\n';
+        text += "At: " + QString::fromStdString(failure.LocationText()) + '\n';
     }
-    return text + '\n' + FromStd(failure.Message);
+    return text + '\n' + QString::fromStdString(failure.Message);
 }
 
 QString TFailureView::RowText(int row) const {

@@ -36,10 +36,6 @@ constexpr int MinNameWidth = 180;
 // The most tests named one by one on the console program's command line when all are run.
 constexpr std::size_t MaxNamedTests = 10000;
 
-QString Counted(int count, const char* one, const char* many) {
-    return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
-}
-
 // "96, 120, 144 and 192 dpi"
 QString DensitiesText(const std::vector<int>& densities) {
     QStringList numbers;
@@ -73,11 +69,6 @@ QString ListText(const std::vector<int>& densities) {
         numbers << QString::number(density);
     }
     return numbers.join(", ");
-}
-
-std::string ApplicationTitle() {
-    const std::string title = ui::Application ? ui::Application->Title() : std::string();
-    return title.empty() ? std::string("DUnit") : title;
 }
 
 } // namespace

@@ -25,8 +25,6 @@ int ScreenDensity() {
     return ui::Screen && ui::Screen->PixelsPerInch() > 0 ? ui::Screen->PixelsPerInch() : 96;
 }
 
-namespace {
-
 QString Counted(int count, const char* one, const char* many) {
     return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
@@ -35,6 +33,8 @@ std::string ApplicationTitle() {
     const std::string title = ui::Application ? ui::Application->Title() : std::string();
     return title.empty() ? std::string("DUnit") : title;
 }
+
+namespace {
 
 // "DUnit — 2 failures, 1 error", "DUnit — all passed": the outcome at a glance, also
 // in the task bar.

@@ -42,6 +42,12 @@ inline QString FromStd(const std::string& text) {
 // The density the screen reports, 96 when there is none.
 int ScreenDensity();
 
+// "1 failure", "2 failures".
+QString Counted(int count, const char* one, const char* many);
+
+// The application's title, "DUnit" when it has none: the start of the window's caption.
+std::string ApplicationTitle();
+
 using TestFramework::ITestPtr;
 using TestFramework::TTestResult;
 
