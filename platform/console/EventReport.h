@@ -72,6 +72,9 @@ public:
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
     void TestFinished(const TestFramework::TTestRecord& record) override;
+    unsigned TestEvents() const override {
+        return TestFramework::StartTestEvent | TestFramework::TestFinishedEvent;
+    }
 
 private:
     void Problem(const char* kind, const TestFramework::TTestFailure& problem);

@@ -38,6 +38,7 @@ public:
     void AddError(const TestFramework::TTestFailure& error) override;
     // The summary: "OK: 8 tests, 8 passed, 0 failures, 0 errors (0.052 s)", or "FAILED: …".
     void EndRun(const TestFramework::TTestResult& result) override;
+    unsigned TestEvents() const override { return TestFramework::TestFinishedEvent; }
 
 private:
     std::ostream& out_;

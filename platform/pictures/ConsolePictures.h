@@ -39,6 +39,7 @@ private:
             , err_(err) {}
         void StartRun(const TestFramework::ITest& test, int testCount) override;
         void EndRun(const TestFramework::TTestResult& result) override;
+        unsigned TestEvents() const override { return 0; }
 
     private:
         TConsolePictures& owner_;

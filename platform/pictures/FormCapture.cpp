@@ -215,10 +215,15 @@ void TFormCapture::Capture(ui::TForm& form) {
 }
 
 void TFormCapture::TestFinished(const TTestRecord&) {
+    if (pending_.empty()) {
+        return;
+    }
     for (TPending& pending : pending_) {
         Keep(pending);
     }
     pending_.clear();
+    // Encoding and writing were no test's time: the next test starts after them.
+    result_.RestartClock();
 }
 
 void TFormCapture::Keep(TPending& pending) {

@@ -60,6 +60,12 @@ public:
     // Encodes and writes the test's pictures, after its time was taken.
     void TestFinished(const TestFramework::TTestRecord& record) override;
     void EndTest(const TestFramework::ITest& test) override;
+    // Between tests it works only after a test that closed a form, and then restarts the
+    // result's clock: a run of tests that close none reads the clock once per boundary.
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override {
+        return TestFramework::AllTestEvents & ~TestFramework::AddSuccessEvent;
+    }
 
     // Pictures a form for the test running now (once per form and test); outside a test it
     // does nothing.

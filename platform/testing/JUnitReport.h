@@ -45,6 +45,7 @@ public:
     void EndRun(const TTestResult& result) override;
     // It writes nothing until the run ends.
     bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return 0; }
 
 private:
     std::function<void(std::string_view)> write_;

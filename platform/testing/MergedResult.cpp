@@ -84,37 +84,41 @@ private:
 // only the bits in which they differ (a few passes over one array, where a hash table of
 // 100,000 entries would miss the cache at every step).
 bool AnyTestTwice(std::span<const TTestRecord> records) {
-    std::vector<std::uintptr_t> keys;
-    keys.reserve(records.size());
+    // One pass for the span and the bits in which the addresses differ (those in which any
+    // differs from the first), so the bitmap's pass needs no copy of the addresses.
+    std::size_t count = 0;
+    std::uintptr_t first = 0;
     std::uintptr_t low = UINTPTR_MAX;
     std::uintptr_t high = 0;
+    std::uintptr_t differ = 0;
     for (const TTestRecord& record : records) {
         if (record.Test) {
             const auto key = reinterpret_cast<std::uintptr_t>(record.Test.get());
-            keys.push_back(key);
+            first = count++ == 0 ? key : first;
             low = std::min(low, key);
             high = std::max(high, key);
+            differ |= key ^ first;
         }
     }
-    if (keys.size() < 2) {
+    if (count < 2) {
         return false;
-    }
-    // Bits every address shares (alignment) tell nothing apart: the digits start above them.
-    std::uintptr_t differ = 0;
-    for (const std::uintptr_t key : keys) {
-        differ |= key - low;
     }
     if (differ == 0) {
         return true; // one test, recorded each time
     }
+    // Bits every address shares (alignment) tell nothing apart: the digits start above them.
     const auto shift = static_cast<unsigned>(std::countr_zero(differ));
     // Tests made together lie close in memory: one bit per possible address over their
     // span, set once per test, is one pass where sorting takes several. A span much wider
     // than the tests are many is sorted instead.
     const std::uintptr_t span = ((high - low) >> shift) + 1;
-    if (span <= 64 * keys.size()) {
+    if (span <= 64 * count) {
         std::vector<std::uint64_t> seen((span + 63) / 64, 0);
-        for (const std::uintptr_t key : keys) {
+        for (const TTestRecord& record : records) {
+            if (!record.Test) {
+                continue;
+            }
+            const auto key = reinterpret_cast<std::uintptr_t>(record.Test.get());
             const std::uintptr_t bit = (key - low) >> shift;
             std::uint64_t& word = seen[bit / 64];
             const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
@@ -124,6 +128,13 @@ bool AnyTestTwice(std::span<const TTestRecord> records) {
             word |= mask;
         }
         return false;
+    }
+    std::vector<std::uintptr_t> keys;
+    keys.reserve(count);
+    for (const TTestRecord& record : records) {
+        if (record.Test) {
+            keys.push_back(reinterpret_cast<std::uintptr_t>(record.Test.get()));
+        }
     }
     std::vector<std::uintptr_t> sorted(keys.size());
     constexpr unsigned Digit = 11;

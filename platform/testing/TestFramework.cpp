@@ -221,11 +221,34 @@ bool TRunPlan::Includes(const ITest& test) const {
 void TTestResult::AddListener(ITestListener* listener) {
     if (listener != nullptr) {
         listeners_.push_back(listener);
+        listenerEvents_.push_back(listener->TestEvents());
+        SortListeners();
     }
 }
 
 void TTestResult::RemoveListener(ITestListener* listener) {
-    std::erase(listeners_, listener);
+    for (std::size_t i = listeners_.size(); i-- > 0;) {
+        if (listeners_[i] == listener) {
+            listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(i));
+            listenerEvents_.erase(listenerEvents_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    SortListeners();
+}
+
+void TTestResult::SortListeners() {
+    const auto take = [this](std::vector<ITestListener*>& to, unsigned event) {
+        to.clear();
+        for (std::size_t i = 0; i < listeners_.size(); ++i) {
+            if ((listenerEvents_[i] & event) != 0) {
+                to.push_back(listeners_[i]);
+            }
+        }
+    };
+    take(eventListeners_.StartTest, StartTestEvent);
+    take(eventListeners_.AddSuccess, AddSuccessEvent);
+    take(eventListeners_.TestFinished, TestFinishedEvent);
+    take(eventListeners_.EndTest, EndTestEvent);
 }
 
 namespace {
@@ -320,7 +343,7 @@ void TTestResult::EndSuite(const ITest& suite) {
 
 void TTestResult::StartTest(const ITest& test) {
     ++runCount_;
-    for (ITestListener* listener : listeners_) {
+    for (ITestListener* listener : eventListeners_.StartTest) {
         listener->StartTest(test);
     }
     failuresAtStart_ = failures_.size();
@@ -330,13 +353,13 @@ void TTestResult::StartTest(const ITest& test) {
         testStart_ = lastRead_;
     } else {
         // Last, so that the listeners' own work is not counted as the test's.
-        testStart_ = lastRead_ = std::chrono::steady_clock::now();
+        testStart_ = lastRead_ = clock_.Now();
     }
     boundaryShared_ = false;
 }
 
 void TTestResult::AddSuccess(const ITest& test) {
-    for (ITestListener* listener : listeners_) {
+    for (ITestListener* listener : eventListeners_.AddSuccess) {
         listener->AddSuccess(test);
     }
 }
@@ -392,7 +415,7 @@ void TTestResult::AddError(ITest& test, const std::exception_ptr& error) {
 }
 
 void TTestResult::EndTest(const ITest& test) {
-    lastRead_ = std::chrono::steady_clock::now();
+    lastRead_ = clock_.Now();
     // The next test starts here unless a listener restarts the clock or a suite ends first.
     boundaryShared_ = true;
     const TDuration duration = lastRead_ - testStart_;
@@ -412,10 +435,10 @@ void TTestResult::EndTest(const ITest& test) {
     record.Duration = duration;
     record.FailureCount = static_cast<std::uint32_t>(failures_.size() - failuresAtStart_);
     record.ErrorCount = static_cast<std::uint32_t>(errors_.size() - errorsAtStart_);
-    for (ITestListener* listener : listeners_) {
+    for (ITestListener* listener : eventListeners_.TestFinished) {
         listener->TestFinished(record);
     }
-    for (ITestListener* listener : listeners_) {
+    for (ITestListener* listener : eventListeners_.EndTest) {
         listener->EndTest(test);
     }
 }

@@ -6,10 +6,12 @@
 // Everything runs on one thread. A run is synchronous: ITest::Run returns when the last
 // test has finished or the run was stopped.
 
+#include "platform/system/LargeBlocks.h"
 #include "platform/system/ModulePath.h"
 #include "platform/system/Runtime.h"
 #include "platform/system/SourceLocation.h"
 #include "platform/system/SysUtils.h"
+#include "platform/testing/RunClock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -399,6 +401,15 @@ private:
     int testCount_ = 0;
 };
 
+// The events of each test, which a listener may leave alone (ITestListener::TestEvents).
+enum TTestEvents : unsigned {
+    StartTestEvent = 1u << 0,
+    AddSuccessEvent = 1u << 1,
+    TestFinishedEvent = 1u << 2,
+    EndTestEvent = 1u << 3,
+    AllTestEvents = StartTestEvent | AddSuccessEvent | TestFinishedEvent | EndTestEvent,
+};
+
 // Told of a run's progress, on the run's thread. EndTest is called between tests and is
 // the place to repaint and to process user input (which may call TTestResult::Stop).
 // StartRun and EndRun frame a whole run (TTestResult::Run): EndRun is where an output
@@ -424,6 +435,10 @@ public:
     // TTestResult::RestartClock when it does): with only such listeners the end of one test
     // is the start of the next, one clock read for both. Asked once as a run starts.
     virtual bool QuickBetweenTests() const { return false; }
+    // The events of each test this listener acts on (TTestEvents); it is told only those,
+    // every other event as always. A run of many tests then makes no call per test that
+    // would do nothing. Asked once, when the listener is added.
+    virtual unsigned TestEvents() const { return AllTestEvents; }
 };
 
 // The outcomes of one run. Tests report into it through the Start/Add/End operations.
@@ -509,19 +524,31 @@ private:
     SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later);
 
     std::vector<ITestListener*> listeners_;
+    // The listeners of each per-test event, in the order of adding (from TestEvents).
+    struct TEventListeners {
+        std::vector<ITestListener*> StartTest;
+        std::vector<ITestListener*> AddSuccess;
+        std::vector<ITestListener*> TestFinished;
+        std::vector<ITestListener*> EndTest;
+    };
+    TEventListeners eventListeners_;
+    std::vector<unsigned> listenerEvents_; // each listener's TestEvents, as listeners_
+    void SortListeners();
     const TRunPlan* plan_ = nullptr;
     const ITest* admitted_ = nullptr;
     ITestPtr admittedTest_;
     bool inRun_ = false;
     std::vector<TTestFailure> failures_;
     std::vector<TTestFailure> errors_;
-    std::vector<TTestRecord> records_;
+    // Reserved whole as a run starts; a large run's in huge pages (fewer page faults).
+    std::vector<TTestRecord, sys::TLargeBlockAllocator<TTestRecord>> records_;
     // The suites entered and not yet ended, and one chain per stretch of tests run inside
     // the same suites (a deque: records point into it).
     std::vector<std::string> openSuites_;
     std::deque<TSuiteChain> chains_;
     bool chainCurrent_ = false;
     // The test running now.
+    TRunClock clock_;
     std::chrono::steady_clock::time_point testStart_;
     std::chrono::steady_clock::time_point lastRead_;
     // Every listener of the run is quick between tests.

@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,54 @@ TEST_F(FormCapture, AReferenceThatIsNotAPngOrOfAnotherSizeFailsNamingTheFile) {
     EXPECT_EQ(sized.Failures[0].Message,
               "TFixtureForm differs from its reference at " + std::to_string(density_) +
                   " ppi: 300 × 200 px against 120 × 80 px (" + reference + ")");
+}
+
+class TSometimesPictured : public TTestCase {
+public:
+    void TestClosesForm() { picturetest::MakeForm(Fits)->Close(); }
+    void TestClosesNone() {}
+    void TestClosesNoneAgain() {}
+    PUBLISHED_TESTS(TSometimesPictured, TTestCase, TestClosesForm, TestClosesNone,
+                    TestClosesNoneAgain)
+};
+
+// Each test's end reading, as the listeners after the capture see it.
+class TEndReadings : public ITestListener {
+public:
+    explicit TEndReadings(const TTestResult& result)
+        : result_(result) {}
+    void TestFinished(const TTestRecord& record) override {
+        Ends.push_back(result_.LastClockRead());
+        Durations.push_back(record.Duration);
+    }
+    bool QuickBetweenTests() const override { return true; }
+    std::vector<std::chrono::steady_clock::time_point> Ends;
+    std::vector<TDuration> Durations;
+
+private:
+    const TTestResult& result_;
+};
+
+// Encoding the pictures after a test is no test's time: the next test starts after it. A
+// test that closed no form costs nothing between tests, so its end starts the next test.
+TEST_F(FormCapture, ThePicturesWorkAfterATestIsNotTheNextTestsTime) {
+    pictures::TCaptureSettings settings;
+    settings.KeepForReport = true;
+    TTestResult result;
+    std::ostringstream out;
+    std::ostringstream err;
+    pictures::TFormCapture capture(settings, result, out, err);
+    TEndReadings readings(result);
+    result.AddListener(&capture);
+    result.AddListener(&readings);
+    const ITestSuitePtr suite = TestSuiteOf<TSometimesPictured>();
+    result.Run(*suite);
+    ASSERT_EQ(capture.Pictures().size(), 1u);
+    ASSERT_EQ(readings.Ends.size(), 3u);
+    EXPECT_LT(readings.Durations[1], readings.Ends[1] - readings.Ends[0])
+        << "started after the encoding";
+    EXPECT_EQ(readings.Durations[2], readings.Ends[2] - readings.Ends[1])
+        << "started at the last test's end";
 }
 
 TEST(PictureFolders, AMissingReferenceFolderOrAnUnmakeableFolderIsOneSentence) {

@@ -351,6 +351,57 @@ TEST_F(TreeModel, ASuiteTakesTheSumOfItsTestsTimes) {
     EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 0);
 }
 
+// A run sets thousands of tests' times and repaints a few times a second: a suite's sum
+// is brought up to date when it is shown, asked for, sorted by or flushed, and its row is
+// announced with its tests' at the next flush.
+TEST_F(TreeModel, ASuitesTimeIsUpToDateWheneverItIsReadAndAnnouncedAtTheFlush) {
+    const auto text = [&](int node) {
+        return Model.data(Model.IndexOf(node, TTestTreeModel::DurationColumn)).toString();
+    };
+    // The two suites' tests in turn, and one time replaced.
+    Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 1);
+    Model.SetStatusQuietly(TestOne, TTestStatus::Passed, 2);
+    Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 4);
+    Model.SetStatusQuietly(TestTwo, TTestStatus::Passed, 8);
+    Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 0.5);
+    QSignalSpy changed(&Model, &QAbstractItemModel::dataChanged);
+    Model.FlushChanges();
+    std::set<int> announced;
+    for (const QList<QVariant>& signal : changed) {
+        const auto from = signal[0].value<QModelIndex>();
+        const auto to = signal[1].value<QModelIndex>();
+        EXPECT_EQ(to.column(), Model.columnCount() - 1) << "the time column too";
+        for (int row = from.row(); row <= to.row(); ++row) {
+            announced.insert(TTestTreeModel::NodeOf(Model.index(row, 0, from.parent())));
+        }
+    }
+    for (int node : {Root, Fake, Passing, TestPass, TestFail, TestOne, TestTwo}) {
+        EXPECT_TRUE(announced.contains(node)) << "node " << node;
+    }
+    EXPECT_EQ(text(Fake), "4.50 ms");
+    EXPECT_EQ(text(Root), "15 ms");
+
+    // No flush between a test's time and what reads its suite's.
+    Model.SetStatusQuietly(TestOther, TTestStatus::Passed, 3);
+    EXPECT_EQ(text(Fake), "7.50 ms");
+    Model.SetStatusQuietly(TestError, TTestStatus::Error, 5);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 22.5);
+    Model.SetStatusQuietly(TestOne, TTestStatus::Passed, 20);
+    Model.sort(TTestTreeModel::DurationColumn, Qt::DescendingOrder);
+    EXPECT_EQ(RowsUnder(Root), (std::vector<int>{Passing, Fake})) << "28 ms before 12.5 ms";
+
+    // Times not yet added belong to the tree they were set in.
+    Model.SetStatusQuietly(TestTwo, TTestStatus::Passed, 50);
+    Model.ResetStatuses();
+    Model.SetStatusQuietly(TestOne, TTestStatus::Passed, 2);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 2);
+    Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 7);
+    Model.SetRoot(ThreeLevelTree());
+    Model.SetStatusQuietly(TestTwo, TTestStatus::Passed, 1);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Fake), 0);
+    EXPECT_DOUBLE_EQ(Model.DurationMs(Root), 1);
+}
+
 // The same texts under a locale with a decimal comma, in Qt's and the C library's sense
 // alike (Qt applies the user's locale to the C library at start-up).
 TEST_F(TreeModel, DurationTexts) {
@@ -615,6 +666,33 @@ TEST(TreeModelCounts, StayTheOnesCountedAfreshThroughAnySequenceOfClicks) {
         ASSERT_EQ(model.RunnableTestCount(), runnable) << "step " << step;
         ASSERT_EQ(static_cast<int>(model.RunPlan().size()), runnable) << "step " << step;
     }
+}
+
+// A test left running when a run ended (an exception ended it) goes back to not run, and
+// each suite takes the worst below it, in a tree of suites and in a tree that is one test.
+TEST(TreeModelCounts, RollingUpSettlesSuitesAndATestLeftRunning) {
+    TTestTreeModel model;
+    model.SetRoot(ThreeLevelTree());
+    // Breadth first: Root, TFakeTests, TPassingTests, the four fake tests, the two passing.
+    model.SetStatusQuietly(3, TTestStatus::Passed);
+    model.SetStatusQuietly(4, TTestStatus::Running);
+    model.SetStatusQuietly(7, TTestStatus::Passed);
+    model.SetStatusQuietly(8, TTestStatus::Failed);
+    model.SetStatusQuietly(1, TTestStatus::Running);
+    model.RollUpSuiteStatuses();
+    EXPECT_EQ(model.Status(4), TTestStatus::NotRun);
+    EXPECT_EQ(model.Status(1), TTestStatus::Passed);
+    EXPECT_EQ(model.Status(2), TTestStatus::Failed);
+    EXPECT_EQ(model.Status(0), TTestStatus::Failed);
+
+    model.SetRoot(TestFramework::CreateTest<TPassingTests>("TestOne"));
+    ASSERT_EQ(model.NodeCount(), 1);
+    model.SetStatusQuietly(0, TTestStatus::Running);
+    model.RollUpSuiteStatuses();
+    EXPECT_EQ(model.Status(0), TTestStatus::NotRun);
+    model.SetStatusQuietly(0, TTestStatus::Error);
+    model.RollUpSuiteStatuses();
+    EXPECT_EQ(model.Status(0), TTestStatus::Error);
 }
 
 TEST(TreeModelCounts, TheFailedTestsAreCountedAsStatusesChange) {

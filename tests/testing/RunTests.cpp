@@ -484,6 +484,40 @@ TEST_F(Running, ASharedMergedResultIsTheRunItselfOnlyWhereMergingWouldCopyIt) {
     }
 }
 
+class TQuietCase : public TTestCase {
+public:
+    void TestNothing() {}
+    PUBLISHED_TESTS(TQuietCase, TTestCase, TestNothing)
+};
+
+// A run large enough for its records to take a block of memory of their own keeps every
+// record, and one test among them recorded twice is still found.
+TEST_F(Running, ALargeRunKeepsEveryRecordAndFindsATestRecordedTwice) {
+    constexpr int Count = 60'000; // records of more than 2 MiB
+    auto suite = std::make_shared<TTestSuite>("Many");
+    for (int i = 0; i < Count; ++i) {
+        suite->AddTest(CreateTest<TQuietCase>("TestNothing"));
+    }
+    auto result = std::make_shared<TTestResult>();
+    result->Run(*suite);
+    ASSERT_EQ(result->Records().size(), static_cast<std::size_t>(Count));
+    TDuration sum{};
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(result->Records()[i].Test, suite->Tests()[i]) << i;
+        sum += result->Records()[i].Duration;
+    }
+    EXPECT_EQ(sum, result->TotalDuration());
+    const TTestResult none;
+    EXPECT_EQ(SharedMergedResult(none, result), result);
+
+    suite->AddTest(suite->Tests()[Count / 2]);
+    auto twice = std::make_shared<TTestResult>();
+    twice->Run(*suite);
+    const auto merged = SharedMergedResult(none, twice);
+    EXPECT_NE(merged, twice);
+    EXPECT_EQ(merged->Records().size(), static_cast<std::size_t>(Count));
+}
+
 TEST_F(Running, CheckMessageIsCutTo255BytesWithoutSplittingACharacter) {
     const std::string euro = "\xE2\x82\xAC";      // 3 bytes
     const std::string smile = "\xF0\x9F\x98\x80"; // 4 bytes
@@ -625,6 +659,62 @@ TEST_F(Running, DisabledTestsAndEverythingUnderADisabledSuiteAreSkipped) {
     TTestResult direct;
     loose->Run(direct);
     EXPECT_EQ(direct.RunCount(), 0);
+}
+
+// A listener that acts on only some of each test's events.
+class TChoosingListener : public TRecordingListener {
+public:
+    explicit TChoosingListener(unsigned testEvents)
+        : testEvents_(testEvents) {}
+    void TestFinished(const TTestRecord& record) override {
+        events.push_back("Finished " + record.Test->Name());
+    }
+    unsigned TestEvents() const override { return testEvents_; }
+
+private:
+    unsigned testEvents_;
+};
+
+// A listener is told the events of each test it asks for and every other event, each
+// listener in the order of adding, also after another one was removed.
+TEST_F(Running, AListenerHearsOnlyThePerTestEventsItAsksForAndEveryOtherEvent) {
+    auto root = std::make_shared<TTestSuite>("root");
+    const ITestSuitePtr suite = TestSuiteOf<TOutcomeCase>();
+    root->AddTest(suite);
+    for (std::size_t i = 2; i < suite->Tests().size(); ++i) {
+        suite->Tests()[i]->SetEnabled(false);
+    }
+    using Events = std::vector<std::string>;
+    const Events framing = {"StartRun root tests=2", "StartSuite root", "StartSuite TOutcomeCase"};
+    const Events ending = {"EndSuite TOutcomeCase", "EndSuite root", "EndRun run=2 records=2"};
+    const auto framed = [&](const Events& middle) {
+        Events all = framing;
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), ending.begin(), ending.end());
+        return all;
+    };
+    TChoosingListener removed(AllTestEvents);
+    TChoosingListener all(AllTestEvents);
+    TChoosingListener finished(TestFinishedEvent);
+    TChoosingListener none(0);
+    TChoosingListener ends(StartTestEvent | EndTestEvent);
+    TTestResult result;
+    for (ITestListener* listener : {&removed, &all, &finished, &none, &ends}) {
+        result.AddListener(listener);
+    }
+    result.RemoveListener(&removed);
+    result.Run(*root);
+    EXPECT_TRUE(removed.events.empty());
+    EXPECT_EQ(all.events,
+              framed({"StartTest TestPasses", "Success TestPasses", "Finished TestPasses",
+                      "EndTest TestPasses", "StartTest TestFails", "Failure TestFails",
+                      "Finished TestFails", "EndTest TestFails"}));
+    EXPECT_EQ(finished.events,
+              framed({"Finished TestPasses", "Failure TestFails", "Finished TestFails"}));
+    EXPECT_EQ(none.events, framed({"Failure TestFails"}));
+    EXPECT_EQ(ends.events,
+              framed({"StartTest TestPasses", "EndTest TestPasses", "StartTest TestFails",
+                      "Failure TestFails", "EndTest TestFails"}));
 }
 
 TEST_F(Running, ListenersHearEveryStepInOrderWithCountersAlreadyUpdated) {

@@ -64,12 +64,14 @@ private:
     void StopIfCloseRequested();
 
     void StartTest(const TestFramework::ITest& test) override;
-    void AddSuccess(const TestFramework::ITest&) override {}
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
     void EndTest(const TestFramework::ITest& test) override;
     // A repaint restarts the result's clock; otherwise nothing here takes time.
     bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override {
+        return TestFramework::StartTestEvent | TestFramework::EndTestEvent;
+    }
 
     TTestTreeModel& model_;
     std::shared_ptr<TestFramework::TTestResult> result_;

@@ -47,12 +47,6 @@ void TTreeListener::Record(const TTestFailure& failure, TTestStatus status) {
     }
 }
 
-void TTreeListener::PassIfRunning() {
-    if (current_ >= 0 && model_.Status(current_) == TTestStatus::Running) {
-        model_.SetStatusQuietly(current_, TTestStatus::Passed);
-    }
-}
-
 void TTreeListener::StartTest(const ITest& test) {
     // The run follows the plan; a test outside it (added during the run) has no node.
     const std::vector<int> none;
@@ -67,10 +61,6 @@ void TTreeListener::StartTest(const ITest& test) {
         cursor_ = at + 1;
         Escalate(current_, TTestStatus::Running);
     }
-}
-
-void TTreeListener::AddSuccess(const ITest&) {
-    // Nothing is painted before the test's record: TestFinished marks it passed with its time.
 }
 
 void TTreeListener::AddFailure(const TTestFailure& failure) {
@@ -88,13 +78,11 @@ void TTreeListener::TestFinished(const TestFramework::TTestRecord& record) {
     }
     firstRecord_ = records_.size();
     if (current_ >= 0) {
-        PassIfRunning();
-        model_.SetStatusQuietly(current_, model_.Status(current_), ms);
+        // Passed unless a failure or an error escalated it while it ran.
+        const TTestStatus status = model_.Status(current_);
+        model_.SetStatusQuietly(current_,
+                                status == TTestStatus::Running ? TTestStatus::Passed : status, ms);
     }
-}
-
-void TTreeListener::EndTest(const ITest&) {
-    // TestFinished, just before, settled the test.
 }
 
 } // namespace GUITestRunner

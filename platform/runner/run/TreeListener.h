@@ -28,21 +28,22 @@ public:
     int Current() const { return current_; }
 
     void StartTest(const TestFramework::ITest& test) override;
-    void AddSuccess(const TestFramework::ITest& test) override;
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
     // The test's time, in the tree and in its failure records.
+    // (A success is painted there too: nothing is painted at a success or a test's end.)
     void TestFinished(const TestFramework::TTestRecord& record) override;
-    void EndTest(const TestFramework::ITest& test) override;
     // The tree's last update of a run: Finish.
     void EndRun(const TestFramework::TTestResult& result) override;
     // Between tests it only marks rows; the controller repaints them.
     bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override {
+        return TestFramework::StartTestEvent | TestFramework::TestFinishedEvent;
+    }
 
 private:
     void Escalate(int node, TTestStatus status);
     void Record(const TestFramework::TTestFailure& failure, TTestStatus status);
-    void PassIfRunning();
 
     TTestTreeModel& model_;
     std::vector<TFailureRecord>& records_;

@@ -45,6 +45,11 @@ public:
     void StartTest(const TestFramework::ITest& test) override;
     void TestFinished(const TestFramework::TTestRecord& record) override;
     void EndTest(const TestFramework::ITest& test) override;
+    // As quick as the capture it relays to (which restarts the clock after its work).
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override {
+        return TestFramework::AllTestEvents & ~TestFramework::AddSuccessEvent;
+    }
 
 private:
     int density_;

@@ -106,6 +106,7 @@ std::vector<char> TTestTreeModel::ShownUnder(const QString& folded) {
 }
 
 void TTestTreeModel::BuildShownRows() {
+    SettleDurations(); // the order by time needs the suites' sums
     shown_.clear();
     shown_.reserve(nodes_.size());
     // A density's column sorts by its times as the time column does by its own.
@@ -115,7 +116,7 @@ void TTestTreeModel::BuildShownRows() {
             : nullptr;
     const auto timeOf = [&](int node) {
         return densityTimes ? (*densityTimes)[static_cast<std::size_t>(node)]
-                            : nodes_[static_cast<std::size_t>(node)].DurationMs;
+                            : durations_[static_cast<std::size_t>(node)];
     };
     const bool byDuration = sortColumn_ == DurationColumn || densityTimes;
     const bool byName = sortColumn_ == NameColumn;

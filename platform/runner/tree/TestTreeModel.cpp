@@ -75,15 +75,22 @@ void TTestTreeModel::SetRoot(
     beginResetModel();
     root_.swap(root);
     nodes_.swap(nodes);
+    statuses_.assign(nodes_.size(), TTestStatus::NotRun);
+    durations_.assign(nodes_.size(), 0.0);
     densityColumns_.clear(); // their statuses were of the old tree's nodes
     dirtyParents_.clear();
+    unsettled_.clear();
     rootDirty_ = false;
     failedTests_ = 0;
     names_ = std::move(names);
     paths_ = {};
     const std::vector<char> shown = ShownUnder(filter_);
+    suites_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         nodes_[i].Shown = shown[i] != 0;
+        if (!IsLeaf(static_cast<int>(i))) {
+            suites_.push_back(static_cast<int>(i));
+        }
     }
     BuildShownRows();
     RecountAll();
@@ -166,7 +173,7 @@ QVariant TTestTreeModel::NameData(const TNode& node, int role) const {
     case Qt::CheckStateRole:
         return DisplayedCheckState(static_cast<int>(&node - nodes_.data()));
     case Qt::DecorationRole:
-        return StatusIcon(node.Status);
+        return StatusIcon(statuses_[static_cast<std::size_t>(&node - nodes_.data())]);
     default:
         return {};
     }
@@ -174,10 +181,13 @@ QVariant TTestTreeModel::NameData(const TNode& node, int role) const {
 
 QVariant TTestTreeModel::DurationData(const TNode& node, int role) const {
     switch (role) {
-    case Qt::DisplayRole:
-        return node.Status == TTestStatus::NotRun && node.DurationMs == 0
+    case Qt::DisplayRole: {
+        SettledDurations();
+        const auto at = static_cast<std::size_t>(&node - nodes_.data());
+        return statuses_[at] == TTestStatus::NotRun && durations_[at] == 0
                    ? QString()
-                   : DurationText(node.DurationMs);
+                   : DurationText(durations_[at]);
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     default:

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GUITestRunner {
@@ -95,13 +96,16 @@ public:
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // --- Statuses and durations (TestTreeStatus.cpp) ---
-    TTestStatus Status(int node) const { return nodes_[node].Status; }
+    TTestStatus Status(int node) const { return statuses_[static_cast<std::size_t>(node)]; }
     // Changes a status without telling the views; FlushChanges tells them, so a run can
     // change thousands of statuses and repaint once.
     void SetStatusQuietly(int node, TTestStatus status);
     // The same with the test's time; a suite's time is the sum of the tests below it.
     void SetStatusQuietly(int node, TTestStatus status, double durationMs);
-    double DurationMs(int node) const { return nodes_[node].DurationMs; }
+    double DurationMs(int node) const {
+        SettledDurations();
+        return durations_[static_cast<std::size_t>(node)];
+    }
     void FlushChanges();
     // Every node back to not run, with no time.
     void ResetStatuses();
@@ -187,8 +191,6 @@ private:
         // The rows of changed children not yet announced (DirtyLast < 0: none).
         int DirtyFirst = 0;
         int DirtyLast = -1;
-        double DurationMs = 0;
-        TTestStatus Status = TTestStatus::NotRun;
         bool Checked = true;
         bool Default = true;
         bool Suite = false;
@@ -225,10 +227,21 @@ private:
 
     // Statuses
     void MarkDirty(int node);
-    void AddDuration(int node, double deltaMs);
+    // Adds the tests' times not yet added to the suites above them (and marks those rows).
+    void SettleDurations();
+    // The same for readers: a suite's time is a sum kept up to date lazily, not a change.
+    void SettledDurations() const {
+        if (!unsettled_.empty()) {
+            const_cast<TTestTreeModel*>(this)->SettleDurations();
+        }
+    }
 
     TestFramework::ITestPtr root_;
     std::vector<TNode> nodes_;
+    // Each node's status and time, indexed by node: apart from the nodes, so that a run's
+    // passes over every status (reset, roll-up) read a byte per node, not a whole node.
+    std::vector<TTestStatus> statuses_;
+    std::vector<double> durations_;
     std::vector<int> shown_;
     int shownTests_ = 0; // counted with the rest in RecountAll
     TFoldedTexts names_;
@@ -237,6 +250,12 @@ private:
     int sortColumn_ = SuiteOrder;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<int> dirtyParents_;
+    // Times of tests not yet added to their suites: (the tests' parent, the sum of their
+    // changes), one entry per stretch of tests under the same parent. A run adds them at
+    // each repaint, so a test costs one addition, not one per suite above it.
+    std::vector<std::pair<int, double>> unsettled_;
+    // The nodes that are not leaves, in tree order: what rolling statuses up visits.
+    std::vector<int> suites_;
     bool rootDirty_ = false;
     int failedTests_ = 0;
     bool readOnly_ = false;

@@ -167,12 +167,17 @@ std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const
         runPlan->Reserve(static_cast<std::size_t>(RunnableTestCount()) + 1);
     }
     // Depth first in suite order, into runnable branches only: the order a run enters them.
-    std::vector<int> pending{0};
-    while (!pending.empty()) {
-        const int node = pending.back();
-        pending.pop_back();
+    // The path from the root with the next child of each suite on it: as deep as the tree,
+    // not an entry per child still to visit.
+    struct TStep {
+        int Node;
+        int NextChild;
+    };
+    std::vector<TStep> path;
+    // Whether the run enters `node` and then its children.
+    const auto enter = [&](int node) {
         if (nodes_[node].Runnable == 0) {
-            continue;
+            return false;
         }
         if (runPlan) {
             runPlan->Enter(*nodes_[node].Test, IsLeaf(node));
@@ -180,8 +185,21 @@ std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const
         if (IsLeaf(node)) {
             plan.push_back(node);
         }
-        for (int i = nodes_[node].ChildCount - 1; i >= 0; --i) {
-            pending.push_back(nodes_[node].FirstChild + i);
+        return nodes_[node].ChildCount > 0;
+    };
+    if (enter(0)) {
+        path.push_back({0, 0});
+    }
+    while (!path.empty()) {
+        TStep& step = path.back();
+        const TNode& suite = nodes_[step.Node];
+        if (step.NextChild == suite.ChildCount) {
+            path.pop_back();
+            continue;
+        }
+        const int child = suite.FirstChild + step.NextChild++;
+        if (enter(child)) {
+            path.push_back({child, 0});
         }
     }
     return plan;

@@ -29,14 +29,14 @@ void TTestTreeModel::MarkDirty(int node) {
     parent.DirtyLast = std::max(parent.DirtyLast, target.ShownRow);
 }
 
-void TTestTreeModel::AddDuration(int node, double deltaMs) {
-    if (deltaMs == 0) {
-        return;
+void TTestTreeModel::SettleDurations() {
+    for (const auto& [suite, deltaMs] : unsettled_) {
+        for (int n = suite; n >= 0; n = nodes_[n].Parent) {
+            durations_[static_cast<std::size_t>(n)] += deltaMs;
+            MarkDirty(n);
+        }
     }
-    for (int n = node; n >= 0; n = nodes_[n].Parent) {
-        nodes_[n].DurationMs += deltaMs;
-        MarkDirty(n);
-    }
+    unsettled_.clear();
 }
 
 namespace {
@@ -48,26 +48,41 @@ bool Failed(TTestStatus status) {
 } // namespace
 
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status) {
-    TNode& target = nodes_[node];
-    if (target.Status == status) {
+    TTestStatus& target = statuses_[static_cast<std::size_t>(node)];
+    if (target == status) {
         return;
     }
     if (IsLeaf(node)) {
-        failedTests_ += int{Failed(status)} - int{Failed(target.Status)};
+        failedTests_ += int{Failed(status)} - int{Failed(target)};
     }
-    target.Status = status;
+    target = status;
     MarkDirty(node);
 }
 
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status, double durationMs) {
     SetStatusQuietly(node, status);
-    // A suite's time is always the sum of its tests'.
-    if (IsLeaf(node)) {
-        AddDuration(node, durationMs - nodes_[node].DurationMs);
+    // A suite's time is always the sum of its tests': the change is added to the suites
+    // above when their time is next asked for or shown (SettleDurations).
+    double& time = durations_[static_cast<std::size_t>(node)];
+    if (!IsLeaf(node) || durationMs == time) {
+        return;
+    }
+    const double deltaMs = durationMs - time;
+    time = durationMs;
+    MarkDirty(node);
+    const int parent = nodes_[node].Parent;
+    if (parent < 0) {
+        return;
+    }
+    if (!unsettled_.empty() && unsettled_.back().first == parent) {
+        unsettled_.back().second += deltaMs;
+    } else {
+        unsettled_.emplace_back(parent, deltaMs);
     }
 }
 
 void TTestTreeModel::FlushChanges() {
+    SettleDurations();
     const std::vector<int> parents = std::move(dirtyParents_);
     dirtyParents_.clear();
     const QList<int> roles{Qt::DecorationRole, Qt::DisplayRole};
@@ -87,10 +102,12 @@ void TTestTreeModel::FlushChanges() {
 }
 
 void TTestTreeModel::ResetStatuses() {
+    unsettled_.clear(); // every time goes back to 0
     for (int i = 0; i < NodeCount(); ++i) {
-        if (nodes_[i].Status != TTestStatus::NotRun || nodes_[i].DurationMs != 0) {
-            nodes_[i].Status = TTestStatus::NotRun;
-            nodes_[i].DurationMs = 0;
+        const auto at = static_cast<std::size_t>(i);
+        if (statuses_[at] != TTestStatus::NotRun || durations_[at] != 0) {
+            statuses_[at] = TTestStatus::NotRun;
+            durations_[at] = 0;
             MarkDirty(i);
         }
     }
@@ -107,17 +124,21 @@ void TTestTreeModel::ResetStatuses(const std::vector<int>& tests) {
 }
 
 void TTestTreeModel::RollUpSuiteStatuses() {
-    // Breadth first: going backwards settles every child before its parent.
-    for (int node = NodeCount() - 1; node >= 0; --node) {
-        if (IsLeaf(node)) {
-            if (nodes_[node].Status == TTestStatus::Running) {
-                SetStatusQuietly(node, TTestStatus::NotRun);
-            }
-            continue;
-        }
+    // A tree that is one test: only that test can have been left running.
+    if (suites_.empty() && !nodes_.empty() && statuses_[0] == TTestStatus::Running) {
+        SetStatusQuietly(0, TTestStatus::NotRun);
+    }
+    // Breadth first: going backwards settles every child before its parent. Each test is
+    // visited once, as a child of its suite.
+    for (auto it = suites_.rbegin(); it != suites_.rend(); ++it) {
+        const int node = *it;
         TTestStatus worst = TTestStatus::NotRun;
         for (int c = FirstChild(node); c < FirstChild(node) + ChildCount(node); ++c) {
-            worst = std::max(worst, nodes_[c].Status);
+            const TTestStatus status = statuses_[static_cast<std::size_t>(c)];
+            if (status == TTestStatus::Running && IsLeaf(c)) {
+                SetStatusQuietly(c, TTestStatus::NotRun);
+            }
+            worst = std::max(worst, Status(c));
         }
         SetStatusQuietly(node, worst);
     }
@@ -133,7 +154,7 @@ std::vector<int> TTestTreeModel::FailedTests() const {
     while (!pending.empty()) {
         const int node = pending.back();
         pending.pop_back();
-        const TTestStatus status = nodes_[node].Status;
+        const TTestStatus status = Status(node);
         if (IsLeaf(node) && (status == TTestStatus::Failed || status == TTestStatus::Error)) {
             failed.push_back(node);
         }

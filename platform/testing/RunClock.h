@@ -1,0 +1,64 @@
+#pragma once
+
+// The clock a run reads at each test's start and end: steady_clock's time, but between two
+// readings of steady_clock at most 50 µs apart it is the processor's time-stamp counter,
+// scaled by the rate measured against steady_clock since the clock's first reading. Only
+// where the kernel keeps time by that counter itself (so it runs at one rate and agrees
+// across processors); elsewhere every reading is steady_clock's. A counter reading costs
+// a third of a steady_clock reading, which is most of a trivial test's cost.
+
+#include <chrono>
+#include <cstdint>
+
+namespace TestFramework {
+
+class TRunClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+
+    TRunClock();
+    // Never earlier than the reading before.
+    time_point Now() {
+        if (ticksPerAnchor_ != 0) {
+            const std::uint64_t since = Ticks() - anchorTicks_;
+            // A counter that went back (another processor, a paused machine) is a huge
+            // unsigned difference: steady_clock then.
+            if (since < ticksPerAnchor_) {
+                return Later(anchorTime_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
+                                               static_cast<double>(since) * nsPerTick_)));
+            }
+        }
+        return Anchor();
+    }
+    // Whether this process reads the counter between steady_clock's readings.
+    static bool UsesCounter();
+
+private:
+    static std::uint64_t Ticks() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        return __builtin_ia32_rdtsc();
+#else
+        return 0;
+#endif
+    }
+    // Reads steady_clock, with the counter around it for the rate.
+    time_point Anchor();
+    time_point Later(time_point t) {
+        last_ = t > last_ ? t : last_;
+        return last_;
+    }
+
+    bool counter_ = false;
+    // The first steady reading paired with the counter, and the last.
+    time_point firstTime_{};
+    std::uint64_t firstTicks_ = 0;
+    bool havePair_ = false;
+    time_point anchorTime_{};
+    std::uint64_t anchorTicks_ = 0;
+    double nsPerTick_ = 0;
+    // The counter's ticks in which the last steady reading serves (0: none yet).
+    std::uint64_t ticksPerAnchor_ = 0;
+    time_point last_{};
+};
+
+} // namespace TestFramework
