@@ -3,8 +3,9 @@
 #include <fstream>
 #include <string>
 
+// The same condition under which RunClock.h's Ticks() reads the counter.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TF_HAVE_TSC 1 // read by RunClock.h's Ticks
+#define TF_HAVE_TSC 1
 #endif
 
 namespace TestFramework {
