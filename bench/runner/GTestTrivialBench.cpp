@@ -3,21 +3,16 @@
 // GoogleTest's own output goes to standard output (send it to /dev/null); the seconds the
 // run took go to standard error, the last line, after its processor time.
 
+#include "ProcessorTime.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace {
-
-double ProcessorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 class TrivialTest : public ::testing::Test {
 public:
@@ -39,12 +34,13 @@ int main(int argc, char** argv) {
         ::testing::RegisterTest("Trivial", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                                 []() -> ::testing::Test* { return new TrivialTest; });
     }
-    const double processor = ProcessorSeconds();
+    const double processor = bench::ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int result = RUN_ALL_TESTS();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "processor time in the run: %.6f s\n", ProcessorSeconds() - processor);
+    std::fprintf(stderr, "processor time in the run: %.6f s\n",
+                 bench::ProcessorSeconds() - processor);
     std::fprintf(stderr, "%.6f\n", seconds);
     return result;
 }

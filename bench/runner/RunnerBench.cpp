@@ -5,6 +5,7 @@
 // Prints the figure alone on standard output.
 
 #include "AllocationCounter.h"
+#include "ProcessorTime.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -36,13 +36,6 @@ TestFramework::ITestPtr Suite(int count) {
     auto root = std::make_shared<TestFramework::TTestSuite>("bench_runner");
     root->AddTest(cases);
     return root;
-}
-
-// The process's processor time: beside the wall clock, it does not grow with the load.
-double ProcessorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -76,13 +69,13 @@ int main(int argc, char** argv) {
             form->SetSuite(suite);
             QCoreApplication::processEvents();
             const std::size_t allocations = bench::AllocationCount();
-            const double processor = ProcessorSeconds();
+            const double processor = bench::ProcessorSeconds();
             const auto start = std::chrono::steady_clock::now();
             form->RunSelected();
             QCoreApplication::processEvents(); // what the run left for the view to do
             seconds = Seconds(start);
             std::fprintf(stderr, "processor time in the run: %.6f s\n",
-                         ProcessorSeconds() - processor);
+                         bench::ProcessorSeconds() - processor);
             const std::size_t made = bench::AllocationCount() - allocations;
             std::fprintf(stderr, "heap allocations in the run: %zu (%.2f per test)\n", made,
                          static_cast<double>(made) / count);

@@ -101,8 +101,6 @@ private:
     std::ostream& err_;
 };
 
-} // namespace
-
 std::vector<report::TTestRow> DensityReportRows(const TDensityResult& result) {
     std::vector<report::TTestRow> rows;
     rows.reserve(result.Tests.size());
@@ -119,6 +117,15 @@ std::vector<report::TTestRow> DensityReportRows(const TDensityResult& result) {
         }
     }
     return rows;
+}
+
+} // namespace
+
+void AddDensityReportRows(std::vector<report::TDensityRun>& runs,
+                          const std::vector<TDensityResult>& results) {
+    for (std::size_t i = 0; i < runs.size() && i < results.size(); ++i) {
+        runs[i].Tests = DensityReportRows(results[i]);
+    }
 }
 
 std::vector<report::TDensityRun> DensityReportPictures(const std::vector<TDensityResult>& results,
@@ -153,9 +160,7 @@ std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityRes
                                                    const std::string& picturesFolder,
                                                    std::ostream& err) {
     std::vector<report::TDensityRun> runs = DensityReportPictures(results, picturesFolder, err);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        runs[i].Tests = DensityReportRows(results[i]);
-    }
+    AddDensityReportRows(runs, results);
     return runs;
 }
 

@@ -20,11 +20,12 @@ std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityRes
                                                    std::ostream& err);
 
 // The same in two halves, for a reader that wants the pictures at once and the rows only
-// when it writes a report: each density with its pictures read and no rows, and one
-// density's rows.
+// when it writes a report: each density with its pictures read and no rows, and then each
+// run given the rows of the result at its place.
 std::vector<report::TDensityRun> DensityReportPictures(const std::vector<TDensityResult>& results,
                                                        const std::string& picturesFolder,
                                                        std::ostream& err);
-std::vector<report::TTestRow> DensityReportRows(const TDensityResult& result);
+void AddDensityReportRows(std::vector<report::TDensityRun>& runs,
+                          const std::vector<TDensityResult>& results);
 
 } // namespace TextTestRunner

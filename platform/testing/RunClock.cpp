@@ -3,11 +3,6 @@
 #include <fstream>
 #include <string>
 
-// The same condition under which RunClock.h's Ticks() reads the counter.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TF_HAVE_TSC 1
-#endif
-
 namespace TestFramework {
 
 namespace {

@@ -10,6 +10,11 @@
 #include <chrono>
 #include <cstdint>
 
+// Where the processor's time-stamp counter can be read.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TF_HAVE_TSC 1
+#endif
+
 namespace TestFramework {
 
 class TRunClock {
@@ -35,7 +40,7 @@ public:
 
 private:
     static std::uint64_t Ticks() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef TF_HAVE_TSC
         return __builtin_ia32_rdtsc();
 #else
         return 0;

@@ -219,36 +219,23 @@ bool TRunPlan::Includes(const ITest& test) const {
 }
 
 void TTestResult::AddListener(ITestListener* listener) {
-    if (listener != nullptr) {
-        listeners_.push_back(listener);
-        listenerEvents_.push_back(listener->TestEvents());
-        SortListeners();
+    if (listener == nullptr) {
+        return;
+    }
+    listeners_.push_back(listener);
+    const unsigned events = listener->TestEvents();
+    for (auto& [event, those] : eventListeners_.ByEvent()) {
+        if ((events & event) != 0) {
+            those->push_back(listener);
+        }
     }
 }
 
 void TTestResult::RemoveListener(ITestListener* listener) {
-    for (std::size_t i = listeners_.size(); i-- > 0;) {
-        if (listeners_[i] == listener) {
-            listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(i));
-            listenerEvents_.erase(listenerEvents_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    std::erase(listeners_, listener);
+    for (auto& [event, those] : eventListeners_.ByEvent()) {
+        std::erase(*those, listener);
     }
-    SortListeners();
-}
-
-void TTestResult::SortListeners() {
-    const auto take = [this](std::vector<ITestListener*>& to, unsigned event) {
-        to.clear();
-        for (std::size_t i = 0; i < listeners_.size(); ++i) {
-            if ((listenerEvents_[i] & event) != 0) {
-                to.push_back(listeners_[i]);
-            }
-        }
-    };
-    take(eventListeners_.StartTest, StartTestEvent);
-    take(eventListeners_.AddSuccess, AddSuccessEvent);
-    take(eventListeners_.TestFinished, TestFinishedEvent);
-    take(eventListeners_.EndTest, EndTestEvent);
 }
 
 namespace {

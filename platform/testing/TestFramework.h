@@ -13,6 +13,7 @@
 #include "platform/system/SysUtils.h"
 #include "platform/testing/RunClock.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace TestFramework {
@@ -530,10 +532,14 @@ private:
         std::vector<ITestListener*> AddSuccess;
         std::vector<ITestListener*> TestFinished;
         std::vector<ITestListener*> EndTest;
+        std::array<std::pair<unsigned, std::vector<ITestListener*>*>, 4> ByEvent() {
+            return {{{StartTestEvent, &StartTest},
+                     {AddSuccessEvent, &AddSuccess},
+                     {TestFinishedEvent, &TestFinished},
+                     {EndTestEvent, &EndTest}}};
+        }
     };
     TEventListeners eventListeners_;
-    std::vector<unsigned> listenerEvents_; // each listener's TestEvents, as listeners_
-    void SortListeners();
     const TRunPlan* plan_ = nullptr;
     const ITest* admitted_ = nullptr;
     ITestPtr admittedTest_;

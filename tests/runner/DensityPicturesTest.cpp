@@ -379,18 +379,8 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
 // with each density's warnings; the saved report holds every (test, density) cell and each
 // picture, the very pictures the pane shows.
 TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) {
-    class TMirror : public TTestCase {
-    public:
-        void TestScaleValue() {}
-        void TestChangeConstraints() {}
-        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestChangeConstraints)
-    };
-    auto suite = std::make_shared<TTestSuite>("TTestUnitAppl");
-    suite->AddTest(TestFramework::CreateTest<TMirror>("TestScaleValue"));
-    suite->AddTest(TestFramework::CreateTest<TMirror>("TestChangeConstraints"));
-    auto root = std::make_shared<TTestSuite>("Root");
-    root->AddTest(suite);
-    TGUITestRunner& form = NewRunner(root);
+    TGUITestRunner& form =
+        NewRunner(ProgramSuiteMirror({"TestScaleValue", "TestChangeConstraints"}));
     ASSERT_TRUE(form.SetDensities("96,144"));
     form.SetConsoleProgram(CONSOLE_PROGRAM);
     RunAndWait(form);

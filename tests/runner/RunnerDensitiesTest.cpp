@@ -370,18 +370,7 @@ TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThe
 // The real console program from the build tree, on a tree named as its suite is: every
 // (density, test) pair once, in the tree and in the saved report.
 TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
-    class TMirror : public TTestCase {
-    public:
-        void TestScaleValue() {}
-        void TestDsgnVsRtmPPI() {}
-        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestDsgnVsRtmPPI)
-    };
-    auto suite = std::make_shared<TTestSuite>("TTestUnitAppl");
-    suite->AddTest(TestFramework::CreateTest<TMirror>("TestScaleValue"));
-    suite->AddTest(TestFramework::CreateTest<TMirror>("TestDsgnVsRtmPPI"));
-    auto root = std::make_shared<TTestSuite>("Root");
-    root->AddTest(suite);
-    TGUITestRunner& form = NewRunner(root);
+    TGUITestRunner& form = NewRunner(ProgramSuiteMirror({"TestScaleValue", "TestDsgnVsRtmPPI"}));
     ASSERT_TRUE(form.SetDensities("96,120"));
     form.SetConsoleProgram(CONSOLE_PROGRAM);
     RunAndWait(form);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,25 @@ inline QString Text(const std::string& text) {
 // What a label shows, in the format pictures are compared in.
 inline QImage Shown(const QLabel* label) {
     return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A tree named as the program's own suite ("Root" / "TTestUnitAppl" / `tests`) whose tests
+// do nothing here: the real console program runs its own tests of those names.
+inline ITestPtr ProgramSuiteMirror(std::initializer_list<const char*> tests) {
+    class TMirror : public TTestCase {
+    public:
+        void TestScaleValue() {}
+        void TestDsgnVsRtmPPI() {}
+        void TestChangeConstraints() {}
+        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestDsgnVsRtmPPI, TestChangeConstraints)
+    };
+    auto suite = std::make_shared<TTestSuite>("TTestUnitAppl");
+    for (const char* test : tests) {
+        suite->AddTest(TestFramework::CreateTest<TMirror>(test));
+    }
+    auto root = std::make_shared<TTestSuite>("Root");
+    root->AddTest(suite);
+    return root;
 }
 
 // A suite that cannot even be counted: handing it to a window raises.

@@ -54,9 +54,7 @@ bool TDensityPictures::Unread(const std::string& path) const {
 std::string TDensityPictures::Report(const std::vector<TextTestRunner::TDensityResult>& results,
                                      const std::string& runName) const {
     std::vector<report::TDensityRun> runs = runs_;
-    for (std::size_t i = 0; i < runs.size() && i < results.size(); ++i) {
-        runs[i].Tests = TextTestRunner::DensityReportRows(results[i]);
-    }
+    TextTestRunner::AddDensityReportRows(runs, results);
     return report::HtmlReport(runs, runName_.empty() ? runName : runName_);
 }
 
