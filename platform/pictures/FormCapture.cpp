@@ -105,21 +105,18 @@ TFormCapture::~TFormCapture() {
     }
 }
 
-void TFormCapture::StartTest(const ITest& test) {
-    current_ = &test;
-    seen_.clear();
-    // Named when a form closes: most tests close none, and a run of many pays nothing.
-    currentPath_.clear();
-}
-
-void TFormCapture::EndTest(const ITest&) {
-    current_ = nullptr;
-}
-
 void TFormCapture::FormClosing(ui::TForm& form) {
     // A form closed twice (the modal form by its closer, then by its test) is pictured
     // the first time: as it was shown.
-    if (!current_ || !seen_.insert(&form).second) {
+    if (!current_) {
+        return;
+    }
+    if (seenIn_ != started_) {
+        seenIn_ = started_;
+        seen_.clear();
+        currentPath_.clear(); // named when a form closes: most tests close none
+    }
+    if (!seen_.insert(&form).second) {
         return;
     }
     if (currentPath_.empty()) {
@@ -214,10 +211,7 @@ void TFormCapture::Capture(ui::TForm& form) {
     pending.Shot = std::move(shot);
 }
 
-void TFormCapture::TestFinished(const TTestRecord&) {
-    if (pending_.empty()) {
-        return;
-    }
+void TFormCapture::KeepPending() {
     for (TPending& pending : pending_) {
         Keep(pending);
     }

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -56,10 +57,19 @@ public:
     TFormCapture(const TFormCapture&) = delete;
     TFormCapture& operator=(const TFormCapture&) = delete;
 
-    void StartTest(const TestFramework::ITest& test) override;
+    // Inline and a store or a test each: a run of 100,000 tests that close no form pays
+    // for nothing more. The test's forms are forgotten when its first form closes.
+    void StartTest(const TestFramework::ITest& test) override {
+        current_ = &test;
+        ++started_;
+    }
     // Encodes and writes the test's pictures, after its time was taken.
-    void TestFinished(const TestFramework::TTestRecord& record) override;
-    void EndTest(const TestFramework::ITest& test) override;
+    void TestFinished(const TestFramework::TTestRecord&) override {
+        if (!pending_.empty()) {
+            KeepPending();
+        }
+    }
+    void EndTest(const TestFramework::ITest&) override { current_ = nullptr; }
     // Between tests it works only after a test that closed a form, and then restarts the
     // result's clock: a run of tests that close none reads the clock once per boundary.
     bool QuickBetweenTests() const override { return true; }
@@ -90,6 +100,7 @@ private:
         QImage Diff;
         report::TFormPicture Shot;
     };
+    void KeepPending();
     void Keep(TPending& pending);
     QByteArray Encoded(const QImage& picture);
     void Compare(const QImage& picture, const std::string& form, const std::string& name,
@@ -100,6 +111,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const TestFramework::ITest* current_ = nullptr;
+    // Tests started, and the one the forms seen and the path below are of.
+    std::uint64_t started_ = 0;
+    std::uint64_t seenIn_ = 0;
     std::string currentPath_;
     std::set<const ui::TForm*> seen_;
     std::vector<TPending> pending_;

@@ -11,29 +11,29 @@ namespace {
 // Whole huge pages: the last one is faulted in whole once touched, and its rest would be
 // ordinary pages otherwise.
 std::size_t MappedSize(std::size_t bytes) {
-    return (bytes + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
+    return (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
 }
 
 } // namespace
 
 void* AllocateLargeBlock(std::size_t bytes) {
     const std::size_t size = MappedSize(bytes);
-    if (size < bytes || size + LargeBlockSize < size) {
+    if (size < bytes || size + HugePageSize < size) {
         throw std::bad_alloc();
     }
     // One huge page more than asked for, so that a huge page's boundary falls inside; the
     // parts before and after it go back at once.
-    void* mapped = mmap(nullptr, size + LargeBlockSize, PROT_READ | PROT_WRITE,
+    void* mapped = mmap(nullptr, size + HugePageSize, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }
     const auto base = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t start = (base + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
+    const std::uintptr_t start = (base + HugePageSize - 1) / HugePageSize * HugePageSize;
     if (start > base) {
         munmap(mapped, start - base);
     }
-    const std::uintptr_t end = base + size + LargeBlockSize;
+    const std::uintptr_t end = base + size + HugePageSize;
     if (end > start + size) {
         munmap(reinterpret_cast<void*>(start + size), end - (start + size));
     }

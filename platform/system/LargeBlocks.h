@@ -1,9 +1,11 @@
 #pragma once
 
-// Blocks of memory of 2 MiB and more, mapped with the advice to back them with huge pages
-// (transparent huge pages; ordinary pages where the system has none): a block filled from
-// end to end, such as a run's records of 100,000 tests, then costs a page fault per 2 MiB
-// instead of one per 4 KiB. Smaller blocks come from operator new.
+// Blocks of memory of 256 KiB and more, mapped in whole huge pages of 2 MiB with the advice
+// to back them with huge pages (transparent huge pages; ordinary pages where the system has
+// none): a block filled from end to end, such as a run's records or plan of 100,000 tests,
+// then costs a page fault per 2 MiB instead of one per 4 KiB. A fault costs microseconds,
+// tens of them in a virtual machine, so such a block costs less time in a huge page even
+// when it fills only an eighth of it. Smaller blocks come from operator new.
 
 #include <cstddef>
 #include <memory>
@@ -11,8 +13,9 @@
 
 namespace sys {
 
-// The size from which a block is mapped on its own.
-inline constexpr std::size_t LargeBlockSize = std::size_t{2} << 20;
+// The size from which a block is mapped on its own, and the huge page it is mapped in.
+inline constexpr std::size_t LargeBlockSize = std::size_t{256} << 10;
+inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 
 // A mapped block of `bytes` (at least LargeBlockSize); std::bad_alloc when none is left.
 void* AllocateLargeBlock(std::size_t bytes);

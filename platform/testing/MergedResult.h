@@ -16,8 +16,11 @@ std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTes
 
 // The same merge, but `later` itself where the merge would be a copy of it: nothing
 // earlier, and each test recorded once. A window merges after every run, and copying
-// 100,000 records costs more than the run's own bookkeeping.
+// 100,000 records costs more than the run's own bookkeeping. `eachTestOnce` is the
+// caller's word that no test can have run twice (a plan in which each test is once), which
+// spares searching the records for one.
 std::shared_ptr<const TTestResult> SharedMergedResult(const TTestResult& earlier,
-                                                      std::shared_ptr<const TTestResult> later);
+                                                      std::shared_ptr<const TTestResult> later,
+                                                      bool eachTestOnce = false);
 
 } // namespace TestFramework

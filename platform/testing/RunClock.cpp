@@ -1,6 +1,9 @@
 #include "platform/testing/RunClock.h"
 
 #include <fstream>
+#ifdef TF_HAVE_TSC
+#include <cpuid.h>
+#endif
 #include <string>
 
 namespace TestFramework {
@@ -17,8 +20,21 @@ constexpr nanoseconds Baseline{1'000'000};
 // A pair whose counter readings lie further apart than this was interrupted: not a pair.
 constexpr std::uint64_t PairTicks = 10'000;
 
-// The kernel keeps time by the time-stamp counter only when it found it invariant and
-// synchronised across processors.
+// The counter runs at one rate whatever the processor's state: the kernel keeps time by it
+// only when it found it so and synchronised across processors; a virtual machine's kernel
+// may keep time by the hypervisor's clock instead while the processor still reports an
+// invariant counter (CPUID leaf 0x80000007, EDX bit 8). Either will do for spans of 50 µs
+// between steady readings: a counter that jumps or goes back there is caught and
+// steady_clock read instead, and readings never go back.
+bool CounterIsInvariant() {
+#ifdef TF_HAVE_TSC
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000007, &eax, &ebx, &ecx, &edx) != 0 && (edx & (1u << 8)) != 0;
+#else
+    return false;
+#endif
+}
+
 bool KernelKeepsTimeByCounter() {
 #ifdef TF_HAVE_TSC
     std::ifstream source("/sys/devices/system/clocksource/clocksource0/current_clocksource");
@@ -32,7 +48,7 @@ bool KernelKeepsTimeByCounter() {
 } // namespace
 
 bool TRunClock::UsesCounter() {
-    static const bool uses = KernelKeepsTimeByCounter();
+    static const bool uses = CounterIsInvariant() || KernelKeepsTimeByCounter();
     return uses;
 }
 
@@ -60,9 +76,9 @@ TRunClock::time_point TRunClock::Anchor() {
         const double rate = ns / static_cast<double>(ticks - firstTicks_);
         // From 100 MHz to 100 GHz, or the counter is not what it seems.
         if (rate >= 0.01 && rate <= 10) {
-            nsPerTick_ = rate;
-            ticksPerAnchor_ = static_cast<std::uint64_t>(
-                duration<double, std::nano>(AnchorSpan).count() / nsPerTick_);
+            nsPerTickFixed_ = static_cast<std::uint64_t>(rate * 4294967296.0);
+            ticksPerAnchor_ =
+                static_cast<std::uint64_t>(duration<double, std::nano>(AnchorSpan).count() / rate);
         } else {
             counter_ = false;
             ticksPerAnchor_ = 0;

@@ -3,9 +3,10 @@
 // The clock a run reads at each test's start and end: steady_clock's time, but between two
 // readings of steady_clock at most 50 µs apart it is the processor's time-stamp counter,
 // scaled by the rate measured against steady_clock since the clock's first reading. Only
-// where the kernel keeps time by that counter itself (so it runs at one rate and agrees
-// across processors); elsewhere every reading is steady_clock's. A counter reading costs
-// a third of a steady_clock reading, which is most of a trivial test's cost.
+// where that counter runs at one rate (the kernel keeps time by it, or the processor says
+// it is invariant); elsewhere every reading is steady_clock's. A counter reading costs a
+// third of a steady_clock reading (a fifth in a virtual machine whose kernel reads the
+// hypervisor's clock), which is most of a trivial test's cost.
 
 #include <chrono>
 #include <cstdint>
@@ -29,8 +30,10 @@ public:
             // A counter that went back (another processor, a paused machine) is a huge
             // unsigned difference: steady_clock then.
             if (since < ticksPerAnchor_) {
+                // In 32.32 fixed point: an integer product, where a double would need two
+                // conversions; within a span it stays below 2^64 (50 µs in ns, times 2^32).
                 return Later(anchorTime_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
-                                               static_cast<double>(since) * nsPerTick_)));
+                                               (since * nsPerTickFixed_) >> 32)));
             }
         }
         return Anchor();
@@ -60,7 +63,8 @@ private:
     bool havePair_ = false;
     time_point anchorTime_{};
     std::uint64_t anchorTicks_ = 0;
-    double nsPerTick_ = 0;
+    // Nanoseconds per tick, times 2^32.
+    std::uint64_t nsPerTickFixed_ = 0;
     // The counter's ticks in which the last steady reading serves (0: none yet).
     std::uint64_t ticksPerAnchor_ = 0;
     time_point last_{};

@@ -196,21 +196,10 @@ void TRunPlan::Add(std::span<const ITest* const> chain) {
     ++testCount_;
 }
 
-void TRunPlan::Enter(const ITest& test, bool testCase) {
-    order_.push_back(&test);
-    last_.clear(); // an Add after this adds its whole chain
-    sorted_ = false;
-    testCount_ += testCase ? 1 : 0;
-}
-
-bool TRunPlan::Includes(const ITest& test) const {
-    if (next_ < order_.size() && order_[next_] == &test) {
-        ++next_;
-        return true;
-    }
+bool TRunPlan::Holds(const ITest& test) const {
     // A sorted array: a tenth of a hash set's memory with 100,000 tests, and as quick.
     if (!sorted_) {
-        members_ = order_;
+        members_.assign(order_.begin(), order_.end());
         std::sort(members_.begin(), members_.end(), std::less<>());
         members_.erase(std::unique(members_.begin(), members_.end()), members_.end());
         sorted_ = true;
@@ -343,12 +332,6 @@ void TTestResult::StartTest(const ITest& test) {
         testStart_ = lastRead_ = clock_.Now();
     }
     boundaryShared_ = false;
-}
-
-void TTestResult::AddSuccess(const ITest& test) {
-    for (ITestListener* listener : eventListeners_.AddSuccess) {
-        listener->AddSuccess(test);
-    }
 }
 
 namespace {

@@ -379,20 +379,35 @@ public:
     void Add(std::span<const ITest* const> chain);
     // Adds the next place a run enters, for a maker that walks the tree depth first in suite
     // order itself: a suite (`testCase` false) or a test case. Each costs one entry, where Add
-    // compares a whole chain; a plan made this way asks nothing of Add's chains.
-    void Enter(const ITest& test, bool testCase);
+    // compares a whole chain; a plan made this way asks nothing of Add's chains. Inline: a
+    // window's plan of 100,000 tests is made this way before each run.
+    void Enter(const ITest& test, bool testCase) {
+        order_.push_back(&test);
+        last_.clear(); // an Add after this adds its whole chain
+        sorted_ = false;
+        testCount_ += testCase ? 1 : 0;
+    }
     void Reserve(std::size_t entries) { order_.reserve(entries); }
     // Whether a run of this plan enters `test`. Asked in the order the plan was made (the
-    // order a run takes), each answer costs one comparison.
-    bool Includes(const ITest& test) const;
+    // order a run takes), each answer costs one comparison, inline.
+    bool Includes(const ITest& test) const {
+        if (next_ < order_.size() && order_[next_] == &test) {
+            ++next_;
+            return true;
+        }
+        return Holds(test);
+    }
     // The test cases added.
     int TestCount() const { return testCount_; }
 
 private:
+    // Whether the plan holds `test` anywhere: asked out of order.
+    bool Holds(const ITest& test) const;
+
     // The entries in the order they were added, which is the order a run asks for them
     // when the plan was made in suite order: the next one is checked first, so such a run
-    // costs no search (and no sort).
-    std::vector<const ITest*> order_;
+    // costs no search (and no sort). A large plan's in huge pages, as the records are.
+    std::vector<const ITest*, sys::TLargeBlockAllocator<const ITest*>> order_;
     mutable std::size_t next_ = 0;
     // The same entries sorted and without duplicates, made when a lookup first misses.
     mutable std::vector<const ITest*> members_;
@@ -512,7 +527,11 @@ public:
     void StartSuite(const ITest& suite);
     void EndSuite(const ITest& suite);
     void StartTest(const ITest& test);
-    void AddSuccess(const ITest& test);
+    void AddSuccess(const ITest& test) {
+        for (ITestListener* listener : eventListeners_.AddSuccess) {
+            listener->AddSuccess(test);
+        }
+    }
     void AddFailure(ITest& test, const ETestFailure& failure);
     // Records `error` as an error, or as a failure when it holds an ETestFailure.
     void AddError(ITest& test, const std::exception_ptr& error);
@@ -523,7 +542,8 @@ private:
     friend std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier,
                                                      const TTestResult& later);
     friend std::shared_ptr<const TTestResult>
-    SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later);
+    SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later,
+                       bool eachTestOnce);
 
     std::vector<ITestListener*> listeners_;
     // The listeners of each per-test event, in the order of adding (from TestEvents).

@@ -648,6 +648,37 @@ TEST_F(RunnerWorkflow, SavedResultsAfterRunFailedHoldEveryTestsLatestResult) {
     EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
 }
 
+// A test held by two suites runs in both, and the results saved hold it once, with its
+// last outcome, as after a re-run: the window must not take its tree's word that each test
+// runs once when the tree holds one test twice.
+TEST_F(RunnerWorkflow, ATestInTwoSuitesIsSavedOnceWithItsLastOutcome) {
+    int runs = 0;
+    const auto shared = StepTest([&] {
+        if (++runs == 2) {
+            throw TestFramework::ETestFailure("failed the second time");
+        }
+    });
+    auto root = std::make_shared<TTestSuite>("Root");
+    for (const char* name : {"First", "Second"}) {
+        auto suite = std::make_shared<TTestSuite>(name);
+        suite->AddTest(shared);
+        suite->AddTest(StepTest({}));
+        root->AddTest(suite);
+    }
+    TGUITestRunner& form = NewRunner(root);
+    form.RunSelected();
+    ASSERT_EQ(runs, 2);
+    ASSERT_EQ(form.LastResult()->RunCount(), 4);
+    const QString path = QString::fromStdString(Dir("results.xml"));
+    ASSERT_TRUE(form.SaveResults(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(xml.contains("tests=\"3\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("failures=\"1\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("failed the second time")) << xml.toStdString();
+}
+
 // The editor dialog shows the default as a hint: OK on the untouched field keeps following
 // $VISUAL and $EDITOR instead of pinning today's value in the settings.
 TEST_F(RunnerWorkflow, TheEditorDialogShowsTheDefaultAsAHintAndSavesOnlyWhatWasTyped) {

@@ -706,7 +706,7 @@ TEST(TreeModelCounts, TheFailedTestsAreCountedAsStatusesChange) {
     EXPECT_EQ(model.FailedTestCount(), 2);
     model.SetStatusQuietly(4, TTestStatus::Passed);
     EXPECT_EQ(model.FailedTestCount(), 1);
-    model.ResetStatuses({5});
+    model.ResetStatuses(std::vector<int>{5});
     EXPECT_EQ(model.FailedTestCount(), 0);
     model.SetStatusQuietly(4, TTestStatus::Error);
     EXPECT_EQ(model.FailedTestCount(), static_cast<int>(model.FailedTests().size()));

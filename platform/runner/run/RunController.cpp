@@ -26,11 +26,11 @@ void TRunController::BuildPlan(std::optional<std::vector<int>> plan) {
     // A plan for this run only: the tests keep their own state, so the next run (or the
     // console in the same process) sees the tree as it was.
     if (plan) {
-        plan_ = std::move(*plan);
-        runPlan_ = model_.PlanOf(plan_);
+        plan_.assign(plan->begin(), plan->end());
+        runPlan_ = model_.PlanOf(*plan);
     } else {
         runPlan_ = {};
-        plan_ = model_.RunPlan(&runPlan_);
+        model_.RunPlan(plan_, runPlan_);
     }
 }
 
@@ -102,10 +102,6 @@ void TRunController::StopIfCloseRequested() {
     if (display_->CloseRequested()) {
         result_->Stop();
     }
-}
-
-void TRunController::StartTest(const ITest&) {
-    MaybeRepaint();
 }
 
 void TRunController::AddFailure(const TTestFailure&) {

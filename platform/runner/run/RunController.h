@@ -50,7 +50,7 @@ public:
     // The same, to keep after the next run has started.
     std::shared_ptr<const TestFramework::TTestResult> SharedResult() const { return result_; }
     // The leaf nodes the run executes, in order.
-    const std::vector<int>& Plan() const { return plan_; }
+    const TTestTreeModel::TPlanNodes& Plan() const { return plan_; }
     // Tests ended so far.
     int Done() const { return done_; }
     qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
@@ -63,19 +63,20 @@ private:
     void MaybeRepaint();
     void StopIfCloseRequested();
 
-    void StartTest(const TestFramework::ITest& test) override;
     void AddFailure(const TestFramework::TTestFailure& failure) override;
     void AddError(const TestFramework::TTestFailure& error) override;
     void EndTest(const TestFramework::ITest& test) override;
     // A repaint restarts the result's clock; otherwise nothing here takes time.
     bool QuickBetweenTests() const override { return true; }
     unsigned TestEvents() const override {
-        return TestFramework::StartTestEvent | TestFramework::EndTestEvent;
+        // Between tests is the place to repaint: a test's start follows the last one's end
+        // with no clock read between them, so it would find nothing new.
+        return TestFramework::EndTestEvent;
     }
 
     TTestTreeModel& model_;
     std::shared_ptr<TestFramework::TTestResult> result_;
-    std::vector<int> plan_;
+    TTestTreeModel::TPlanNodes plan_;
     TestFramework::TRunPlan runPlan_;
     const TRunDisplay* display_ = nullptr;
     bool breakOnFailures_ = false;

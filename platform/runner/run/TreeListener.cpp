@@ -12,8 +12,9 @@ TTreeListener::TTreeListener(TTestTreeModel& model, std::vector<TFailureRecord>&
     : model_(model)
     , records_(records) {}
 
-void TTreeListener::Start(const std::vector<int>& plan, bool keepOthers) {
-    plan_ = &plan;
+void TTreeListener::Start(std::span<const int> plan, bool keepOthers) {
+    plan_ = plan;
+    inRun_ = true;
     cursor_ = 0;
     current_ = -1;
     firstRecord_ = records_.size();
@@ -27,7 +28,8 @@ void TTreeListener::Start(const std::vector<int>& plan, bool keepOthers) {
 void TTreeListener::Finish() {
     model_.RollUpSuiteStatuses(); // a test still running when the run ended was not run
     current_ = -1;
-    plan_ = nullptr;
+    plan_ = {};
+    inRun_ = false;
 }
 
 void TTreeListener::EndRun(const TestFramework::TTestResult&) {
@@ -49,17 +51,22 @@ void TTreeListener::Record(const TTestFailure& failure, TTestStatus status) {
 
 void TTreeListener::StartTest(const ITest& test) {
     // The run follows the plan; a test outside it (added during the run) has no node.
-    const std::vector<int> none;
-    const std::vector<int>& plan = plan_ ? *plan_ : none;
     std::size_t at = cursor_;
-    while (at < plan.size() && &model_.Test(plan[at]) != &test) {
+    while (at < plan_.size() && &model_.Test(plan_[at]) != &test) {
         ++at;
     }
-    current_ = at < plan.size() ? plan[at] : -1;
+    current_ = at < plan_.size() ? plan_[at] : -1;
     firstRecord_ = records_.size();
     if (current_ >= 0) {
         cursor_ = at + 1;
-        Escalate(current_, TTestStatus::Running);
+        if (model_.Status(current_) < TTestStatus::Running) {
+            model_.SetRunningQuietly(current_);
+            // Its suites are running already but for the first test of each.
+            const int parent = model_.ParentOf(current_);
+            if (parent >= 0 && model_.Status(parent) < TTestStatus::Running) {
+                Escalate(parent, TTestStatus::Running);
+            }
+        }
     }
 }
 

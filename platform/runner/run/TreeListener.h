@@ -8,6 +8,7 @@
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/testing/TestFramework.h"
 
+#include <span>
 #include <vector>
 
 namespace GUITestRunner {
@@ -18,12 +19,12 @@ public:
 
     // A run of `plan` (leaf nodes in run order) starts; the plan must outlive the run.
     // Every node goes back to not run, or with `keepOthers` only the plan's tests.
-    void Start(const std::vector<int>& plan, bool keepOthers = false);
+    void Start(std::span<const int> plan, bool keepOthers = false);
     // The run is over: a test left running shows as not run, and each suite takes the
     // worst outcome below it. The run-ended event does it; the window calls it only for a
     // run that an exception ended, which tells no listener (InRun is then still true).
     void Finish();
-    bool InRun() const { return plan_ != nullptr; }
+    bool InRun() const { return inRun_; }
     // The node of the test running now (-1: none).
     int Current() const { return current_; }
 
@@ -47,7 +48,8 @@ private:
 
     TTestTreeModel& model_;
     std::vector<TFailureRecord>& records_;
-    const std::vector<int>* plan_ = nullptr;
+    std::span<const int> plan_;
+    bool inRun_ = false;
     std::size_t cursor_ = 0;
     // The first failure record of the test running now.
     std::size_t firstRecord_ = 0;

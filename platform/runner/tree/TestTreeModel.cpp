@@ -2,6 +2,7 @@
 
 #include "platform/runner/settings/SettingsFormat.h"
 #include "platform/runner/widgets/StatusLamps.h"
+#include "platform/system/AnyTwice.h"
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
@@ -71,6 +72,10 @@ void TTestTreeModel::SetRoot(
     }
     // The names a filter searches, made now so the first keystroke does not wait for them.
     TFoldedTexts names = Fold(nodes, false);
+    // Asked once here rather than of each run's records.
+    const bool eachTestOnce = !sys::AnyAddressTwice(nodes, [](const TNode& node) {
+        return node.Suite || node.ChildCount > 0 ? nullptr : node.Test;
+    });
 
     beginResetModel();
     root_.swap(root);
@@ -81,6 +86,8 @@ void TTestTreeModel::SetRoot(
     dirtyParents_.clear();
     unsettled_.clear();
     rootDirty_ = false;
+    startedRow_ = -1;
+    eachTestOnce_ = eachTestOnce;
     failedTests_ = 0;
     names_ = std::move(names);
     paths_ = {};

@@ -6,6 +6,7 @@
 // million tests is a single pass with no per-node allocation beyond the array. A filter and
 // a sort order decide which children a view sees, and in which order, without rebuilding.
 
+#include "platform/system/LargeBlocks.h"
 #include "platform/testing/TestFramework.h"
 
 #include <QAbstractItemModel>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +52,8 @@ public:
     int FirstChild(int node) const { return nodes_[node].FirstChild; }
     bool IsLeaf(int node) const { return nodes_[node].ChildCount == 0 && !nodes_[node].Suite; }
     std::string Path(int node) const;
+    // No test is at two places in the tree, so no run of it can run a test twice.
+    bool EachTestOnce() const { return eachTestOnce_; }
     // The paths of all nodes at once, indexed by node.
     std::vector<std::string> Paths() const;
 
@@ -80,6 +84,10 @@ public:
     // The tests the next run executes, in suite order.
     // With `runPlan`, the framework's plan for them is made in the same walk (as PlanOf would).
     std::vector<int> RunPlan(TestFramework::TRunPlan* runPlan = nullptr) const;
+    // The same into a run's own list, which a large run keeps in huge pages as it does the
+    // framework's plan and records: fresh memory costs a page fault per 4 KiB otherwise.
+    using TPlanNodes = std::vector<int, sys::TLargeBlockAllocator<int>>;
+    void RunPlan(TPlanNodes& plan, TestFramework::TRunPlan& runPlan) const;
     // The framework's plan for one run of these leaf nodes: each test with the suites above
     // it. The tests themselves are left as they are (their Enabled is what a fresh tree's
     // boxes start from).
@@ -102,6 +110,13 @@ public:
     void SetStatusQuietly(int node, TTestStatus status);
     // The same with the test's time; a suite's time is the sum of the tests below it.
     void SetStatusQuietly(int node, TTestStatus status, double durationMs);
+    // A test starts: Running, with its row marked at the next FlushChanges rather than now.
+    // Most tests end before that, and their end marks the row: one mark per test, not two.
+    void SetRunningQuietly(int node) {
+        if (ChangeStatus(node, TTestStatus::Running)) {
+            startedRow_ = node;
+        }
+    }
     double DurationMs(int node) const {
         SettledDurations();
         return durations_[static_cast<std::size_t>(node)];
@@ -110,7 +125,7 @@ public:
     // Every node back to not run, with no time.
     void ResetStatuses();
     // Only `tests` back to not run, with no time; the others keep theirs.
-    void ResetStatuses(const std::vector<int>& tests);
+    void ResetStatuses(std::span<const int> tests);
     // Suites take the worst outcome of the nodes below them; a test still running (the
     // run was left) goes back to not run.
     void RollUpSuiteStatuses();
@@ -168,6 +183,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    // RunPlan's walk, into either kind of list.
+    template <class Plan> void FillRunPlan(Plan& plan, TestFramework::TRunPlan* runPlan) const;
     struct TNode {
         TestFramework::ITest* Test = nullptr;
         int Parent = -1;
@@ -226,6 +243,20 @@ private:
     void ChangeLayout(const std::function<void()>& change);
 
     // Statuses
+    // Sets a status and counts failed tests; whether it changed (the row is not marked).
+    // Inline: a run changes two statuses per test.
+    bool ChangeStatus(int node, TTestStatus status) {
+        TTestStatus& target = statuses_[static_cast<std::size_t>(node)];
+        if (target == status) {
+            return false;
+        }
+        if (IsLeaf(node)) {
+            // Failed and Error are the worst two.
+            failedTests_ += int{status >= TTestStatus::Failed} - int{target >= TTestStatus::Failed};
+        }
+        target = status;
+        return true;
+    }
     void MarkDirty(int node);
     // Adds the tests' times not yet added to the suites above them (and marks those rows).
     void SettleDurations();
@@ -257,6 +288,9 @@ private:
     // The nodes that are not leaves, in tree order: what rolling statuses up visits.
     std::vector<int> suites_;
     bool rootDirty_ = false;
+    // The node SetRunningQuietly changed last, not yet marked (-1: none).
+    int startedRow_ = -1;
+    bool eachTestOnce_ = true;
     int failedTests_ = 0;
     bool readOnly_ = false;
     // One column per density of the last run at several densities, indexed by node.

@@ -157,16 +157,11 @@ void TTestTreeModel::SetAllChecked(bool checked) {
     }
 }
 
-std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const {
-    std::vector<int> plan;
-    if (nodes_.empty()) {
-        return plan;
-    }
-    plan.reserve(static_cast<std::size_t>(RunnableTestCount()));
-    if (runPlan) {
-        runPlan->Reserve(static_cast<std::size_t>(RunnableTestCount()) + 1);
-    }
-    // Depth first in suite order, into runnable branches only: the order a run enters them.
+namespace {
+
+// Depth first in suite order, into runnable branches only: the order a run enters them.
+// `enter(node)` takes each node the run enters and says whether to go on into its children.
+template <class Nodes, class Enter> void WalkRunnable(const Nodes& nodes, Enter enter) {
     // The path from the root with the next child of each suite on it: as deep as the tree,
     // not an entry per child still to visit.
     struct TStep {
@@ -174,8 +169,37 @@ std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const
         int NextChild;
     };
     std::vector<TStep> path;
-    // Whether the run enters `node` and then its children.
-    const auto enter = [&](int node) {
+    if (enter(0)) {
+        path.push_back({0, 0});
+    }
+    while (!path.empty()) {
+        TStep& step = path.back();
+        const auto& suite = nodes[step.Node];
+        if (step.NextChild == suite.ChildCount) {
+            path.pop_back();
+            continue;
+        }
+        const int child = suite.FirstChild + step.NextChild++;
+        if (enter(child)) {
+            path.push_back({child, 0});
+        }
+    }
+}
+
+} // namespace
+
+template <class Plan>
+void TTestTreeModel::FillRunPlan(Plan& plan, TestFramework::TRunPlan* runPlan) const {
+    if (nodes_.empty()) {
+        return;
+    }
+    plan.reserve(static_cast<std::size_t>(RunnableTestCount()));
+    if (runPlan) {
+        // It holds the suites it enters as well as the tests: the nodes are its bound, and a
+        // vector that outgrows its reserve copies itself whole into fresh pages.
+        runPlan->Reserve(nodes_.size());
+    }
+    WalkRunnable(nodes_, [&](int node) {
         if (nodes_[node].Runnable == 0) {
             return false;
         }
@@ -186,23 +210,18 @@ std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const
             plan.push_back(node);
         }
         return nodes_[node].ChildCount > 0;
-    };
-    if (enter(0)) {
-        path.push_back({0, 0});
-    }
-    while (!path.empty()) {
-        TStep& step = path.back();
-        const TNode& suite = nodes_[step.Node];
-        if (step.NextChild == suite.ChildCount) {
-            path.pop_back();
-            continue;
-        }
-        const int child = suite.FirstChild + step.NextChild++;
-        if (enter(child)) {
-            path.push_back({child, 0});
-        }
-    }
+    });
+}
+
+std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const {
+    std::vector<int> plan;
+    FillRunPlan(plan, runPlan);
     return plan;
+}
+
+void TTestTreeModel::RunPlan(TPlanNodes& plan, TestFramework::TRunPlan& runPlan) const {
+    plan.clear();
+    FillRunPlan(plan, &runPlan);
 }
 
 TestFramework::TRunPlan TTestTreeModel::PlanOf(const std::vector<int>& plan) const {

@@ -5,6 +5,7 @@
 #include "platform/runner/tree/TestTreeModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace GUITestRunner {
 
@@ -39,37 +40,26 @@ void TTestTreeModel::SettleDurations() {
     unsettled_.clear();
 }
 
-namespace {
-
-bool Failed(TTestStatus status) {
-    return status == TTestStatus::Failed || status == TTestStatus::Error;
-}
-
-} // namespace
-
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status) {
-    TTestStatus& target = statuses_[static_cast<std::size_t>(node)];
-    if (target == status) {
-        return;
+    if (ChangeStatus(node, status)) {
+        MarkDirty(node);
     }
-    if (IsLeaf(node)) {
-        failedTests_ += int{Failed(status)} - int{Failed(target)};
-    }
-    target = status;
-    MarkDirty(node);
 }
 
 void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status, double durationMs) {
-    SetStatusQuietly(node, status);
+    const bool changed = ChangeStatus(node, status);
     // A suite's time is always the sum of its tests': the change is added to the suites
     // above when their time is next asked for or shown (SettleDurations).
     double& time = durations_[static_cast<std::size_t>(node)];
     if (!IsLeaf(node) || durationMs == time) {
+        if (changed) {
+            MarkDirty(node);
+        }
         return;
     }
     const double deltaMs = durationMs - time;
     time = durationMs;
-    MarkDirty(node);
+    MarkDirty(node); // once for both: a test's end changes its status and its time
     const int parent = nodes_[node].Parent;
     if (parent < 0) {
         return;
@@ -82,6 +72,9 @@ void TTestTreeModel::SetStatusQuietly(int node, TTestStatus status, double durat
 }
 
 void TTestTreeModel::FlushChanges() {
+    if (startedRow_ >= 0) {
+        MarkDirty(std::exchange(startedRow_, -1));
+    }
     SettleDurations();
     const std::vector<int> parents = std::move(dirtyParents_);
     dirtyParents_.clear();
@@ -115,7 +108,7 @@ void TTestTreeModel::ResetStatuses() {
     FlushChanges();
 }
 
-void TTestTreeModel::ResetStatuses(const std::vector<int>& tests) {
+void TTestTreeModel::ResetStatuses(std::span<const int> tests) {
     for (int node : tests) {
         SetStatusQuietly(node, TTestStatus::NotRun, 0);
     }

@@ -271,7 +271,7 @@ void TGUITestRunner::TImpl::RunEnded() {
     const TTestResult& result = *Controller->Result();
     static const TTestResult none;
     Shown = TestFramework::SharedMergedResult(KeepOtherStatuses && Shown ? *Shown : none,
-                                              Controller->SharedResult());
+                                              Controller->SharedResult(), Model->EachTestOnce());
     Pictures->Finish(result, KeepOtherStatuses);
     ShowPictures();
     Form.SetCaption(OutcomeTitle(*Shown));
