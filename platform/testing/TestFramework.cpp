@@ -41,6 +41,14 @@ int TTestSuite::CountEnabledTestCases() const {
     return count;
 }
 
+namespace {
+
+// How many tests ahead a suite's run fetches: about a memory access's time at a trivial
+// test's cost.
+constexpr std::size_t PrefetchAhead = 4;
+
+} // namespace
+
 void TTestSuite::Run(TTestResult& result) {
     if (!result.ShouldRun(*this)) {
         return;
@@ -48,6 +56,14 @@ void TTestSuite::Run(TTestResult& result) {
     result.StartSuite(*this);
     // By index: a listener may add tests while the run is under way.
     for (std::size_t i = 0; i < tests_.size(); ++i) {
+        // A few tests ahead, their objects are fetched into the cache while these run: a run
+        // takes a reference to each test (a locked increment, which waits for the memory)
+        // and calls it. make_shared puts the reference counts just before the object.
+        if (i + PrefetchAhead < tests_.size()) {
+            const char* ahead = reinterpret_cast<const char*>(tests_[i + PrefetchAhead].get());
+            __builtin_prefetch(ahead - 16, 1);
+            __builtin_prefetch(ahead);
+        }
         // Asked here too, so that a test of another kind need not know of plans.
         if (!result.ShouldRun(*tests_[i])) {
             continue;
