@@ -1,5 +1,5 @@
 // The run's clock against steady_clock itself: whether its readings come from the
-// processor's counter between steady_clock's (where the kernel keeps time by it) or from
+// processor's counter between steady_clock's (where the counter runs at one rate) or from
 // steady_clock alone, each lies between steady_clock readings taken around it, and none
 // is earlier than the one before.
 
