@@ -8,6 +8,7 @@
 #include <QPluginLoader>
 #include <QString>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 namespace TextTestRunner {
@@ -24,6 +25,14 @@ bool ChildLoadsQtsOffscreenPlugin() {
     return offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM_PLUGIN_PATH");
 }
 
+// A function of Qt's own fontconfig, looked up among the libraries Qt loaded rather than
+// linked to the program: a library of the program's own would come first in every symbol
+// search at each start, single runs' included. A Qt without fontconfig leaves nothing to
+// prepare. The functions are only named (by decltype), so nothing needs fontconfig to link.
+template <typename TFunction> TFunction QtsFontconfig(const char* name) {
+    return reinterpret_cast<TFunction>(::dlsym(RTLD_DEFAULT, name));
+}
+
 // Loaded as Qt's plugin loader loads a plugin (its metadata checked, never unloaded), so the
 // child's loader finds the library loaded; nothing is instantiated.
 void Preload(const QString& file) {
@@ -38,8 +47,10 @@ void PreloadForChildren() {
     // reference kept here outlives each child's font database, whose end destroys the
     // configuration: the child then only counts it down instead of freeing every block of it,
     // which would copy each page it shares with this process.
-    if (FcInit()) {
-        FcConfigReference(nullptr);
+    const auto init = QtsFontconfig<decltype(&FcInit)>("FcInit");
+    const auto reference = QtsFontconfig<decltype(&FcConfigReference)>("FcConfigReference");
+    if (init && reference && init()) {
+        reference(nullptr);
     }
     const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
     if (ChildLoadsQtsOffscreenPlugin()) {
