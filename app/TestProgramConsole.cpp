@@ -3,6 +3,7 @@
 // starts, so that the density is set before the application object reads it.
 
 #include "app/ProgramModules.h"
+#include "platform/console/ChildPreload.h"
 #include "platform/console/DensityRunner.h"
 #include "platform/console/ModalCloser.h"
 #include "platform/console/TerminalText.h"
@@ -111,7 +112,9 @@ int main(int argc, char** argv) {
     if (!options.Densities.empty()) {
         // The parent of a run at several densities starts no module: its children do the
         // work. Each is a fork of this process, which has loaded the program and its
-        // libraries but started nothing, running the program's own entry.
+        // libraries but started nothing, running the program's own entry; what every child
+        // would load alike is loaded here once.
+        TextTestRunner::PreloadForChildren();
         return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
                                               std::cerr, RunChild);
     }

@@ -10,6 +10,9 @@ packages=(
   clang libclang-rt-14-dev
   # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X)
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
+  # the declarations of Qt's font configuration library, which the console program
+  # initialises once for all the children of a run at several densities
+  libfontconfig-dev
   # our own tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # whole-process peak memory in the benchmarks (/usr/bin/time)

@@ -14,6 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A build with AddressSanitizer checks for leaks at exit, which a forked child skips: it
+// checks them itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define CHILD_CHECKS_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define CHILD_CHECKS_LEAKS 1
+#endif
+#endif
+#ifdef CHILD_CHECKS_LEAKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace TextTestRunner {
@@ -43,9 +56,12 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
 // The forked child: set up as posix_spawn below sets up a started one (standard input on
 // /dev/null, the pipes as output and error, no other descriptor, the signals a new program
 // would have, nothing blocked, the child's environment), then the program's own entry, and
-// its exit code as the process's, as main's return would give it. An exception the entry
-// lets out ends the child as it would end a started program (std::terminate), and never
-// reaches the parent's frames below.
+// its exit code as the process's, as main's return would give it. Its output flushed, it
+// ends with _exit, as a forked child that does not exec should: the exit handlers and static
+// objects it would run are mostly the parent's copies (Qt's, fontconfig's, the libraries'),
+// and running them writes, so copies, pages shared with the parent (a seventh of a child's
+// page faults). An exception the entry lets out ends the child as it would end a started
+// program (std::terminate), and never reaches the parent's frames below.
 [[noreturn]] void RunForked(TChildEntry entry, const std::vector<std::string>& arguments,
                             std::vector<char*>& environment, int out, int err) noexcept {
     const int input = ::open("/dev/null", O_RDONLY);
@@ -74,7 +90,11 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
     const int code = entry(arguments);
     std::cout.flush();
     std::clog.flush();
-    std::exit(code);
+    std::fflush(nullptr);
+#ifdef CHILD_CHECKS_LEAKS
+    __lsan_do_leak_check();
+#endif
+    ::_exit(code);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // environment, standard input on /dev/null, standard output and error on pipes of our own.
 // Our descriptors are all close-on-exec, so a child inherits only those three. A child of
 // this very program may instead be a fork that calls the program's own entry with the same
-// arguments and environment: it skips loading the program and its libraries again.
+// arguments and environment: it skips loading the program and its libraries again, and
+// ends with _exit once its output is flushed, running none of the exit handlers it shares
+// with the parent.
 
 #include <string>
 #include <sys/types.h>

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -244,12 +245,13 @@ int ForkedFacts(const std::vector<std::string>& arguments) {
 
 struct TChildEnd {
     std::string Output;
+    std::string Errors;
     int Status = 0;
 };
 
 TChildEnd ReadToTheEnd(TChildProcess& child) {
     TChildEnd end;
-    std::string errors;
+    std::string& errors = end.Errors;
     while (child.Output() >= 0 || child.Errors() >= 0) {
         std::vector<pollfd> fds;
         for (const int fd : {child.Output(), child.Errors()}) {
@@ -349,6 +351,32 @@ TEST(ChildProcess, AnExceptionOutOfAForkedEntryEndsOnlyTheChild) {
     ASSERT_TRUE(WIFSIGNALED(end.Status)) << DescribeStatus(end.Status);
     EXPECT_EQ(WTERMSIG(end.Status), SIGABRT);
     EXPECT_EQ(end.Output, "");
+}
+
+// A forked child ends with _exit: whatever its entry left in the buffers of the C++ streams
+// and of C's stdio still reaches the parent, and an exit handler of the parent's (here one
+// that would write) is not run by the child, whose exit handlers are the parent's copies.
+TEST(ChildProcess, AForkedChildFlushesItsOutputAndRunsNoneOfTheParentsExitHandlers) {
+    static bool registered = false;
+    if (!registered) {
+        std::atexit([] { std::fputs("the parent's exit handler\n", stdout); });
+        registered = true;
+    }
+    TChildProcess forked("/proc/self/exe", {}, {}, [](const std::vector<std::string>&) {
+        std::cout << "cout ";
+        std::printf("printf ");
+        std::clog << "clog ";
+        std::fprintf(stderr, "stderr ");
+        return 4;
+    });
+    const TChildEnd end = ReadToTheEnd(forked);
+    ASSERT_TRUE(WIFEXITED(end.Status)) << DescribeStatus(end.Status);
+    EXPECT_EQ(WEXITSTATUS(end.Status), 4);
+    // The two streams' buffers are flushed one after the other, in either order.
+    EXPECT_TRUE(end.Output == "cout printf " || end.Output == "printf cout ") << end.Output;
+    EXPECT_NE(end.Errors.find("clog "), std::string::npos) << end.Errors;
+    EXPECT_NE(end.Errors.find("stderr "), std::string::npos) << end.Errors;
+    EXPECT_EQ(end.Output.find("exit handler"), std::string::npos) << end.Output;
 }
 
 // The whole parent, as a user runs it, with Ctrl+C while two children hang.
