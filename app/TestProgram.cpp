@@ -2,43 +2,31 @@
 
 #include "app/ProgramModules.h"
 #include "platform/runner/window/GUITestRunner.h"
+#include "platform/runner/window/ProgramIcon.h"
 #include "platform/system/StandardStreams.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QEvent>
-#include <QIcon>
-#include <QImage>
-#include <QImageReader>
-#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
-#include <utility>
 
 namespace {
 
 constexpr auto ProgramModules = ProgramModulesWith(GUITestRunner::Module, "TestProgram");
 
-// The program's icon, every size rendered from its drawing, for all its windows (the window
-// manager and the task bar pick the size they need). Read as the PNGs they are: a reader left
-// to detect the format loads every image plugin first (Qt's JPEG, GIF and ICO readers and
-// the JPEG library: a few hundred kilobytes and a millisecond that no picture here needs).
+// The program's icon for all its windows. The window manager is offered the sizes up to
+// 128 pixels (the title bar's, the task bar's, the window switcher's; a desktop that wants
+// more reads the installed theme's icons); each is decoded only while it is sent, since the
+// window manager keeps its own copy. Eight sizes decoded and kept, and the window system's
+// copy of each, cost the program's start-up most of a megabyte of memory.
 void SetProgramIcon() {
-    QIcon icon;
-    for (QDirIterator file(":/icons", QDir::Files, QDirIterator::Subdirectories); file.hasNext();) {
-        QImageReader reader(file.next(), "png");
-        reader.setAutoDetectImageFormat(false);
-        if (QImage image = reader.read(); !image.isNull()) {
-            icon.addPixmap(QPixmap::fromImage(std::move(image)));
-        }
-    }
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(GUITestRunner::ProgramIcon(":/icons", 128));
 }
 
 // The icon is the window manager's, not part of the window's first frame, and decoding its
-// eight sizes (and finding their image reader) costs start-up milliseconds: it is set once
-// the first frame has been painted.
+// sizes (and finding their image reader) costs start-up milliseconds: it is set once the
+// first frame has been painted.
 class TIconAfterFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -617,6 +618,32 @@ TEST_F(RunnerWorkflow, TabReachesTheFilterAndEveryPane) {
     }
     EXPECT_EQ(reached, (std::vector<QWidget*>{form.TestTree(), form.FailureList(),
                                               form.MessagePane(), form.FilterField()}));
+}
+
+// Before any run the message pane is a stand-in; reached by Tab it becomes the text field in
+// its place, at its size, with the focus, and Tab goes on round as before.
+TEST_F(RunnerWorkflow, TabReachesTheMessagePaneBeforeAnyRun) {
+    TGUITestRunner& form = NewRunner();
+    Show(form);
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    auto* splitter = form.Window()->findChild<QSplitter*>("ResultSplitter");
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_EQ(form.Window()->findChild<QPlainTextEdit*>("MessagePane"), nullptr);
+    const QList<int> sizes = splitter->sizes();
+    form.FailureList()->setFocus();
+    QTest::keyClick(form.FailureList(), Qt::Key_Tab);
+    auto* pane = form.Window()->findChild<QPlainTextEdit*>("MessagePane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), pane);
+    EXPECT_EQ(QApplication::activeWindow(), form.Window());
+    EXPECT_EQ(form.MessagePane(), pane);
+    EXPECT_EQ(splitter->widget(1), pane);
+    EXPECT_EQ(splitter->sizes(), sizes);
+    EXPECT_EQ(pane->placeholderText(), "Select a failure or error to see its full message.");
+    QTest::keyClick(pane, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.FilterField());
 }
 
 // After Run failed the tree shows every test, the re-run ones with their new results:

@@ -1,5 +1,6 @@
 #include "platform/runner/widgets/FailureView.h"
 
+#include "platform/runner/widgets/EmptyMessagePane.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTreeWidget>
 
 namespace GUITestRunner {
@@ -18,6 +20,8 @@ using TestFramework::TFailureKind;
 using TestFramework::TTestFailure;
 
 namespace {
+
+const char* const PanePlaceholder = "Select a failure or error to see its full message.";
 
 TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
@@ -42,7 +46,7 @@ public:
 TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     : model_(model)
     , list_(new QTreeWidget)
-    , pane_(new QPlainTextEdit) {
+    , standIn_(new TEmptyMessagePane(PanePlaceholder, [this] { return Pane(); })) {
     list_->setObjectName("FailureList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
@@ -84,17 +88,50 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
                      [this] { QGuiApplication::clipboard()->setText(AllText()); });
     list_->addActions({copyRow, copyAll});
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
+TFailureView::~TFailureView() {
+    delete standIn_.data();
+}
+
+QPlainTextEdit* TFailureView::Pane() {
+    if (pane_) {
+        return pane_;
+    }
+    pane_ = new QPlainTextEdit;
     pane_->setObjectName("MessagePane");
     pane_->setReadOnly(true);
-    // The fixed-pitch font is looked up when the first message shows, not at start-up:
-    // the empty pane shows only its placeholder.
-    pane_->setPlaceholderText("Select a failure or error to see its full message.");
+    // The fixed-pitch font is looked up when the first message shows: the empty pane
+    // shows only its placeholder.
+    pane_->setPlaceholderText(PanePlaceholder);
+    // Tab goes on past the pane rather than into its text.
+    pane_->setTabChangesFocus(true);
+    const bool focused = standIn_->hasFocus();
+    // Where the stand-in was: in the splitter, at its size, shown or hidden as it was, and
+    // after the list in the Tab chain. (Shown before it has a parent, it would open as a
+    // window of its own.)
+    if (auto* splitter = qobject_cast<QSplitter*>(standIn_->parentWidget())) {
+        splitter->replaceWidget(splitter->indexOf(standIn_), pane_);
+        QWidget::setTabOrder(list_, pane_);
+    }
+    if (focused) {
+        pane_->setFocus(Qt::OtherFocusReason);
+    }
+    // Not at once: this may run in one of the stand-in's own event handlers.
+    standIn_->deleteLater();
+    standIn_ = nullptr;
+    return pane_;
+}
+
+QWidget* TFailureView::PaneWidget() const {
+    return pane_ ? static_cast<QWidget*>(pane_) : standIn_.data();
 }
 
 void TFailureView::Clear() {
     list_->clear();
-    pane_->clear();
+    if (pane_) {
+        pane_->clear();
+    }
     records_.clear();
     listed_ = 0;
 }
@@ -194,16 +231,18 @@ QString TFailureView::AllText() const {
 void TFailureView::ShowSelected() {
     const TFailureRecord* record = Selected();
     if (!record) {
-        pane_->clear();
+        if (pane_) {
+            pane_->clear();
+        }
         return;
     }
     if (!fixedFontSet_) {
-        pane_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        Pane()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         fixedFontSet_ = true;
     }
     const std::string path =
         record->Node >= 0 ? model_.Path(record->Node) : record->Failure.TestName;
-    pane_->setPlainText(PaneText(*record, path));
+    Pane()->setPlainText(PaneText(*record, path));
 }
 
 void TFailureView::UpdateToolTips() {

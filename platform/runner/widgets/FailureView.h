@@ -9,11 +9,13 @@
 #include "platform/testing/TestFramework.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
 class QPlainTextEdit;
 class QTreeWidget;
+class QWidget;
 class QTreeWidgetItem;
 
 namespace GUITestRunner {
@@ -45,8 +47,15 @@ public:
     static constexpr int DefaultColumnWidths[] = {180, 120, 260, 80, 70};
 
     TFailureView(const TTestTreeModel& model, int pixelsPerInch);
+    // Takes the stand-in along: it calls back here when reached.
+    ~TFailureView();
+    TFailureView(const TFailureView&) = delete;
+    TFailureView& operator=(const TFailureView&) = delete;
     QTreeWidget* List() const { return list_; }
-    QPlainTextEdit* Pane() const { return pane_; }
+    // The message pane, made (in its stand-in's place) on first use.
+    QPlainTextEdit* Pane();
+    // The message pane as laid out: until it is needed, a stand-in that looks the same.
+    QWidget* PaneWidget() const;
 
     // Empties the list, the pane and the records.
     void Clear();
@@ -80,7 +89,8 @@ private:
 
     const TTestTreeModel& model_;
     QTreeWidget* list_;
-    QPlainTextEdit* pane_;
+    QPointer<QWidget> standIn_;
+    QPlainTextEdit* pane_ = nullptr;
     std::vector<TFailureRecord> records_;
     std::size_t listed_ = 0;
     bool fixedFontSet_ = false;

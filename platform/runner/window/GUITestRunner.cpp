@@ -147,11 +147,11 @@ void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
     d.Options.*option = on;
     if (option == &TRunnerOptions::MessagePaneVisible) {
         QSplitter& splitter = *d.Layout.ResultSplitter;
-        if (!on && d.Failures->Pane()->isVisible()) {
+        if (!on && d.Failures->PaneWidget()->isVisible()) {
             const QList<int> sizes = splitter.sizes();
             d.ShownPaneSizes.assign(sizes.begin(), sizes.end());
         }
-        d.Failures->Pane()->setVisible(on);
+        d.Failures->PaneWidget()->setVisible(on);
     } else if (option == &TRunnerOptions::PicturesPaneVisible) {
         d.PicturesView->SetShown(on);
     } else if (option == &TRunnerOptions::AutoSave && d.Stores->CanOverwrite()) {

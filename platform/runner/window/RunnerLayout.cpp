@@ -178,7 +178,7 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     layout.ResultSplitter = new QSplitter(Qt::Vertical);
     layout.ResultSplitter->setObjectName("ResultSplitter");
     layout.ResultSplitter->addWidget(failures.List());
-    layout.ResultSplitter->addWidget(failures.Pane());
+    layout.ResultSplitter->addWidget(failures.PaneWidget());
     layout.ResultSplitter->setChildrenCollapsible(false);
 
     auto* results = new QWidget;

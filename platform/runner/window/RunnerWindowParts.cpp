@@ -76,12 +76,11 @@ void TGUITestRunner::TImpl::Build() {
                }};
     ConnectViews();
     BuildDensityRun();
-    // Tab goes round the filter and the panes; the message pane passes it on.
-    Failures->Pane()->setTabChangesFocus(true);
+    // Tab goes round the filter and the panes.
     QWidget::setTabOrder(Layout.Filter, Layout.Tree);
     QWidget::setTabOrder(Layout.Tree, Failures->List());
-    QWidget::setTabOrder(Failures->List(), Failures->Pane());
-    QWidget::setTabOrder(Failures->Pane(), Layout.Filter);
+    QWidget::setTabOrder(Failures->List(), Failures->PaneWidget());
+    QWidget::setTabOrder(Failures->PaneWidget(), Layout.Filter);
     PicturesView->Pane().FollowInTabOrder(Layout.Tree);
     // The tree is where the user starts: selecting and running tests. (Not as the window's
     // focus proxy: Tab would land on the window and be sent to the tree, never reaching
@@ -203,7 +202,7 @@ void TGUITestRunner::TImpl::SetOptionActions() {
         }
     }
     Options = options;
-    Failures->Pane()->setVisible(options.MessagePaneVisible);
+    Failures->PaneWidget()->setVisible(options.MessagePaneVisible);
     PicturesView->SetShown(options.PicturesPaneVisible);
 }
 
