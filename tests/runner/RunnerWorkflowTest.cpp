@@ -105,6 +105,16 @@ protected:
         form.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
     }
+    // The results the window saves, as JUnit XML; empty when they could not be saved.
+    QString SavedResults(TGUITestRunner& form) {
+        const QString path = QString::fromStdString(Dir("results.xml"));
+        QFile saved(path);
+        if (!form.SaveResults(path) || !saved.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "the results were not saved: " << form.StatusMessage().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(saved.readAll());
+    }
 };
 
 } // namespace
@@ -663,11 +673,7 @@ TEST_F(RunnerWorkflow, SavedResultsAfterRunFailedHoldEveryTestsLatestResult) {
     fixed = true;
     form.RunFailed();
     ASSERT_EQ(form.LastResult()->RunCount(), 1);
-    const QString path = QString::fromStdString(Dir("results.xml"));
-    ASSERT_TRUE(form.SaveResults(path));
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString xml = QString::fromUtf8(saved.readAll());
+    const QString xml = SavedResults(form);
     EXPECT_TRUE(xml.contains("tests=\"3\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("failures=\"0\"")) << xml.toStdString();
     EXPECT_FALSE(xml.contains("not yet")) << xml.toStdString();
@@ -696,11 +702,7 @@ TEST_F(RunnerWorkflow, ATestInTwoSuitesIsSavedOnceWithItsLastOutcome) {
     form.RunSelected();
     ASSERT_EQ(runs, 2);
     ASSERT_EQ(form.LastResult()->RunCount(), 4);
-    const QString path = QString::fromStdString(Dir("results.xml"));
-    ASSERT_TRUE(form.SaveResults(path));
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString xml = QString::fromUtf8(saved.readAll());
+    const QString xml = SavedResults(form);
     EXPECT_TRUE(xml.contains("tests=\"3\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("failures=\"1\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("failed the second time")) << xml.toStdString();
