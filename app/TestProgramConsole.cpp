@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         // work. Each is a fork of this process, which has loaded the program and its
         // libraries but started nothing, running the program's own entry; what every child
         // would load alike is loaded here once.
-        TextTestRunner::PreloadForChildren();
+        const TextTestRunner::TPreloadForChildren preloaded;
         return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
                                               std::cerr, RunChild);
     }

@@ -33,6 +33,11 @@ template <typename TFunction> TFunction QtsFontconfig(const char* name) {
     return reinterpret_cast<TFunction>(::dlsym(RTLD_DEFAULT, name));
 }
 
+// The reference to fontconfig's configuration that the children share, held while they run:
+// a child's font database drops fontconfig's own pointer to it as it ends, and the
+// configuration lives on through this one.
+FcConfig* sharedConfig = nullptr;
+
 // Loaded as Qt's plugin loader loads a plugin (its metadata checked, never unloaded), so the
 // child's loader finds the library loaded; nothing is instantiated.
 void Preload(const QString& file) {
@@ -41,7 +46,7 @@ void Preload(const QString& file) {
 
 } // namespace
 
-void PreloadForChildren() {
+TPreloadForChildren::TPreloadForChildren() {
     // Qt's font database starts with FcInit, which parses every configuration file (nearly
     // half of a child's instructions otherwise); once it is made, FcInit returns at once. The
     // reference kept here outlives each child's font database, whose end destroys the
@@ -50,7 +55,7 @@ void PreloadForChildren() {
     const auto init = QtsFontconfig<decltype(&FcInit)>("FcInit");
     const auto reference = QtsFontconfig<decltype(&FcConfigReference)>("FcConfigReference");
     if (init && reference && init()) {
-        reference(nullptr);
+        sharedConfig = reference(nullptr);
     }
     const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
     if (ChildLoadsQtsOffscreenPlugin()) {
@@ -63,6 +68,15 @@ void PreloadForChildren() {
         if (QLibrary::isLibrary(file.fileName())) {
             Preload(file.absoluteFilePath());
         }
+    }
+}
+
+TPreloadForChildren::~TPreloadForChildren() {
+    const auto destroy = QtsFontconfig<decltype(&FcConfigDestroy)>("FcConfigDestroy");
+    const auto fini = QtsFontconfig<decltype(&FcFini)>("FcFini");
+    if (sharedConfig && destroy && fini) {
+        destroy(sharedConfig);
+        fini();
     }
 }
 

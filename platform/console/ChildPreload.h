@@ -9,7 +9,15 @@ namespace TextTestRunner {
 // Loads fontconfig's configuration and font list, the offscreen platform plugin (unless the
 // environment asks for another platform or another plugin folder) and the image format
 // plugins. Creates no plugin object and no Qt application, and says nothing: what cannot be
-// loaded here is left for each child to load, or to report, as it would.
-void PreloadForChildren();
+// loaded here is left for each child to load, or to report, as it would. Gives fontconfig's
+// configuration back when destroyed, once the children are done, as Qt's font database
+// does when it ends (a forked child ends without running destructors).
+class TPreloadForChildren {
+public:
+    TPreloadForChildren();
+    ~TPreloadForChildren();
+    TPreloadForChildren(const TPreloadForChildren&) = delete;
+    TPreloadForChildren& operator=(const TPreloadForChildren&) = delete;
+};
 
 } // namespace TextTestRunner
