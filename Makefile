@@ -8,9 +8,11 @@ ASAN_BUILD  ?= build-asan
 FUZZ_SECONDS ?= 60
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
-# CI treats warnings as errors.
+# CI treats warnings as errors. Its builds keep line tables (a file and line in every stack
+# trace and sanitizer report) but not the variables' debug information, which costs a third
+# of the compile time; `make build` elsewhere keeps it all.
 ifeq ($(CI),true)
-CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON
+CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 endif
 
 .PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean package \
