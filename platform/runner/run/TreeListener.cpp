@@ -61,11 +61,7 @@ void TTreeListener::StartTest(const ITest& test) {
         cursor_ = at + 1;
         if (model_.Status(current_) < TTestStatus::Running) {
             model_.SetRunningQuietly(current_);
-            // Its suites are running already but for the first test of each.
-            const int parent = model_.ParentOf(current_);
-            if (parent >= 0 && model_.Status(parent) < TTestStatus::Running) {
-                Escalate(parent, TTestStatus::Running);
-            }
+            Escalate(model_.ParentOf(current_), TTestStatus::Running);
         }
     }
 }

@@ -73,9 +73,8 @@ void TTestTreeModel::SetRoot(
     // The names a filter searches, made now so the first keystroke does not wait for them.
     TFoldedTexts names = Fold(nodes, false);
     // Asked once here rather than of each run's records.
-    const bool eachTestOnce = !sys::AnyAddressTwice(nodes, [](const TNode& node) {
-        return node.Suite || node.ChildCount > 0 ? nullptr : node.Test;
-    });
+    const bool eachTestOnce = !sys::AnyAddressTwice(
+        nodes, [](const TNode& node) { return IsTestCase(node) ? node.Test : nullptr; });
 
     beginResetModel();
     root_.swap(root);

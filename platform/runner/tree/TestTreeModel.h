@@ -50,7 +50,7 @@ public:
     int ParentOf(int node) const { return nodes_[node].Parent; }
     int ChildCount(int node) const { return nodes_[node].ChildCount; }
     int FirstChild(int node) const { return nodes_[node].FirstChild; }
-    bool IsLeaf(int node) const { return nodes_[node].ChildCount == 0 && !nodes_[node].Suite; }
+    bool IsLeaf(int node) const { return IsTestCase(nodes_[node]); }
     std::string Path(int node) const;
     // No test is at two places in the tree, so no run of it can run a test twice.
     bool EachTestOnce() const { return eachTestOnce_; }
@@ -213,6 +213,8 @@ private:
         bool Suite = false;
         bool Shown = true;
     };
+    // A leaf that is no suite: a test.
+    static bool IsTestCase(const TNode& node) { return node.ChildCount == 0 && !node.Suite; }
 
     QVariant NameData(const TNode& node, int role) const;
     QVariant DurationData(const TNode& node, int role) const;

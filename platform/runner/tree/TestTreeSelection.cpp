@@ -157,37 +157,6 @@ void TTestTreeModel::SetAllChecked(bool checked) {
     }
 }
 
-namespace {
-
-// Depth first in suite order, into runnable branches only: the order a run enters them.
-// `enter(node)` takes each node the run enters and says whether to go on into its children.
-template <class Nodes, class Enter> void WalkRunnable(const Nodes& nodes, Enter enter) {
-    // The path from the root with the next child of each suite on it: as deep as the tree,
-    // not an entry per child still to visit.
-    struct TStep {
-        int Node;
-        int NextChild;
-    };
-    std::vector<TStep> path;
-    if (enter(0)) {
-        path.push_back({0, 0});
-    }
-    while (!path.empty()) {
-        TStep& step = path.back();
-        const auto& suite = nodes[step.Node];
-        if (step.NextChild == suite.ChildCount) {
-            path.pop_back();
-            continue;
-        }
-        const int child = suite.FirstChild + step.NextChild++;
-        if (enter(child)) {
-            path.push_back({child, 0});
-        }
-    }
-}
-
-} // namespace
-
 template <class Plan>
 void TTestTreeModel::FillRunPlan(Plan& plan, TestFramework::TRunPlan* runPlan) const {
     if (nodes_.empty()) {
@@ -199,7 +168,16 @@ void TTestTreeModel::FillRunPlan(Plan& plan, TestFramework::TRunPlan* runPlan) c
         // vector that outgrows its reserve copies itself whole into fresh pages.
         runPlan->Reserve(nodes_.size());
     }
-    WalkRunnable(nodes_, [&](int node) {
+    // Depth first in suite order, into runnable branches only: the order a run enters them.
+    // The path from the root with the next child of each suite on it: as deep as the tree,
+    // not an entry per child still to visit.
+    struct TStep {
+        int Node;
+        int NextChild;
+    };
+    std::vector<TStep> path;
+    // Whether the run enters `node` and then its children.
+    const auto enter = [&](int node) {
         if (nodes_[node].Runnable == 0) {
             return false;
         }
@@ -210,7 +188,22 @@ void TTestTreeModel::FillRunPlan(Plan& plan, TestFramework::TRunPlan* runPlan) c
             plan.push_back(node);
         }
         return nodes_[node].ChildCount > 0;
-    });
+    };
+    if (enter(0)) {
+        path.push_back({0, 0});
+    }
+    while (!path.empty()) {
+        TStep& step = path.back();
+        const TNode& suite = nodes_[step.Node];
+        if (step.NextChild == suite.ChildCount) {
+            path.pop_back();
+            continue;
+        }
+        const int child = suite.FirstChild + step.NextChild++;
+        if (enter(child)) {
+            path.push_back({child, 0});
+        }
+    }
 }
 
 std::vector<int> TTestTreeModel::RunPlan(TestFramework::TRunPlan* runPlan) const {
