@@ -16,6 +16,7 @@
 
 #include <iostream>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,13 +77,22 @@ int RunHere(const TextTestRunner::TOptions& options) {
     return programCode != 0 ? TextTestRunner::ExitFailed : exitCode;
 }
 
+// The standard streams keep buffers of their own here (see main), which a fork would copy
+// and a forked child's _exit would drop.
+void FlushCxxStreams() {
+    std::cout.flush();
+    std::clog.flush();
+}
+
 // A child of a run at several densities, a fork of its parent: the child's command line read
 // as main reads its own.
 int RunChild(const std::vector<std::string>& arguments) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     const std::optional<TextTestRunner::TOptions> read =
         TextTestRunner::ReadCommandLine(views, std::cerr);
-    return read ? RunHere(*read) : TextTestRunner::ExitUsage;
+    const int code = read ? RunHere(*read) : TextTestRunner::ExitUsage;
+    FlushCxxStreams();
+    return code;
 }
 
 } // namespace
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Only the streams write to standard output: they need not keep step with C's stdio.
     std::ios::sync_with_stdio(false);
+    ::pthread_atfork(FlushCxxStreams, nullptr, nullptr);
     const std::optional<TextTestRunner::TOptions> read =
         TextTestRunner::ReadCommandLine(arguments, std::cerr);
     if (!read) {

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  g++ cmake ninja-build make pkg-config clang-format
+  # build (lld: the faster linker, which also lays out the program's start-up code)
+  g++ cmake ninja-build make pkg-config clang-format lld
   # the second compiler, and its sanitizer and libFuzzer runtimes (make test-sanitize, make fuzz)
   clang libclang-rt-14-dev
   # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X)
@@ -15,8 +15,9 @@ packages=(
   libfontconfig-dev
   # our own tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # whole-process peak memory in the benchmarks (/usr/bin/time)
-  time
+  # whole-process peak memory in the benchmarks (/usr/bin/time); the functions the window
+  # runs at its start, for the linker (scripts/startup-order.sh)
+  time valgrind
   # tests of the real executable on an X server of their own (xauth for xvfb-run)
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
   # the package and what it installs: icons drawn from the SVG, the package's dependencies

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,8 +87,6 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     environ = environment.data();
     const int code = entry(arguments);
-    std::cout.flush();
-    std::clog.flush();
     std::fflush(nullptr);
 #ifdef CHILD_CHECKS_LEAKS
     __lsan_do_leak_check();
@@ -166,9 +163,8 @@ void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& argu
     // Made before the fork: the child allocates nothing it does not need.
     std::vector<std::string> envp = environment;
     std::vector<char*> envpPointers = Pointers(envp);
-    // What waits in our buffers would otherwise be written twice.
-    std::cout.flush();
-    std::clog.flush();
+    // What waits in C's buffers would otherwise be written twice (the C++ streams' own
+    // buffers are the program's to flush: see TChildEntry).
     std::fflush(nullptr);
     // Every signal held across the fork, as posix_spawn does: none may reach the child's
     // copy of our handlers, which would tell our loop of a signal sent to the child.

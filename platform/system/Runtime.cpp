@@ -2,7 +2,8 @@
 
 #include "platform/system/SysUtils.h"
 
-#include <iostream>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace sys {
@@ -15,12 +16,16 @@ TExceptionReporter& CurrentReporter() {
 }
 
 void ReportToStderr(const std::exception_ptr& error) {
+    // Written through stdio: <iostream> would build the standard streams and their locale
+    // at every start, for a report most runs never make.
     const TExceptionInfo info = DescribeException(error);
-    std::cerr << "Exception " << info.ClassName;
+    std::string line = "Exception " + info.ClassName;
     if (!info.Message.empty()) {
-        std::cerr << ": " << info.Message;
+        line += ": ";
+        line += info.Message;
     }
-    std::cerr << '\n';
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 } // namespace

@@ -16,12 +16,12 @@ void TWindowPictures::Begin(TTestResult& result) {
     pictures::TCaptureSettings settings;
     settings.CheckLayout = true;
     settings.KeepForReport = true;
-    out_.str({});
-    err_.str({});
+    capture_.reset(); // it writes to the lines it is given
+    lines_ = std::make_unique<TCaptureLines>();
     problems_.clear();
     // The pinned look is not applied: it is the application's (font, style, palette) and
     // would restyle this window; the pictures show the forms as this run showed them.
-    capture_.emplace(std::move(settings), result, out_, err_);
+    capture_.emplace(std::move(settings), result, lines_->Out, lines_->Err);
 }
 
 void TWindowPictures::Finish(const TTestResult& result, bool keepOthers) {
@@ -44,13 +44,13 @@ void TWindowPictures::Finish(const TTestResult& result, bool keepOthers) {
         set = std::move(taken);
         std::erase_if(sets_, [this](const auto& entry) { return entry.first != density_; });
     }
-    std::istringstream notes(out_.str());
+    std::istringstream notes(lines_->Out.str());
     for (std::string line; std::getline(notes, line);) {
         if (line.starts_with("NOTE  ")) {
             problems_.push_back(line.substr(6)); // "<path>: <Form> is too large to be pictured …"
         }
     }
-    std::istringstream errors(err_.str());
+    std::istringstream errors(lines_->Err.str());
     for (std::string line; std::getline(errors, line);) {
         if (!line.empty()) {
             problems_.push_back(line); // "The form <Form> of <path> could not be pictured: …"

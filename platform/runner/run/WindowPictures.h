@@ -9,6 +9,7 @@
 #include "platform/testing/TestFramework.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -54,9 +55,13 @@ public:
 private:
     int density_;
     // The capture's console lines: its warnings are in the pictures, its notes and errors
-    // kept as problems.
-    std::ostringstream out_;
-    std::ostringstream err_;
+    // kept as problems. Made when a run begins: a string stream builds the standard
+    // locale, which the window's start has no other use for.
+    struct TCaptureLines {
+        std::ostringstream Out;
+        std::ostringstream Err;
+    };
+    std::unique_ptr<TCaptureLines> lines_;
     std::optional<pictures::TFormCapture> capture_;
     TPictureSets sets_;
     // The capture's sentences about forms it could not picture, from its notes and errors.
