@@ -6,19 +6,24 @@
 #
 # Usage: scripts/startup-order.sh BUILD_DIR...
 #   Each folder is a configured build; its TestProgram is built and started once under
-#   callgrind on an X server of its own. The list is the union over the builds, in the order
-#   the functions were first met, so that one list serves both optimisation levels (the
-#   names of the copies GCC specialises differ between them).
+#   callgrind, with fresh settings, on an X server of its own. The list is the union over
+#   the builds, as callgrind lists them, so that one list serves both optimisation levels
+#   (the names of the copies GCC specialises differ between them).
 # Run it again when the start-up figure of `make bench` grows after a change to what the
 # window does when it starts. A name no longer in the program is ignored by the linker.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR..." >&2; exit 2; }
+builds=()
+for build in "$@"; do
+    builds+=("$(realpath "$build")")
+done
 cd "$(dirname "$0")/.."
 out=app/startup-order.txt
-tmp=$(mktemp -d)
+# Resolved: callgrind names the program by its real path, which the names are matched on.
+tmp=$(realpath "$(mktemp -d)")
 xvfb_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$tmp"
 }
@@ -31,7 +36,7 @@ read -r -t 20 number <"$tmp/displayfd" || { echo "Xvfb did not start" >&2; exit 
 export DISPLAY=":$number"
 
 : >"$tmp/names"
-for build in "$@"; do
+for build in "${builds[@]}"; do
     cmake --build "$build" --target TestProgram >/dev/null
     # A copy in a folder of its own: its settings file starts afresh, as at a first start.
     mkdir -p "$tmp/run"
@@ -39,17 +44,27 @@ for build in "$@"; do
     (cd "$tmp/run" && exec valgrind --tool=callgrind --demangle=no --compress-strings=no \
         --callgrind-out-file="$tmp/callgrind.out" ./TestProgram) >/dev/null 2>&1 &
     pid=$!
-    xdotool search --sync --onlyvisible --name '^DUnit$' >/dev/null
-    sleep 3 # idle: the icon is set after the first frame
+    if ! timeout 120 xdotool search --sync --onlyvisible --name '^DUnit$' >/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        echo "$build/app/TestProgram showed no window under callgrind" >&2
+        exit 1
+    fi
+    sleep 5 # idle under callgrind's slowdown: the icon is set after the first frame
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
-    # Every function of the program itself that callgrind saw run, first seen first.
+    # Every function of the program itself that callgrind saw run: without the marks of a
+    # recursive call ('2) and the entries that name no symbol (addresses, "(below main)").
     awk -v program="$tmp/run/TestProgram" '
         /^ob=/ { inProgram = (substr($0, 4) == program) }
-        /^fn=/ && inProgram { print substr($0, 4) }
+        /^fn=/ && inProgram {
+            name = substr($0, 4)
+            sub(/\x27[0-9]+$/, "", name)
+            if (name !~ /^(0x|\()/) print name
+        }
     ' "$tmp/callgrind.out" >>"$tmp/names"
     rm -rf "$tmp/run" "$tmp/callgrind.out"
 done
+[ -s "$tmp/names" ] || { echo "callgrind saw none of the program's functions" >&2; exit 1; }
 {
     echo "# The functions TestProgram runs from its launch to an idle window, placed together by"
     echo "# the linker. Written by scripts/startup-order.sh; do not edit by hand."

@@ -3,7 +3,6 @@
 #include "platform/system/SysUtils.h"
 
 #include <cstdio>
-#include <string>
 #include <utility>
 
 namespace sys {
@@ -16,16 +15,11 @@ TExceptionReporter& CurrentReporter() {
 }
 
 void ReportToStderr(const std::exception_ptr& error) {
-    // Written through stdio: <iostream> would build the standard streams and their locale
-    // at every start, for a report most runs never make.
+    // Through stdio: <iostream> would build the standard streams and their locale at every
+    // start, for a report most runs never make. One call, nothing allocated for the line.
     const TExceptionInfo info = DescribeException(error);
-    std::string line = "Exception " + info.ClassName;
-    if (!info.Message.empty()) {
-        line += ": ";
-        line += info.Message;
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fprintf(stderr, "Exception %s%s%s\n", info.ClassName.c_str(),
+                 info.Message.empty() ? "" : ": ", info.Message.c_str());
 }
 
 } // namespace

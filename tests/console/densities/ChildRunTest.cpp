@@ -353,9 +353,10 @@ TEST(ChildProcess, AnExceptionOutOfAForkedEntryEndsOnlyTheChild) {
     EXPECT_EQ(end.Output, "");
 }
 
-// A forked child ends with _exit: whatever its entry left in the buffers of the C++ streams
-// and of C's stdio still reaches the parent, and an exit handler of the parent's (here one
-// that would write) is not run by the child, whose exit handlers are the parent's copies.
+// A forked child ends with _exit: whatever its entry left in C's stdio buffers (which the
+// C++ streams write through while they stay synchronised, as here) still reaches the parent,
+// and an exit handler of the parent's (here one that would write) is not run by the child,
+// whose exit handlers are the parent's copies.
 TEST(ChildProcess, AForkedChildFlushesItsOutputAndRunsNoneOfTheParentsExitHandlers) {
     static bool registered = false;
     if (!registered) {
