@@ -3,6 +3,7 @@
 // column per density, the failure list's densities, the totals, the saved report, Stop,
 // every way the console program can go wrong, and the saved list of densities.
 
+#include "ListCells.h"
 #include "RunnerFixture.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/RunProgressBar.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include <csignal>
@@ -142,17 +142,16 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(model.Status(TestFail), TTestStatus::Error);
     EXPECT_DOUBLE_EQ(model.DurationMs(TestFail), 6.0);
 
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
     EXPECT_FALSE(list->isColumnHidden(TFailureView::DensityColumn));
     QSet<QString> densities;
     for (int row = 0; row < 2; ++row) {
-        densities << list->topLevelItem(row)->text(TFailureView::DensityColumn);
-        EXPECT_EQ(list->topLevelItem(row)->text(TFailureView::PlaceColumn),
-                  "tests/runner/RunnerFixture.h:33");
+        densities << Cell(list, row, TFailureView::DensityColumn);
+        EXPECT_EQ(Cell(list, row, TFailureView::PlaceColumn), "tests/runner/RunnerFixture.h:33");
     }
     EXPECT_EQ(densities, (QSet<QString>{QString("%1 dpi").arg(own), QString("%1 dpi").arg(other)}));
-    list->setCurrentItem(list->topLevelItem(0));
+    SelectRow(list, 0);
     const QString pane = form.MessagePane()->toPlainText();
     EXPECT_TRUE(pane.contains("Density: ")) << pane.toStdString();
     EXPECT_TRUE(pane.contains("At: tests/runner/RunnerFixture.h:33")) << pane.toStdString();
@@ -198,7 +197,7 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(model.DensityCount(), 0);
     EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
     EXPECT_TRUE(list->isColumnHidden(TFailureView::DensityColumn));
-    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 1 failure");
 }
 
@@ -277,11 +276,11 @@ TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
     EXPECT_EQ(model.DensityStatus(1, TestPass), TTestStatus::Passed);
     EXPECT_EQ(model.DensityStatus(1, TestFail), TTestStatus::Error);
     EXPECT_EQ(model.DensityStatus(1, Fake), TTestStatus::Error);
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn),
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn),
               "Not run: the run at 144 dpi was killed by signal SIGKILL (Killed).");
-    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::DensityColumn), "144 dpi");
+    EXPECT_EQ(Cell(list, 0, TFailureView::DensityColumn), "144 dpi");
     EXPECT_EQ(form.ProgressBar()->Value(), 4);
     EXPECT_TRUE(form.StatusMessage().endsWith(". The run at 144 dpi was killed by signal SIGKILL "
                                               "(Killed)."))
@@ -382,8 +381,8 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
     EXPECT_EQ(model.DensityStatus(1, 2), TTestStatus::Passed);
     EXPECT_EQ(model.DensityStatus(0, 3), TTestStatus::Failed);
     EXPECT_EQ(model.DensityStatus(1, 3), TTestStatus::Passed);
-    ASSERT_EQ(form.FailureList()->topLevelItemCount(), 1);
-    EXPECT_EQ(form.FailureList()->topLevelItem(0)->text(TFailureView::DensityColumn), "96 dpi");
+    ASSERT_EQ(form.FailureList()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(form.FailureList(), 0, TFailureView::DensityColumn), "96 dpi");
 
     const QString saved = Text(Dir("all.xml"));
     ASSERT_TRUE(form.SaveResults(saved));
@@ -451,13 +450,13 @@ TEST_F(RunnerDensities, TestsAreFoundByNameWhenThePlansDiffer) {
     EXPECT_EQ(model.DensityStatus(0, TestTwo), TTestStatus::Passed);
     EXPECT_DOUBLE_EQ(model.DensityDurationMs(0, TestTwo), 4.0);
     EXPECT_EQ(model.DensityStatus(0, TestPass), TTestStatus::NotRun);
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::TestColumn), "TestGone");
-    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "gone");
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, TFailureView::TestColumn), "TestGone");
+    EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn), "gone");
     EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
     // Only the window's own pairs count as run, so the count never passes those planned.
     EXPECT_EQ(form.Counter("RunCounter")->text(), "1");
-    list->setCurrentItem(list->topLevelItem(0));
+    SelectRow(list, 0);
     EXPECT_TRUE(form.MessagePane()->toPlainText().startsWith("TestGone\n"));
 }

@@ -2,6 +2,7 @@
 // told apart by shape; sizes that follow the density; the failure list's names and
 // tooltips; the status line; start-up focus.
 
+#include "ListCells.h"
 #include "RunnerFixture.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/StatusLamps.h"
@@ -24,7 +25,6 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -187,19 +187,18 @@ TEST_F(RunnerParts, PicturesArePaintedOnAClearBackground) {
 TEST_F(RunnerParts, CutOffCellsOfTheFailureListGetTheirTextAsTooltip) {
     TGUITestRunner& form = NewRunner();
     form.RunSelected();
-    QTreeWidget* list = form.FailureList();
-    QTreeWidgetItem* failure = list->topLevelItem(0);
-    ASSERT_NE(failure, nullptr);
+    QTreeView* list = form.FailureList();
+    ASSERT_GT(list->model()->rowCount(), 0);
 
     list->setColumnWidth(0, 400);
     list->setColumnWidth(2, 40);
-    EXPECT_EQ(failure->toolTip(0), "") << "TestFail fits in 400 pixels";
-    EXPECT_EQ(failure->toolTip(2), failure->text(2));
+    EXPECT_EQ(Cell(list, 0, 0, Qt::ToolTipRole), "") << "TestFail fits in 400 pixels";
+    EXPECT_EQ(Cell(list, 0, 2, Qt::ToolTipRole), Cell(list, 0, 2));
 
     list->setColumnWidth(0, 30);
     list->setColumnWidth(2, 2000);
-    EXPECT_EQ(failure->toolTip(0), "TestFail");
-    EXPECT_EQ(failure->toolTip(2), "");
+    EXPECT_EQ(Cell(list, 0, 0, Qt::ToolTipRole), "TestFail");
+    EXPECT_EQ(Cell(list, 0, 2, Qt::ToolTipRole), "");
 }
 
 TEST_F(RunnerParts, TheRunSummaryStaysWhenAMenuShowsItsHints) {
@@ -286,7 +285,7 @@ TEST_F(RunnerAtDensity, TheDefaultPlaceColumnShowsATypicalPlaceWhole) {
         UseDensity(ppi);
         TGUITestRunner& form = NewRunner();
         ASSERT_TRUE(ShowAtDefaultSize(form, {0, 0, screenWidth, 3000})) << ppi;
-        QTreeWidget* list = form.FailureList();
+        QTreeView* list = form.FailureList();
         const double fontScale = ppi / QApplication::primaryScreen()->logicalDotsPerInchY();
         const int needed = static_cast<int>(std::ceil(
             (list->fontMetrics().horizontalAdvance("suite/scalingTests.cpp:28") + 8) * fontScale));

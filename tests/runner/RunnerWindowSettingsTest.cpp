@@ -18,7 +18,6 @@
 #include <QSplitter>
 #include <QToolTip>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 // The runner window: its tree, a run's outcome on every part of the window, stopping and
 // closing during a run, and the commands.
 
+#include "ListCells.h"
 #include "RunnerFixture.h"
 #include "platform/runner/run/Debugger.h"
 #include "platform/runner/widgets/FailureView.h"
@@ -20,7 +21,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -123,28 +123,27 @@ TEST_F(RunnerWindow, ARunShowsCountersStatusesProgressFailuresAndMessages) {
     EXPECT_EQ(bar->BarColour(), GUITestRunner::FailColour);
     EXPECT_EQ(PaintedBarColour(form), GUITestRunner::FailColour);
 
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    const QTreeWidgetItem* failure = list->topLevelItem(0);
-    EXPECT_EQ(failure->text(0), "TestFail");
-    EXPECT_EQ(failure->text(1), "ETestFailure"); // the full name is in the message pane
-    EXPECT_EQ(failure->text(2), "expected 3 but was 4 second line of the message");
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(Cell(list, 0, 0), "TestFail");
+    EXPECT_EQ(Cell(list, 0, 1), "ETestFailure"); // the full name is in the message pane
+    EXPECT_EQ(Cell(list, 0, 2), "expected 3 but was 4 second line of the message");
     using GUITestRunner::TFailureView;
-    EXPECT_TRUE(failure->text(TFailureView::PlaceColumn).contains("RunnerFixture.h:"))
-        << failure->text(TFailureView::PlaceColumn).toStdString();
-    EXPECT_TRUE(failure->text(TFailureView::TimeColumn).endsWith(" ms"));
-    EXPECT_EQ(list->topLevelItem(1)->text(1), "runtime_error");
-    EXPECT_EQ(list->topLevelItem(1)->text(2), "disk on fire");
-    EXPECT_FALSE(list->topLevelItem(2)->text(1).isEmpty());
+    EXPECT_TRUE(Cell(list, 0, TFailureView::PlaceColumn).contains("RunnerFixture.h:"))
+        << Cell(list, 0, TFailureView::PlaceColumn).toStdString();
+    EXPECT_TRUE(Cell(list, 0, TFailureView::TimeColumn).endsWith(" ms"));
+    EXPECT_EQ(Cell(list, 1, 1), "runtime_error");
+    EXPECT_EQ(Cell(list, 1, 2), "disk on fire");
+    EXPECT_FALSE(Cell(list, 2, 1).isEmpty());
 
     // The first entry is selected at the end; its full message is in the pane.
-    EXPECT_EQ(list->currentItem(), failure);
+    EXPECT_EQ(list->currentIndex().row(), 0);
     const QString message = form.MessagePane()->toPlainText();
     EXPECT_TRUE(message.contains("Root/TFakeTests/TestFail")) << message.toStdString();
     EXPECT_TRUE(message.contains("Failure: TestFramework::ETestFailure"));
     EXPECT_TRUE(message.contains("expected 3 but was 4\nsecond line of the message"));
     ExpectEvenlySpaced(form.MessagePane()->font());
-    list->setCurrentItem(list->topLevelItem(1));
+    SelectRow(list, 1);
     EXPECT_TRUE(form.MessagePane()->toPlainText().contains("Error: std::runtime_error"));
     EXPECT_EQ(form.TestTree()->currentIndex(), model.IndexOf(TestError));
 }
@@ -158,7 +157,7 @@ TEST_F(RunnerWindow, TheMessagePaneUsesTheMonospaceFontTheSystemPrefers) {
     }
     TGUITestRunner& form = NewRunner();
     form.RunSelected();
-    ASSERT_GT(form.FailureList()->topLevelItemCount(), 0);
+    ASSERT_GT(form.FailureList()->model()->rowCount(), 0);
     EXPECT_EQ(QFontInfo(form.MessagePane()->font()).family(), QString::fromUtf8(expected));
     ExpectEvenlySpaced(form.MessagePane()->font());
 }
@@ -170,7 +169,7 @@ TEST_F(RunnerWindow, AnotherRunStartsFromAFreshResult) {
     form.RunSelected();
     EXPECT_EQ(form.LastResult()->RunCount(), 2);
     EXPECT_EQ(CounterText(form, "FailuresCounter"), "0");
-    EXPECT_EQ(form.FailureList()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.FailureList()->model()->rowCount(), 0);
     EXPECT_EQ(form.Model().Status(TestFail), TTestStatus::NotRun);
     EXPECT_EQ(form.ProgressBar()->BarColour(), GUITestRunner::PassColour);
     EXPECT_EQ(PaintedBarColour(form), GUITestRunner::PassColour);
@@ -421,7 +420,7 @@ TEST_F(RunnerWindow, TreeAndPaneCommands) {
 
     EXPECT_FALSE(form.Action("CopyMessageToClipboardAction")->isEnabled());
     form.RunSelected();
-    form.FailureList()->setCurrentItem(form.FailureList()->topLevelItem(1));
+    SelectRow(form.FailureList(), 1);
     Trigger(form, "CopyMessageToClipboardAction");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), form.MessagePane()->toPlainText());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("disk on fire"));

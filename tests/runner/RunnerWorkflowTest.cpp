@@ -2,6 +2,7 @@
 // in the tree and the failure list, running the failed tests again, following a failure
 // to its source, the outcome in the title, saving the results, and stopping a run.
 
+#include "ListCells.h"
 #include "RunnerFixture.h"
 #include "platform/runner/editor/SourceOpener.h"
 #include "platform/runner/widgets/FailureView.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -229,15 +229,15 @@ TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {
     TGUITestRunner& form = NewRunner(TimedSuite({9, 30, 2}, true));
     Show(form);
     form.RunSelected();
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(TFailureView::MessageColumn), "took 9 ms");
-    EXPECT_TRUE(list->topLevelItem(0)->text(TFailureView::TimeColumn).endsWith(" ms"));
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn), "took 9 ms");
+    EXPECT_TRUE(Cell(list, 0, TFailureView::TimeColumn).endsWith(" ms"));
 
     ClickHeader(*list->header(), TFailureView::TimeColumn);
     QStringList messages;
     for (int row = 0; row < 3; ++row) {
-        messages << list->topLevelItem(row)->text(TFailureView::MessageColumn);
+        messages << Cell(list, row, TFailureView::MessageColumn);
     }
     // Slowest first by the times measured, which a loaded machine may stretch.
     const auto& records = form.LastResult()->Records();
@@ -251,7 +251,7 @@ TEST_F(RunnerWorkflow, TheFailureListShowsTimesAndSortsByThem) {
     }
     EXPECT_EQ(messages, expected);
     // The selected row still leads to its own record.
-    list->setCurrentItem(list->topLevelItem(0));
+    SelectRow(list, 0);
     EXPECT_TRUE(form.MessagePane()->toPlainText().contains(expected.front()));
 }
 
@@ -417,24 +417,21 @@ TEST_F(RunnerWorkflow, AFailureOpensInTheEditorCommandAndTheCommandIsSaved) {
     form.SetEditorCommand('"' + editor + "\" --line={line} {file}");
     Show(form);
     form.RunSelected();
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
     const QString fixture = GUITestRunner::SourceRoot() + "/tests/runner/RunnerFixture.h";
     const auto lineOf = [&](int row) {
-        return list->topLevelItem(row)
-            ->text(TFailureView::PlaceColumn)
-            .section(':', 1, 1)
-            .section(' ', 0, 0);
+        return Cell(list, row, TFailureView::PlaceColumn).section(':', 1, 1).section(' ', 0, 0);
     };
 
     list->setFocus();
-    list->setCurrentItem(list->topLevelItem(0));
+    SelectRow(list, 0);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(0), fixture}));
     EXPECT_TRUE(form.StatusMessage().startsWith("Opened tests/runner/RunnerFixture.h:"));
 
     // An error gets its test's registered place.
-    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(EditorArguments(editor), (QStringList{"--line=" + lineOf(1), fixture}));
@@ -457,9 +454,9 @@ TEST_F(RunnerWorkflow, APlaceNotInTheSourceTreeIsReportedAndNothingStarts) {
     TGUITestRunner& form = NewRunner(root);
     form.SetEditorCommand('"' + editor + "\" {file}");
     form.RunSelected();
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    list->setCurrentItem(list->topLevelItem(0));
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    SelectRow(list, 0);
     form.OpenSelectedSource();
     EXPECT_EQ(form.StatusMessage(),
               "The file suite/gone.cpp was not found under " + GUITestRunner::SourceRoot() + ".");
@@ -472,8 +469,8 @@ TEST_F(RunnerWorkflow, TheFailureListCopiesARowOrAllResults) {
     using GUITestRunner::TFailureView;
     TGUITestRunner& form = NewRunner();
     form.RunSelected();
-    QTreeWidget* list = form.FailureList();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    QTreeView* list = form.FailureList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
     ASSERT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
     const auto action = [&](const char* name) {
         QAction* found = list->findChild<QAction*>(name);
@@ -482,7 +479,7 @@ TEST_F(RunnerWorkflow, TheFailureListCopiesARowOrAllResults) {
         return found;
     };
 
-    list->setCurrentItem(list->topLevelItem(1));
+    SelectRow(list, 1);
     action("CopyFailureAction")->trigger();
     const QStringList row = QGuiApplication::clipboard()->text().split('\t');
     ASSERT_EQ(row.size(), 5);

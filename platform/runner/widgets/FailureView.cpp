@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace GUITestRunner {
 
@@ -27,34 +27,20 @@ TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
 }
 
-// A row that sorts its time by the number, not by the text ("9 ms" before "10 ms").
-class TFailureItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int column = treeWidget() ? treeWidget()->header()->sortIndicatorSection() : 0;
-        if (column == TFailureView::TimeColumn || column == TFailureView::DensityColumn) {
-            return data(column, Qt::UserRole).toDouble() <
-                   other.data(column, Qt::UserRole).toDouble();
-        }
-        return QTreeWidgetItem::operator<(other);
-    }
-};
-
 } // namespace
 
 TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     : model_(model)
-    , list_(new QTreeWidget)
+    , rows_({"Test", "Exception", "Message", "Time", "Density", "Place"}, TimeColumn, DensityColumn)
+    , list_(new QTreeView)
     , standIn_(new TEmptyMessagePane(PanePlaceholder, [this] { return Pane(); })) {
     list_->setObjectName("FailureList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({"Test", "Exception", "Message", "Time", "Density", "Place"});
+    list_->setModel(&rows_);
     list_->setColumnHidden(DensityColumn, true);
     list_->header()->setStretchLastSection(true);
-    list_->headerItem()->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    // Run order until the user clicks a column's header; then sorted by it (Qt's own
+    // Run order until the user clicks a column's header; then sorted by it (the view's own
     // sorting would sort by the first column from the start).
     QHeaderView* header = list_->header();
     header->setSectionsClickable(true);
@@ -78,8 +64,8 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     auto* copyRow = new QAction("&Copy row", list_);
     copyRow->setObjectName("CopyFailureAction");
     QObject::connect(copyRow, &QAction::triggered, list_, [this] {
-        if (QTreeWidgetItem* item = list_->currentItem()) {
-            QGuiApplication::clipboard()->setText(RowText(list_->indexOfTopLevelItem(item)));
+        if (const QModelIndex current = list_->currentIndex(); current.isValid()) {
+            QGuiApplication::clipboard()->setText(RowText(current.row()));
         }
     });
     auto* copyAll = new QAction("Copy &all results", list_);
@@ -128,7 +114,7 @@ QWidget* TFailureView::PaneWidget() const {
 }
 
 void TFailureView::Clear() {
-    list_->clear();
+    rows_.Clear();
     if (pane_) {
         pane_->clear();
     }
@@ -141,47 +127,54 @@ void TFailureView::ShowDensityColumn(bool shown) {
 }
 
 void TFailureView::AddPending() {
-    QList<QTreeWidgetItem*> items;
+    std::vector<TFailureListModel::TRow> rows;
     for (; listed_ < records_.size() && records_[listed_].DurationMs >= 0; ++listed_) {
         const TFailureRecord& record = records_[listed_];
         const TTestFailure& failure = record.Failure;
-        auto* item = new TFailureItem(
-            QStringList{QString::fromStdString(failure.TestName),
-                        QString::fromStdString(sys::PlainClassName(failure.ExceptionClass)),
-                        QString::fromStdString(failure.Message).simplified(),
-                        TTestTreeModel::DurationText(record.DurationMs),
-                        record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
-                        QString::fromStdString(failure.LocationText())});
-        item->setData(DensityColumn, Qt::UserRole, record.Density);
-        item->setIcon(TestColumn, StatusLamp(StatusOf(failure)));
-        item->setData(TestColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(listed_));
-        item->setData(TimeColumn, Qt::UserRole, record.DurationMs);
-        item->setTextAlignment(TimeColumn, Qt::AlignRight | Qt::AlignVCenter);
-        items.push_back(item);
+        TFailureListModel::TRow row;
+        row.Cells = {QString::fromStdString(failure.TestName),
+                     QString::fromStdString(sys::PlainClassName(failure.ExceptionClass)),
+                     QString::fromStdString(failure.Message).simplified(),
+                     TTestTreeModel::DurationText(record.DurationMs),
+                     record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
+                     QString::fromStdString(failure.LocationText())};
+        row.Lamp = StatusLamp(StatusOf(failure));
+        row.Record = listed_;
+        row.DurationMs = record.DurationMs;
+        row.Density = record.Density;
+        rows.push_back(std::move(row));
     }
-    if (!items.empty()) {
-        list_->addTopLevelItems(items);
-        for (QTreeWidgetItem* item : items) {
-            UpdateToolTips(*item);
-        }
-        if (list_->header()->isSortIndicatorShown()) {
-            SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
-        }
+    if (rows.empty()) {
+        return;
+    }
+    const int first = rows_.rowCount();
+    rows_.Append(std::move(rows));
+    for (int row = first; row < rows_.rowCount(); ++row) {
+        UpdateToolTips(row);
+    }
+    if (list_->header()->isSortIndicatorShown()) {
+        SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
     }
 }
 
 void TFailureView::SortBy(int column, Qt::SortOrder order) {
     list_->header()->setSortIndicatorShown(true);
     list_->header()->setSortIndicator(column, order);
-    list_->sortItems(column, order);
+    rows_.sort(column, order);
+}
+
+void TFailureView::SelectFirstIfNone() {
+    if (rows_.rowCount() > 0 && !list_->currentIndex().isValid()) {
+        list_->setCurrentIndex(rows_.index(0, 0));
+    }
 }
 
 const TFailureRecord* TFailureView::Selected() const {
-    const QTreeWidgetItem* item = list_->currentItem();
-    if (!item) {
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid()) {
         return nullptr;
     }
-    const auto index = item->data(0, Qt::UserRole).toULongLong();
+    const std::size_t index = rows_.Row(current.row()).Record;
     return index < records_.size() ? &records_[index] : nullptr;
 }
 
@@ -200,14 +193,13 @@ QString TFailureView::PaneText(const TFailureRecord& record, const std::string& 
 }
 
 QString TFailureView::RowText(int row) const {
-    const QTreeWidgetItem* item = list_->topLevelItem(row);
-    if (!item) {
+    if (row < 0 || row >= rows_.rowCount()) {
         return {};
     }
     QStringList cells;
-    for (int column = 0; column < list_->columnCount(); ++column) {
+    for (int column = 0; column < TFailureListModel::ColumnCount; ++column) {
         if (!list_->isColumnHidden(column)) {
-            cells << item->text(column);
+            cells << rows_.Row(row).Cells[static_cast<std::size_t>(column)];
         }
     }
     return cells.join('\t');
@@ -216,13 +208,13 @@ QString TFailureView::RowText(int row) const {
 QString TFailureView::AllText() const {
     QStringList lines;
     QStringList names;
-    for (int column = 0; column < list_->columnCount(); ++column) {
+    for (int column = 0; column < TFailureListModel::ColumnCount; ++column) {
         if (!list_->isColumnHidden(column)) {
-            names << list_->headerItem()->text(column);
+            names << rows_.Header(column);
         }
     }
     lines << names.join('\t');
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    for (int row = 0; row < rows_.rowCount(); ++row) {
         lines << RowText(row);
     }
     return lines.join('\n') + '\n';
@@ -246,24 +238,25 @@ void TFailureView::ShowSelected() {
 }
 
 void TFailureView::UpdateToolTips() {
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-        UpdateToolTips(*list_->topLevelItem(row));
+    for (int row = 0; row < rows_.rowCount(); ++row) {
+        UpdateToolTips(row);
     }
 }
 
-void TFailureView::UpdateToolTips(QTreeWidgetItem& item) {
+void TFailureView::UpdateToolTips(int row) {
     const QFontMetrics metrics(list_->font());
     // Room the view's style takes around a cell's text: margins, and the lamp in column 0.
     const int margins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
-    for (int column = 0; column < list_->columnCount(); ++column) {
-        const QString text = item.text(column);
+    std::array<bool, TFailureListModel::ColumnCount> cut{};
+    for (int column = 0; column < TFailureListModel::ColumnCount; ++column) {
+        const QString& text = rows_.Row(row).Cells[static_cast<std::size_t>(column)];
         int room = list_->header()->sectionSize(column) - margins;
         if (column == 0) {
             room -= list_->iconSize().width() + 4;
         }
-        const bool cut = metrics.horizontalAdvance(text) > room;
-        item.setToolTip(column, cut ? text : QString());
+        cut[static_cast<std::size_t>(column)] = metrics.horizontalAdvance(text) > room;
     }
+    rows_.SetCut(row, cut);
 }
 
 std::vector<int> TFailureView::ColumnWidths() const {
@@ -277,7 +270,7 @@ std::vector<int> TFailureView::ColumnWidths() const {
 }
 
 void TFailureView::SetColumnWidths(const std::vector<int>& widths) {
-    if (static_cast<int>(widths.size()) > list_->columnCount() - 1) {
+    if (static_cast<int>(widths.size()) > TFailureListModel::ColumnCount - 1) {
         return;
     }
     for (std::size_t column = 0; column < widths.size(); ++column) {

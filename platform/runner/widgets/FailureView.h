@@ -6,6 +6,7 @@
 // its text gets the text as its tooltip; the list's context menu copies a row or all.
 
 #include "platform/runner/tree/TestTreeModel.h"
+#include "platform/runner/widgets/FailureListModel.h"
 #include "platform/testing/TestFramework.h"
 
 #include <QObject>
@@ -14,9 +15,8 @@
 #include <vector>
 
 class QPlainTextEdit;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
-class QTreeWidgetItem;
 
 namespace GUITestRunner {
 
@@ -51,7 +51,11 @@ public:
     ~TFailureView();
     TFailureView(const TFailureView&) = delete;
     TFailureView& operator=(const TFailureView&) = delete;
-    QTreeWidget* List() const { return list_; }
+    QTreeView* List() const { return list_; }
+    // The list's rows as shown (its model).
+    const TFailureListModel& Rows() const { return rows_; }
+    // Makes the first row the current one when none is.
+    void SelectFirstIfNone();
     // The message pane, made (in its stand-in's place) on first use.
     QPlainTextEdit* Pane();
     // The message pane as laid out: until it is needed, a stand-in that looks the same.
@@ -85,10 +89,11 @@ public:
     QString AllText() const;
 
 private:
-    void UpdateToolTips(QTreeWidgetItem& item);
+    void UpdateToolTips(int row);
 
     const TTestTreeModel& model_;
-    QTreeWidget* list_;
+    TFailureListModel rows_;
+    QTreeView* list_;
     QPointer<QWidget> standIn_;
     QPlainTextEdit* pane_ = nullptr;
     std::vector<TFailureRecord> records_;

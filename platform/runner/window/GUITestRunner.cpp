@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace GUITestRunner {
 
@@ -237,7 +236,7 @@ QTreeView* TGUITestRunner::TestTree() const {
     return impl_->Layout.Tree;
 }
 
-QTreeWidget* TGUITestRunner::FailureList() const {
+QTreeView* TGUITestRunner::FailureList() const {
     return impl_->Failures->List();
 }
 

@@ -26,7 +26,6 @@ class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
 class QTreeView;
-class QTreeWidget;
 
 namespace GUITestRunner {
 
@@ -131,7 +130,7 @@ public:
     QAction* Action(std::string_view objectName) const;
     TTestTreeModel& Model() const;
     QTreeView* TestTree() const;
-    QTreeWidget* FailureList() const;
+    QTreeView* FailureList() const;
     QPlainTextEdit* MessagePane() const;
     TPicturesPane* PicturesPane() const;
     // The pictures per density the pane shows: a run fills the window's density; a run at

@@ -24,7 +24,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace GUITestRunner {
 
@@ -212,10 +211,7 @@ void TGUITestRunner::TImpl::DensityEnded() {
         Model->SortColumn() >= TTestTreeModel::ColumnCount) {
         Model->sort(Model->SortColumn(), Model->SortOrder());
     }
-    QTreeWidget* list = Failures->List();
-    if (list->topLevelItemCount() > 0 && !list->currentItem()) {
-        list->setCurrentItem(list->topLevelItem(0));
-    }
+    Failures->SelectFirstIfNone();
     if (CloseAfterRun) {
         CloseAfterRun = false;
         Form.Close();

@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>

@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace GUITestRunner {
 
@@ -92,10 +91,10 @@ void TGUITestRunner::TImpl::ConnectViews() {
     const auto guarded = [](auto slot) {
         return ui::Guarded(std::move(slot));
     };
-    QTreeWidget* list = Failures->List();
-    QObject::connect(list, &QTreeWidget::currentItemChanged, Slots.get(),
+    QTreeView* list = Failures->List();
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, Slots.get(),
                      guarded([this] { ShowSelectedFailure(); }));
-    QObject::connect(list, &QTreeWidget::itemActivated, Slots.get(),
+    QObject::connect(list, &QTreeView::activated, Slots.get(),
                      guarded([this] { Form.OpenSelectedSource(); }));
     QObject::connect(list->header(), &QHeaderView::sectionResized, Slots.get(),
                      guarded([this] { Failures->UpdateToolTips(); }));
@@ -288,10 +287,7 @@ void TGUITestRunner::TImpl::RunEnded() {
     if (Model->SortColumn() == TTestTreeModel::DurationColumn) {
         Model->sort(TTestTreeModel::DurationColumn, Model->SortOrder());
     }
-    QTreeWidget* list = Failures->List();
-    if (list->topLevelItemCount() > 0 && !list->currentItem()) {
-        list->setCurrentItem(list->topLevelItem(0));
-    }
+    Failures->SelectFirstIfNone();
 }
 
 } // namespace GUITestRunner
