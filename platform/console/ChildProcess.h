@@ -18,8 +18,9 @@ namespace TextTestRunner {
 // its exit code, as the program's main would. C's streams are flushed before each fork and
 // before the child's _exit. A program whose C++ standard streams keep buffers of their own
 // (sync_with_stdio(false)) flushes them itself: at the end of its entry, and before each
-// fork (pthread_atfork). This file leaves <iostream> out, so that a program that only
-// spawns children does not build the standard streams and their locale at every start.
+// fork (pthread_atfork). The child process code leaves <iostream> out, so that a program
+// that only spawns children does not build the standard streams and their locale at every
+// start.
 using TChildEntry = int (*)(const std::vector<std::string>& arguments);
 
 class TChildProcess {
