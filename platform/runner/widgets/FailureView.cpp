@@ -23,6 +23,9 @@ namespace {
 
 const char* const PanePlaceholder = "Select a failure or error to see its full message.";
 
+static_assert(TFailureListModel::ColumnCount == TFailureView::PlaceColumn + 1,
+              "one model column per list column");
+
 TTestStatus StatusOf(const TTestFailure& failure) {
     return failure.Kind == TFailureKind::Failure ? TTestStatus::Failed : TTestStatus::Error;
 }
@@ -149,9 +152,7 @@ void TFailureView::AddPending() {
     }
     const int first = rows_.rowCount();
     rows_.Append(std::move(rows));
-    for (int row = first; row < rows_.rowCount(); ++row) {
-        UpdateToolTips(row);
-    }
+    UpdateToolTips(first);
     if (list_->header()->isSortIndicatorShown()) {
         SortBy(list_->header()->sortIndicatorSection(), list_->header()->sortIndicatorOrder());
     }
@@ -238,25 +239,25 @@ void TFailureView::ShowSelected() {
 }
 
 void TFailureView::UpdateToolTips() {
-    for (int row = 0; row < rows_.rowCount(); ++row) {
-        UpdateToolTips(row);
-    }
+    UpdateToolTips(0);
 }
 
-void TFailureView::UpdateToolTips(int row) {
+void TFailureView::UpdateToolTips(int first) {
     const QFontMetrics metrics(list_->font());
-    // Room the view's style takes around a cell's text: margins, and the lamp in column 0.
+    // Room the view's style leaves each cell's text: margins, and the lamp in column 0.
     const int margins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
-    std::array<bool, TFailureListModel::ColumnCount> cut{};
+    std::array<int, TFailureListModel::ColumnCount> room{};
     for (int column = 0; column < TFailureListModel::ColumnCount; ++column) {
-        const QString& text = rows_.Row(row).Cells[static_cast<std::size_t>(column)];
-        int room = list_->header()->sectionSize(column) - margins;
-        if (column == 0) {
-            room -= list_->iconSize().width() + 4;
-        }
-        cut[static_cast<std::size_t>(column)] = metrics.horizontalAdvance(text) > room;
+        room[static_cast<std::size_t>(column)] = list_->header()->sectionSize(column) - margins -
+                                                 (column == 0 ? list_->iconSize().width() + 4 : 0);
     }
-    rows_.SetCut(row, cut);
+    for (int row = first; row < rows_.rowCount(); ++row) {
+        std::array<bool, TFailureListModel::ColumnCount> cut{};
+        for (std::size_t column = 0; column < cut.size(); ++column) {
+            cut[column] = metrics.horizontalAdvance(rows_.Row(row).Cells[column]) > room[column];
+        }
+        rows_.SetCut(row, cut);
+    }
 }
 
 std::vector<int> TFailureView::ColumnWidths() const {

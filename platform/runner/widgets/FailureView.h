@@ -52,8 +52,6 @@ public:
     TFailureView(const TFailureView&) = delete;
     TFailureView& operator=(const TFailureView&) = delete;
     QTreeView* List() const { return list_; }
-    // The list's rows as shown (its model).
-    const TFailureListModel& Rows() const { return rows_; }
     // Makes the first row the current one when none is.
     void SelectFirstIfNone();
     // The message pane, made (in its stand-in's place) on first use.
@@ -89,7 +87,8 @@ public:
     QString AllText() const;
 
 private:
-    void UpdateToolTips(int row);
+    // The same for the rows from `first` on.
+    void UpdateToolTips(int first);
 
     const TTestTreeModel& model_;
     TFailureListModel rows_;
