@@ -70,7 +70,6 @@ function(precompile_headers target family)
             find_package(GTest REQUIRED) # the tests found it in their own folder only
         endif()
         add_library(${donor} STATIC ${source})
-        set_target_properties(${donor} PROPERTIES AUTOMOC OFF AUTORCC OFF)
         target_link_libraries(${donor} PRIVATE ${PCH_LINKS_${family}})
         if(family MATCHES "_test$")
             target_compile_options(${donor} PRIVATE ${TEST_CODE_OPTIONS})
