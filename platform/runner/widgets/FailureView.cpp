@@ -1,6 +1,7 @@
 #include "platform/runner/widgets/FailureView.h"
 
 #include "platform/runner/widgets/EmptyMessagePane.h"
+#include "platform/runner/widgets/PlainHeader.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/system/MulDiv.h"
 #include "platform/system/SysUtils.h"
@@ -38,6 +39,7 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     , list_(new QTreeView)
     , standIn_(new TEmptyMessagePane(PanePlaceholder, [this] { return Pane(); })) {
     list_->setObjectName("FailureList");
+    list_->setHeader(new TPlainHeader(list_));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setModel(&rows_);

@@ -44,9 +44,6 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
 
     title_ = new QLabel;
     title_->setObjectName("PicturesTitle");
-    QFont bold = title_->font();
-    bold.setBold(true);
-    title_->setFont(bold);
     title_->setTextFormat(Qt::PlainText);
     overlay_ = new QCheckBox("Overlay");
     overlay_->setObjectName("OverlayToggle");
@@ -232,6 +229,12 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     }
     columns->addStretch(1);
     scroll_->setWidget(content);
+    // Bold from its first text on: empty, it would load a bold face at start-up.
+    if (!title_->font().bold()) {
+        QFont bold = title_->font();
+        bold.setBold(true);
+        title_->setFont(bold);
+    }
     title_->setText(QString::fromStdString(path));
     overlay_->setEnabled(true);
     line_->setVisible(false);

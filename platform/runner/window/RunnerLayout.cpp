@@ -1,6 +1,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 
 #include "platform/runner/tree/TestTreeView.h"
+#include "platform/runner/widgets/PlainHeader.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/system/MulDiv.h"
@@ -35,9 +36,8 @@ QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const
     title->setForegroundRole(QPalette::PlaceholderText);
     auto* value = new QLabel("0");
     value->setObjectName(name);
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
+    // The values stand out by their colour, the captions being greyed: in bold they would
+    // load a bold face at start-up for five short numbers.
     // Plain labels: a selectable one carries a text document of its own, which costs more
     // at start-up than the five counters are worth (the status line sums a run up).
     grid.addWidget(title, 0, column);
@@ -48,6 +48,7 @@ QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const
 QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     auto* tree = new TTestTreeView;
     tree->setObjectName("TestTree");
+    tree->setHeader(new TPlainHeader(tree));
     tree->setModel(&model);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
     // The name takes the room; the time keeps a fixed width (sizing it to its contents
