@@ -16,12 +16,13 @@ namespace {
 constexpr auto ProgramModules = ProgramModulesWith(GUITestRunner::Module, "TestProgram");
 
 // The program's icon for all its windows. The window manager is offered the sizes up to
-// 128 pixels (the title bar's, the task bar's, the window switcher's; a desktop that wants
-// more reads the installed theme's icons); each is decoded only while it is sent, since the
-// window manager keeps its own copy. Eight sizes decoded and kept, and the window system's
-// copy of each, cost the program's start-up most of a megabyte of memory.
+// PROGRAM_ICON_OFFERED, 128 pixels (the title bar's, the task bar's, the window switcher's; a
+// desktop that wants more reads the installed theme's icons), embedded as raw pixels; each
+// is read only while it is sent, since the window manager keeps its own copy. Eight sizes
+// decoded and kept, and the window system's copy of each, cost the program's start-up most
+// of a megabyte of memory.
 void SetProgramIcon() {
-    QApplication::setWindowIcon(GUITestRunner::ProgramIcon(":/icons", 128));
+    QApplication::setWindowIcon(GUITestRunner::ProgramIcon(":/icons", PROGRAM_ICON_OFFERED));
 }
 
 // The icon is the window manager's, not part of the window's first frame, and decoding its

@@ -18,7 +18,8 @@ packages=(
   # whole-process peak memory in the benchmarks (/usr/bin/time); the functions the window
   # runs at its start, for the linker (scripts/startup-order.sh)
   time valgrind
-  # tests of the real executable on an X server of their own (xauth for xvfb-run)
+  # tests of the real executable on an X server of their own (xauth for xvfb-run);
+  # ImageMagick also turns the icon's PNGs into the raw pixels the window embeds
   xvfb xauth xdotool x11-xserver-utils x11-utils imagemagick
   # the package and what it installs: icons drawn from the SVG, the package's dependencies
   # from the binaries, and the checks of the package and its menu entry

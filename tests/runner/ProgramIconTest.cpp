@@ -1,6 +1,7 @@
-// The program's icon read from its PNG files on demand: the window manager is offered the
-// sizes up to the limit, each size is the pixels of its own file, a larger request is served
-// from a larger file scaled down (never one scaled up), and a folder without PNGs gives no icon.
+// The program's icon read from its files on demand: the window manager is offered the sizes
+// up to the limit, each size is the pixels of its own file, a larger request is served from a
+// larger file scaled down (never one scaled up), raw pixel files serve as PNGs do and before a
+// PNG of their size, and a folder without icon files gives no icon.
 
 #include "platform/runner/window/ProgramIcon.h"
 
@@ -82,6 +83,48 @@ TEST_F(ProgramIconFolder, ALargerRequestIsScaledDownFromALargerFileNeverUp) {
         EXPECT_EQ(got.pixelColor(c.Given / 2, c.Given / 2), Drawn(c.From).pixelColor(1, 1))
             << c.Asked;
     }
+}
+
+// Raw pixels (ARGB32 in the machine's byte order) as the build writes them.
+bool WriteRaw(const QString& path, const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(pixels.constBits()), pixels.sizeInBytes()) ==
+               pixels.sizeInBytes();
+}
+
+// Raw files beside the PNGs: at 32 both (the raw one drawn otherwise, to tell them apart),
+// at 64 raw only, and one whose length is no square of pixels.
+class ProgramIconRawFiles : public ProgramIconFolder {
+protected:
+    void SetUp() override {
+        ProgramIconFolder::SetUp();
+        ASSERT_TRUE(QDir(Folder()).mkpath("64"));
+        ASSERT_TRUE(WriteRaw(Raw(32), Drawn(33).scaled(32, 32)));
+        ASSERT_TRUE(WriteRaw(Raw(64), Drawn(64)));
+        QFile odd(Folder() + "/64/odd.argb32");
+        ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+        odd.write(QByteArray(4 * 40 * 41, '\x7f'));
+    }
+    QString Raw(int side) const { return Folder() + QString("/%1/icon.argb32").arg(side); }
+};
+
+TEST_F(ProgramIconRawFiles, ServeTheirSizesBeforeAPngOfTheSameSize) {
+    const QIcon icon = ProgramIcon(Folder(), 128);
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48),
+                                                   QSize(64, 64), QSize(128, 128)}))
+        << "one entry a size; the odd file is none";
+    EXPECT_EQ(Pixels(icon.pixmap(QSize(32, 32))), Drawn(33).scaled(32, 32)) << "the raw one";
+    EXPECT_EQ(Pixels(icon.pixmap(QSize(64, 64))), Drawn(64));
+    EXPECT_EQ(Pixels(icon.pixmap(QSize(16, 16))), Drawn(16)) << "the PNG, where no raw file is";
+}
+
+TEST_F(ProgramIconRawFiles, ALargerRequestIsScaledDownFromARawFile) {
+    const QIcon icon = ProgramIcon(Folder(), 128);
+    const QImage got = Pixels(icon.pixmap(QSize(56, 56)));
+    ASSERT_EQ(got.size(), QSize(56, 56));
+    EXPECT_EQ(got.pixelColor(28, 28), Drawn(64).pixelColor(1, 1));
 }
 
 TEST(ProgramIcon, AFolderWithoutPngsGivesNoIcon) {

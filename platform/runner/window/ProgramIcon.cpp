@@ -1,18 +1,25 @@
-// The program's icon as a Qt icon engine over its PNG files: a size is decoded when asked for
-// and dropped once the caller has it.
+// The program's icon as a Qt icon engine over its files: a size is read when asked for and
+// dropped once the caller has it.
 
 #include "platform/runner/window/ProgramIcon.h"
 
+#include "platform/report/ReportModel.h"
+
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QIconEngine>
+#include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -23,7 +30,47 @@ namespace {
 struct TIconFile {
     int Side;
     QString Path;
+    bool Raw; // ARGB32 pixels, else a PNG
 };
+
+// A raw file's side, from its length: a square of 4-byte pixels, else none.
+int RawSide(qint64 bytes) {
+    const auto side = static_cast<qint64>(std::llround(std::sqrt(static_cast<double>(bytes) / 4)));
+    return side > 0 && side <= 4096 && side * side * 4 == bytes ? static_cast<int>(side) : 0;
+}
+
+// A PNG's side, from its header; 0 when it is no square PNG.
+int PngSide(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray start = file.read(24);
+    const auto size = report::PngSize(std::string_view(start.constData(), start.size()));
+    return size && size->first == size->second ? size->first : 0;
+}
+
+// The pixels of a raw file. A resource stored as it is is read in place; anything else
+// (a file on disk, a compressed resource) is read into a copy of its own.
+QImage RawPixels(const TIconFile& file) {
+    const QResource resource(file.Path);
+    const qint64 bytes = qint64(file.Side) * file.Side * 4;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.size() == bytes) {
+        return QImage(resource.data(), file.Side, file.Side, file.Side * 4, QImage::Format_ARGB32);
+    }
+    QFile source(file.Path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray pixels = source.readAll();
+    if (pixels.size() != bytes) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(pixels.constData()), file.Side, file.Side,
+                  file.Side * 4, QImage::Format_ARGB32)
+        .copy();
+}
 
 // Read as the PNGs they are: a reader left to detect the format loads every image plugin
 // first (Qt's JPEG, GIF and ICO readers and the JPEG library), which no file here needs.
@@ -66,13 +113,23 @@ public:
         if (!file) {
             return {};
         }
-        QImageReader reader(file->Path, "png");
-        ReadAsPng(reader);
         const QSize side = actualSize(size, mode, state);
-        if (side.width() < file->Side) {
-            reader.setScaledSize(side);
+        QPixmap pixmap;
+        if (file->Raw) {
+            QImage pixels = RawPixels(*file);
+            if (side.width() < file->Side) {
+                pixels = pixels.scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            // Kept as ARGB32, the format the window system is sent: no conversion either way.
+            pixmap = QPixmap::fromImage(pixels, Qt::NoFormatConversion);
+        } else {
+            QImageReader reader(file->Path, "png");
+            ReadAsPng(reader);
+            if (side.width() < file->Side) {
+                reader.setScaledSize(side);
+            }
+            pixmap = QPixmap::fromImage(reader.read());
         }
-        QPixmap pixmap = QPixmap::fromImage(reader.read());
         if (mode != QIcon::Normal && mode != QIcon::Active && !pixmap.isNull()) {
             QStyleOption option;
             option.palette = QApplication::palette();
@@ -112,16 +169,21 @@ QIcon ProgramIcon(const QString& folder, int largestOffered) {
     std::vector<TIconFile> files;
     for (QDirIterator entry(folder, QDir::Files, QDirIterator::Subdirectories); entry.hasNext();) {
         const QString path = entry.next();
-        // The size from the file's header: nothing is decoded yet.
-        QImageReader reader(path, "png");
-        ReadAsPng(reader);
-        const QSize size = reader.size();
-        if (size.isValid() && size.width() == size.height()) {
-            files.push_back({size.width(), path});
+        // The size from the file's length or header: nothing is decoded yet.
+        const bool raw = path.endsWith(".argb32");
+        const int side = raw ? RawSide(entry.fileInfo().size()) : PngSide(path);
+        if (side > 0) {
+            files.push_back({side, path, raw});
         }
     }
-    std::sort(files.begin(), files.end(),
-              [](const TIconFile& a, const TIconFile& b) { return a.Side < b.Side; });
+    // By size; of two files of one size the raw one, which needs no decoder.
+    std::sort(files.begin(), files.end(), [](const TIconFile& a, const TIconFile& b) {
+        return a.Side != b.Side ? a.Side < b.Side : a.Raw > b.Raw;
+    });
+    files.erase(
+        std::unique(files.begin(), files.end(),
+                    [](const TIconFile& a, const TIconFile& b) { return a.Side == b.Side; }),
+        files.end());
     return QIcon(new TProgramIconEngine(std::move(files), largestOffered));
 }
 
