@@ -7,6 +7,8 @@ BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_SECONDS ?= 60
 BUILD_TYPE  ?= RelWithDebInfo
+# Tests at once: one per core (two on the 2-core CI machine, as before).
+TEST_JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI treats warnings as errors. Its builds keep line tables (a file and line in every stack
 # trace and sanitizer report) but not the variables' debug information, which costs a third
@@ -31,7 +33,7 @@ run: build
 	@bash scripts/run.sh $(BUILD)/app/TestProgram
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j 2
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The Debian package, from the normal build: $(BUILD)/testprogram_<version>_<arch>.deb.
 package: build
@@ -47,7 +49,7 @@ build-sanitize: deps
 	cmake --build $(ASAN_BUILD)
 
 test-sanitize: build-sanitize
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The clang build is the sanitizers' one.
 test-clang: test-sanitize
