@@ -26,7 +26,7 @@ endif()
 # test, which keeps the build's own optimisation, and it is most of what a build compiles
 # (GoogleTest's and Qt's templates in every test file).
 set(TEST_CODE_OPTIONS -O0)
-set(TEST_CODE_DIR ${PROJECT_SOURCE_DIR}/tests)
+include(${CMAKE_CURRENT_LIST_DIR}/ProjectTargets.cmake)
 
 set(PCH_HEADERS_std
     <algorithm> <array> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -116,12 +116,7 @@ function(_pch_family target result)
             endif()
         endforeach()
     endwhile()
-    # Test code is what lies under tests/ (the fuzz harnesses are built apart, optimised).
-    get_target_property(source_dir ${target} SOURCE_DIR)
-    cmake_path(IS_PREFIX TEST_CODE_DIR "${source_dir}" test_code)
-    if(source_dir MATCHES "/tests/fuzz(/|$)")
-        set(test_code OFF)
-    endif()
+    is_test_code(${target} test_code)
     if(qt AND NOT widgets)
         set(qt_family qtcore)
     else()
@@ -137,20 +132,10 @@ function(_pch_family target result)
     endif()
 endfunction()
 
-function(_pch_targets directory result)
-    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-    foreach(child IN LISTS children)
-        _pch_targets(${child} more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${result} ${targets} PARENT_SCOPE)
-endfunction()
-
 # Every library and program of the project, in the order the directories were added, so a
 # family's first target is its lowest library.
 function(precompile_project_headers)
-    _pch_targets(${PROJECT_SOURCE_DIR} targets)
+    project_targets(${PROJECT_SOURCE_DIR} targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(sources ${target} SOURCES)
