@@ -3,6 +3,9 @@
 # one per core), each from a fresh copy of its seeds; each harness's report is printed
 # whole when it ends. A crash prints the harness's report and the input's bytes.
 #   tests/fuzz/run.sh <build dir> <seconds per harness> [harness...]
+# FUZZ_BESIDE, a command, runs in the first slot no harness needs (the harnesses do not
+# always fill the last round), at a lower priority than theirs so that it takes no harness's
+# core; its output is printed when it ends, and its failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -84,7 +87,28 @@ for name in "${harnesses[@]}"; do
     fuzz_one "$name" &
     running[$!]=$name
 done
+beside=""
+if [ -n "${FUZZ_BESIDE:-}" ]; then
+    while [ ${#running[@]} -ge "$jobs" ]; do
+        finish_one
+    done
+    beside_log="$build/fuzz-work/beside.log"
+    (
+        started=$SECONDS
+        status=0
+        nice -n 5 bash -c "$FUZZ_BESIDE" || status=$?
+        echo "fuzz: '$FUZZ_BESIDE' beside the harnesses took $((SECONDS - started)) s"
+        exit $status
+    ) >"$beside_log" 2>&1 &
+    beside=$!
+fi
 while [ ${#running[@]} -gt 0 ]; do
     finish_one
 done
+if [ -n "$beside" ]; then
+    status=0
+    wait "$beside" || status=$?
+    cat "$beside_log"
+    [ "$status" -eq 0 ] || failed=1
+fi
 exit $failed
