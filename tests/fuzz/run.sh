@@ -92,6 +92,7 @@ if [ -n "${FUZZ_BESIDE:-}" ]; then
     while [ ${#running[@]} -ge "$jobs" ]; do
         finish_one
     done
+    mkdir -p "$build/fuzz-work"
     beside_log="$build/fuzz-work/beside.log"
     (
         started=$SECONDS
