@@ -17,8 +17,8 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 endif
 
-.PHONY: all deps build run test test-sanitize test-clang fuzz bench format clean package \
-        build-sanitize
+.PHONY: all deps build run test test-sanitize test-sanitize-built test-clang fuzz bench \
+        format clean package build-sanitize
 
 all: build
 
@@ -49,7 +49,13 @@ build-sanitize: deps
 	cmake --build $(ASAN_BUILD)
 
 test-sanitize: build-sanitize
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(TEST_JOBS)
+	$(SANITIZE_TESTS)
+
+# The same tests on what is built, building nothing: CI runs them beside the fuzz harnesses,
+# which run from that build.
+test-sanitize-built:
+	$(SANITIZE_TESTS)
+SANITIZE_TESTS = ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The clang build is the sanitizers' one.
 test-clang: test-sanitize

@@ -4,8 +4,9 @@
 # whole when it ends. A crash prints the harness's report and the input's bytes.
 #   tests/fuzz/run.sh <build dir> <seconds per harness> [harness...]
 # FUZZ_BESIDE, a command, runs in the first slot no harness needs (the harnesses do not
-# always fill the last round), at a lower priority than theirs so that it takes no harness's
-# core; its output is printed when it ends, and its failure fails the run.
+# always fill the last round), at the lowest priority, so that a harness sharing a core with
+# it keeps nearly all of it; its output is printed when it ends, and its failure fails the
+# run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -97,7 +98,7 @@ if [ -n "${FUZZ_BESIDE:-}" ]; then
     (
         started=$SECONDS
         status=0
-        nice -n 5 bash -c "$FUZZ_BESIDE" || status=$?
+        nice -n 19 bash -c "$FUZZ_BESIDE" || status=$?
         echo "fuzz: '$FUZZ_BESIDE' beside the harnesses took $((SECONDS - started)) s"
         exit $status
     ) >"$beside_log" 2>&1 &

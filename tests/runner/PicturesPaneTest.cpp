@@ -122,6 +122,11 @@ TEST_F(PicturesPane, TheSelectedTestShowsItsFormAsItLookedWithTheOverlayAndWarni
     Select(form, ShowsForm);
     TPicturesPane& pane = *form.PicturesPane();
     ASSERT_EQ(pane.PictureLabels().size(), 1u);
+    // Headed by the test's path, in bold.
+    const auto* title = pane.findChild<QLabel*>("PicturesTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(".TestShowsForm")) << title->text().toStdString();
+    EXPECT_TRUE(title->font().bold());
     const QImage picture = Shown(pane.PictureLabels()[0]);
     // The form's own pixels at its real size: not blank, not scaled, not another test's.
     ASSERT_EQ(picture.size(), QSize(260, 120));

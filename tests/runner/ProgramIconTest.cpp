@@ -9,9 +9,11 @@
 
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QResource>
 #include <QTemporaryDir>
 
 namespace {
@@ -125,6 +127,30 @@ TEST_F(ProgramIconRawFiles, ALargerRequestIsScaledDownFromARawFile) {
     const QImage got = Pixels(icon.pixmap(QSize(56, 56)));
     ASSERT_EQ(got.size(), QSize(56, 56));
     EXPECT_EQ(got.pixelColor(28, 28), Drawn(64).pixelColor(1, 1));
+}
+
+// The icon as the program embeds it: each offered size is raw pixels, stored as they are
+// (so the window reads them in place), and they are the pixels of the PNG of that size, in
+// the byte order the build wrote them in.
+TEST(ProgramIcon, TheEmbeddedSizesAreThePngsPixelsStoredAsTheyAre) {
+    const QIcon icon = ProgramIcon(":/icons", PROGRAM_ICON_OFFERED);
+    ASSERT_FALSE(icon.availableSizes().isEmpty());
+    int raw = 0;
+    for (QDirIterator entry(":/icons", QDir::Files, QDirIterator::Subdirectories);
+         entry.hasNext();) {
+        const QString path = entry.next();
+        if (!path.endsWith(".argb32")) {
+            continue;
+        }
+        ++raw;
+        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression) << path.toStdString();
+        const QString png =
+            PROGRAM_ICON_DIR + path.mid(QString(":/icons").size()).replace(".argb32", ".png");
+        const QImage drawn = QImage(png).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(drawn.isNull()) << png.toStdString();
+        EXPECT_EQ(Pixels(icon.pixmap(drawn.size())), drawn) << png.toStdString();
+    }
+    EXPECT_EQ(raw, icon.availableSizes().size()) << "every offered size raw";
 }
 
 TEST(ProgramIcon, AFolderWithoutPngsGivesNoIcon) {

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -160,6 +161,31 @@ TEST_F(RunnerWindow, TheMessagePaneUsesTheMonospaceFontTheSystemPrefers) {
     ASSERT_GT(form.FailureList()->model()->rowCount(), 0);
     EXPECT_EQ(QFontInfo(form.MessagePane()->font()).family(), QString::fromUtf8(expected));
     ExpectEvenlySpaced(form.MessagePane()->font());
+}
+
+// Both views' headers leave their labels the room the labels take in the header's font: Qt's
+// own header measures them in bold, a look neither view has.
+TEST_F(RunnerWindow, TheHeadersMeasureTheirLabelsInTheFontTheyAreDrawnIn) {
+    TGUITestRunner& form = NewRunner();
+    for (const QTreeView* view : {form.TestTree(), form.FailureList()}) {
+        const QHeaderView& header = *view->header();
+        QHeaderView qts(Qt::Horizontal);
+        qts.setModel(view->model());
+        qts.setFont(header.font());
+        qts.setSortIndicatorShown(header.isSortIndicatorShown());
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (header.isSectionHidden(column)) {
+                continue;
+            }
+            const QString label = view->model()->headerData(column, Qt::Horizontal).toString();
+            QFont bold = header.font();
+            bold.setBold(true);
+            const int boldExtra = QFontMetrics(bold).size(0, label).width() -
+                                  QFontMetrics(header.font()).size(0, label).width();
+            EXPECT_EQ(header.sectionSizeHint(column), qts.sectionSizeHint(column) - boldExtra)
+                << view->objectName().toStdString() << " " << label.toStdString();
+        }
+    }
 }
 
 TEST_F(RunnerWindow, AnotherRunStartsFromAFreshResult) {

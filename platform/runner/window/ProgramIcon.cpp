@@ -50,14 +50,19 @@ int PngSide(const QString& path) {
     return size && size->first == size->second ? size->first : 0;
 }
 
-// The pixels of a raw file. A resource stored as it is is read in place; anything else
-// (a file on disk, a compressed resource) is read into a copy of its own.
+// The pixels of a raw file. A resource stored as it is is read in place, where its bytes
+// lie on the 4-byte boundary a QImage needs (rcc packs files one after another, so a file
+// of another length before it can shift them); anything else (a file on disk, a compressed
+// or shifted resource) is read into a copy of its own.
 QImage RawPixels(const TIconFile& file) {
-    const QResource resource(file.Path);
     const qint64 bytes = qint64(file.Side) * file.Side * 4;
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
-        resource.size() == bytes) {
-        return QImage(resource.data(), file.Side, file.Side, file.Side * 4, QImage::Format_ARGB32);
+    if (file.Path.startsWith(':')) {
+        const QResource resource(file.Path);
+        const uchar* data = resource.data();
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+            resource.size() == bytes && reinterpret_cast<quintptr>(data) % alignof(quint32) == 0) {
+            return QImage(data, file.Side, file.Side, file.Side * 4, QImage::Format_ARGB32);
+        }
     }
     QFile source(file.Path);
     if (!source.open(QIODevice::ReadOnly)) {
