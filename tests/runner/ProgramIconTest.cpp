@@ -143,7 +143,8 @@ TEST(ProgramIcon, TheEmbeddedSizesAreThePngsPixelsStoredAsTheyAre) {
             continue;
         }
         ++raw;
-        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression) << path.toStdString();
+        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression)
+            << path.toStdString();
         const QString png =
             PROGRAM_ICON_DIR + path.mid(QString(":/icons").size()).replace(".argb32", ".png");
         const QImage drawn = QImage(png).convertToFormat(QImage::Format_ARGB32);
