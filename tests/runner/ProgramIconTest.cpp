@@ -129,9 +129,9 @@ TEST_F(ProgramIconRawFiles, ALargerRequestIsScaledDownFromARawFile) {
     EXPECT_EQ(got.pixelColor(28, 28), Drawn(64).pixelColor(1, 1));
 }
 
-// The icon as the program embeds it: each offered size is raw pixels, stored as they are
-// (so the window reads them in place), and they are the pixels of the PNG of that size, in
-// the byte order the build wrote them in.
+// The icon as the program embeds it: each offered size is raw pixels, stored as they are on
+// a 4-byte boundary (so the window reads them in place), and they are the pixels of the PNG
+// of that size, in the byte order the build wrote them in.
 TEST(ProgramIcon, TheEmbeddedSizesAreThePngsPixelsStoredAsTheyAre) {
     const QIcon icon = ProgramIcon(":/icons", PROGRAM_ICON_OFFERED);
     ASSERT_FALSE(icon.availableSizes().isEmpty());
@@ -143,8 +143,9 @@ TEST(ProgramIcon, TheEmbeddedSizesAreThePngsPixelsStoredAsTheyAre) {
             continue;
         }
         ++raw;
-        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression)
-            << path.toStdString();
+        const QResource resource(path);
+        EXPECT_EQ(reinterpret_cast<quintptr>(resource.data()) % 4, 0u) << path.toStdString();
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << path.toStdString();
         const QString png =
             PROGRAM_ICON_DIR + path.mid(QString(":/icons").size()).replace(".argb32", ".png");
         const QImage drawn = QImage(png).convertToFormat(QImage::Format_ARGB32);
