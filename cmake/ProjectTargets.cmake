@@ -2,7 +2,8 @@
 # headers, libFuzzer's coverage) need to know of them.
 
 # The test code: what lies under tests/, but for the fuzz harnesses, which are built as the
-# code they fuzz is.
+# code they fuzz is, and the libraries that compile the test code's precompiled headers
+# (pch_<family>_test, see PrecompiledHeaders.cmake).
 set(TEST_CODE_DIR ${PROJECT_SOURCE_DIR}/tests)
 
 # Every target defined in `directory` and below it, in the order the directories were added.
@@ -22,6 +23,9 @@ function(is_test_code target result)
     cmake_path(IS_PREFIX TEST_CODE_DIR "${source_dir}" test_code)
     if(source_dir MATCHES "/tests/fuzz(/|$)")
         set(test_code OFF)
+    endif()
+    if(target MATCHES "^pch_.+_test$")
+        set(test_code ON)
     endif()
     set(${result} ${test_code} PARENT_SCOPE)
 endfunction()

@@ -81,18 +81,19 @@ finish_one() {
     [ "$status" -eq 0 ] || failed=1
     unset "running[$pid]"
 }
-for name in "${harnesses[@]}"; do
+wait_for_slot() {
     while [ ${#running[@]} -ge "$jobs" ]; do
         finish_one
     done
+}
+for name in "${harnesses[@]}"; do
+    wait_for_slot
     fuzz_one "$name" &
     running[$!]=$name
 done
 beside=""
 if [ -n "${FUZZ_BESIDE:-}" ]; then
-    while [ ${#running[@]} -ge "$jobs" ]; do
-        finish_one
-    done
+    wait_for_slot
     mkdir -p "$build/fuzz-work"
     beside_log="$build/fuzz-work/beside.log"
     (

@@ -32,6 +32,12 @@ QString Size(int width, int height) {
     return QString("%1 × %2 px").arg(width).arg(height);
 }
 
+void MakeBold(QLabel& label) {
+    QFont bold = label.font();
+    bold.setBold(true);
+    label.setFont(bold);
+}
+
 } // namespace
 
 TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
@@ -199,10 +205,7 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
             auto* captionLabel = new QLabel(caption);
             captionLabel->setTextFormat(Qt::PlainText);
             if (densities > 1 && density == ownDensity) {
-                // Bold, as the tree's column of this density.
-                QFont bold = captionLabel->font();
-                bold.setBold(true);
-                captionLabel->setFont(bold);
+                MakeBold(*captionLabel); // as the tree's column of this density
             }
             rows->addWidget(captionLabel);
             rows->addWidget(label);
@@ -231,9 +234,7 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     scroll_->setWidget(content);
     // Bold from its first text on: empty, it would load a bold face at start-up.
     if (!title_->font().bold()) {
-        QFont bold = title_->font();
-        bold.setBold(true);
-        title_->setFont(bold);
+        MakeBold(*title_);
     }
     title_->setText(QString::fromStdString(path));
     overlay_->setEnabled(true);
