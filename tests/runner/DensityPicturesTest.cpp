@@ -137,11 +137,10 @@ protected:
 
 } // namespace
 
-// The main path: after the run, the selected test's pictures of each density, side by side,
-// each at its real size and left to right by density, the window's own marked; the overlay
-// toggle switches every one; each density's warnings; the folder gone; a plain run brings back
-// the one-density pane.
-TEST_F(DensityPictures, ThePaneShowsEachDensitysPicturesSideBySide) {
+// The main path: after the run, the selected test's pictures of each density, a tab each in
+// density order, the window's own on view and marked; the overlay toggle switches every one;
+// each density's warnings; the folder gone; a plain run brings back the one-density pane.
+TEST_F(DensityPictures, ThePaneShowsEachDensitysPicturesATabApart) {
     TGUITestRunner& form = NewRunner();
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
@@ -174,12 +173,11 @@ TEST_F(DensityPictures, ThePaneShowsEachDensitysPicturesSideBySide) {
     const int high = std::max(own_, other_);
     EXPECT_EQ(Shown(labels[0]), pictures_[low]);
     EXPECT_EQ(Shown(labels[1]), pictures_[high]);
-    const QRect first(labels[0]->mapTo(&pane, QPoint()), labels[0]->size());
-    const QRect second(labels[1]->mapTo(&pane, QPoint()), labels[1]->size());
-    EXPECT_EQ(first.size(), pictures_[low].size()) << "its real pixel size";
-    EXPECT_EQ(second.size(), pictures_[high].size());
-    EXPECT_GT(second.left(), first.right()) << "side by side";
-    EXPECT_EQ(second.top(), first.top());
+    // The window's own density on view first, the other a tab away.
+    EXPECT_EQ(pane.ShownDensity(), own_);
+    EXPECT_EQ(labels[0]->isVisibleTo(&pane), low == own_);
+    EXPECT_EQ(labels[1]->isVisibleTo(&pane), high == own_);
+    EXPECT_EQ(pane.DensityTabs()->count(), 2);
     // The window's own density marked, in words and in bold as in the tree's header.
     std::map<QString, bool> captions; // caption -> bold
     for (const QLabel* label : pane.findChildren<QLabel*>()) {

@@ -1,7 +1,9 @@
 // The window's pictures of forms: after a run the Pictures pane shows the form the selected
-// test closed (its own pixels, at its real size), the overlay one toggle away and the
-// test's layout warnings; a test with no form says so; several densities stand side by
-// side; File > Save report... writes the run with its pictures, or one sentence and nothing.
+// test closed (its own pixels), scaled down to fit the pane or at its real size, the overlay
+// one toggle away and the test's layout warnings in a splitter part of their own; a test
+// with no form says so; several densities are a tab (or Alt+N) apart, the window's own on
+// view first; File > Save report... writes the run with its pictures, or one sentence and
+// nothing.
 
 #include "platform/runner/widgets/PicturesPane.h"
 #include "RunnerFixture.h"
@@ -22,7 +24,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -102,6 +106,27 @@ int PixelsOf(const QImage& image, QRgb colour) {
     return count;
 }
 
+// Lets every pending layout run: a resize or a toggle lays the pane out in posted requests.
+void Settle() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A copy of `like` whose picture is `image`.
+report::TFormPicture Shot(report::TFormPicture like, const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    like.Png = png.toStdString();
+    like.OverlayPng.clear();
+    like.Width = image.width();
+    like.Height = image.height();
+    return like;
+}
+
 class PicturesPane : public RunnerFixture {
 protected:
     TGUITestRunner& RunForms() {
@@ -132,7 +157,6 @@ TEST_F(PicturesPane, TheSelectedTestShowsItsFormAsItLookedWithTheOverlayAndWarni
     ASSERT_EQ(picture.size(), QSize(260, 120));
     EXPECT_EQ(picture, shownForm);
     EXPECT_LT(PixelsOf(picture, picture.pixel(0, 0)), 260 * 120 * 9 / 10) << "a blank picture";
-    EXPECT_EQ(pane.PictureLabels()[0]->size(), QSize(260, 120));
 
     // The overlay draws each control's bounds over the same form; off again, the form.
     EXPECT_EQ(PixelsOf(picture, qRgb(0x1f, 0x5f, 0xbf)), 0);
@@ -174,7 +198,12 @@ TEST_F(PicturesPane, TheFirstPicturesOfAShownWindowAppearOnScreenAndALineReplace
     EXPECT_FALSE(pane.Line()->isVisible());
     EXPECT_TRUE(pane.Warnings()->isVisible());
     EXPECT_GT(pane.Warnings()->height(), 0);
-    const QRect place(picture->mapTo(form.Window(), QPoint(0, 0)), picture->size());
+    // At 100 %, pixel for pixel.
+    pane.ActualSizeToggle()->click();
+    QCoreApplication::processEvents();
+    const QRect drawn = TPicturesPane::DrawnRect(*picture);
+    ASSERT_EQ(drawn.size(), QSize(260, 120));
+    const QRect place(picture->mapTo(form.Window(), drawn.topLeft()), drawn.size());
     EXPECT_GE(place.top(), pane.OverlayToggle()->mapTo(form.Window(), QPoint(0, 0)).y());
     // What the pictures' viewport leaves of it on screen is the form's own pixels.
     const auto* scroll = pane.findChild<QScrollArea*>("PicturesScroll");
@@ -252,46 +281,185 @@ TEST_F(PicturesPane, RunFailedKeepsThePicturesOfTheTestsItDidNotRun) {
     EXPECT_EQ(form.PictureSets().size(), 1u);
 }
 
-// Pictures of several densities: one column each, left to right in density order, each at
-// its own size; the window's density is marked.
-TEST_F(PicturesPane, SeveralDensitiesStandSideBySide) {
+// Pictures of several densities: a tab each, in density order, the window's own on view
+// first and marked; each one click or Alt+N away, at its own size; the choice is kept for
+// the next test that has that density.
+TEST_F(PicturesPane, EachDensityIsATabAwayTheWindowsOwnFirst) {
     TGUITestRunner& form = RunForms();
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
     GUITestRunner::TPictureSets sets = form.PictureSets();
-    report::TFormPicture larger = sets.at(ppi_).front();
-    const QImage scaled = shownForm.scaled(390, 180);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    scaled.save(&buffer, "PNG");
-    larger.Png = png.toStdString();
-    larger.Width = 390;
-    larger.Height = 180;
-    const int other = ppi_ * 3 / 2;
-    sets[other] = {larger};
+    const QImage lower = shownForm.scaled(130, 60);
+    const QImage higher = shownForm.scaled(390, 180);
+    sets[ppi_ / 2] = {Shot(sets.at(ppi_).front(), lower)};
+    sets[ppi_ * 3 / 2] = {Shot(sets.at(ppi_).front(), higher)};
     form.SetPictureSets(sets);
     Select(form, NoForm);
     Select(form, ShowsForm);
 
     TPicturesPane& pane = *form.PicturesPane();
     const std::vector<QLabel*> labels = pane.PictureLabels();
-    ASSERT_EQ(labels.size(), 2u);
-    QCoreApplication::processEvents();
-    const QRect first(labels[0]->mapTo(&pane, QPoint()), labels[0]->size());
-    const QRect second(labels[1]->mapTo(&pane, QPoint()), labels[1]->size());
-    EXPECT_EQ(first.size(), QSize(260, 120));
-    EXPECT_EQ(second.size(), QSize(390, 180));
-    EXPECT_GT(second.left(), first.right()) << "side by side";
-    EXPECT_EQ(second.top(), first.top());
-    EXPECT_EQ(Shown(labels[1]), scaled);
+    ASSERT_EQ(labels.size(), 3u);
+    QTabBar& tabs = *pane.DensityTabs();
+    EXPECT_TRUE(tabs.isVisible());
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(tabs.tabText(0), QString("%1 ppi").arg(ppi_ / 2));
+    EXPECT_EQ(tabs.tabText(1), QString("%1 ppi (this screen)").arg(ppi_));
+    EXPECT_EQ(tabs.tabText(2), QString("%1 ppi").arg(ppi_ * 3 / 2));
+    // The own density on view, the others hidden.
+    EXPECT_EQ(pane.ShownDensity(), ppi_);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    const auto onView = [&] {
+        std::vector<bool> visible;
+        for (const QLabel* label : labels) {
+            visible.push_back(label->isVisible());
+        }
+        return visible;
+    };
+    EXPECT_EQ(onView(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(Shown(labels[0]), lower);
+    EXPECT_EQ(Shown(labels[1]), shownForm);
+    EXPECT_EQ(Shown(labels[2]), higher);
+
+    // A click on a tab, or Alt and its number from the tree.
+    tabs.setCurrentIndex(2);
+    EXPECT_EQ(pane.ShownDensity(), ppi_ * 3 / 2);
+    EXPECT_EQ(onView(), (std::vector<bool>{false, false, true}));
+    form.TestTree()->setFocus();
+    QTest::keyClick(form.TestTree(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(pane.ShownDensity(), ppi_ / 2);
+    EXPECT_EQ(onView(), (std::vector<bool>{true, false, false}));
+    QTest::keyClick(form.TestTree(), Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(pane.ShownDensity(), ppi_ * 3 / 2);
+    pane.ActualSizeToggle()->click();
+    Settle();
+    EXPECT_EQ(TPicturesPane::DrawnRect(*labels[2]).size(), QSize(390, 180));
+    pane.ActualSizeToggle()->click();
+
+    // The captions say the form, the density and the size; the own one in bold.
     const QList<QLabel*> texts = pane.findChildren<QLabel*>();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [&](const QLabel* label) {
-                                return label->text().startsWith(
-                                    QString("TPaneForm at %1 ppi (this screen)").arg(ppi_));
-                            }),
-              1);
+    EXPECT_EQ(
+        std::count_if(texts.begin(), texts.end(),
+                      [&](const QLabel* label) {
+                          return label->text().startsWith(
+                                     QString("TPaneForm at %1 ppi (this screen)").arg(ppi_)) &&
+                                 label->font().bold();
+                      }),
+        1);
+
+    // The choice holds for the next test with pictures at that density.
+    Select(form, NoForm);
+    Select(form, ShowsForm);
+    EXPECT_EQ(pane.ShownDensity(), ppi_ * 3 / 2);
+}
+
+// The fit view: at any pane size the whole picture lies inside the pictures' viewport,
+// scaled down smoothly with its proportions kept, never enlarged; 100 % (the toggle or
+// Ctrl+0) shows it at its real size with scroll bars.
+TEST_F(PicturesPane, FitShowsTheWholePictureAtAnySizeAndActualSizeScrolls) {
+    TGUITestRunner& form = RunForms();
+    GUITestRunner::TPictureSets sets = form.PictureSets();
+    QImage large(1200, 700, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        for (int x = 0; x < large.width(); ++x) {
+            large.setPixel(x, y, qRgb(x % 256, y % 256, (x / 4 + y / 4) % 256));
+        }
+    }
+    sets[ppi_] = {Shot(sets.at(ppi_).front(), large)};
+    form.SetPictureSets(sets);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form.Window(); }));
+    Select(form, ShowsForm);
+    TPicturesPane& pane = *form.PicturesPane();
+    ASSERT_EQ(pane.PictureLabels().size(), 1u);
+    const QLabel& label = *pane.PictureLabels()[0];
+    QScrollArea& area = *pane.PicturesArea();
+    const auto inViewport = [&] {
+        const QRect drawn = TPicturesPane::DrawnRect(label);
+        return QRect(label.mapTo(area.viewport(), drawn.topLeft()), drawn.size());
+    };
+    for (const QSize window : {QSize(700, 500), QSize(1000, 760), QSize(1900, 1400)}) {
+        SCOPED_TRACE(window.width());
+        form.Window()->resize(window);
+        ASSERT_TRUE(WaitFor([&] { return form.Window()->size() == window; }));
+        Settle();
+        const QRect drawn = inViewport();
+        const QRect viewport = area.viewport()->rect();
+        EXPECT_TRUE(viewport.contains(drawn))
+            << "drawn " << drawn.width() << "x" << drawn.height() << " in " << viewport.width()
+            << "x" << viewport.height();
+        EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(area.horizontalScrollBar()->isVisible());
+        ASSERT_GT(drawn.width(), 20);
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(), 1200.0 / 700.0, 0.05);
+        // Scaled down to the room there is: one side of the picture meets the viewport's.
+        EXPECT_LE(drawn.width(), 1200);
+        // The scale is said beside the toggle.
+        EXPECT_EQ(pane.Zoom()->text(),
+                  drawn.width() < 1200 ? QString("%1 %").arg(drawn.width() * 100 / 1200) : "");
+        EXPECT_TRUE(drawn.width() == 1200 || viewport.width() - drawn.right() < 40 ||
+                    viewport.height() - drawn.bottom() < 60)
+            << drawn.right() << " " << drawn.bottom();
+        // Smooth: what shows is the picture scaled with filtering, not pixels dropped.
+        const QImage grabbed =
+            area.viewport()->grab(drawn).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            large.scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(grabbed, expected);
+    }
+
+    // 100 % from the keyboard: the real size, scroll bars to reach the rest.
+    form.Window()->resize(900, 680);
+    ASSERT_TRUE(WaitFor([&] { return form.Window()->width() == 900; }));
+    form.TestTree()->setFocus();
+    QTest::keyClick(form.TestTree(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(pane.ActualSizeToggle()->isChecked());
+    Settle();
+    EXPECT_EQ(TPicturesPane::DrawnRect(label).size(), QSize(1200, 700));
+    EXPECT_EQ(pane.Zoom()->text(), "");
+    EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
+    const QRect corner = inViewport() & area.viewport()->rect();
+    ASSERT_FALSE(corner.isEmpty());
+    EXPECT_EQ(area.viewport()->grab(corner).toImage().convertToFormat(QImage::Format_RGB32),
+              large.copy(corner.translated(-inViewport().topLeft())));
+    // And back to the fit view.
+    QTest::keyClick(form.TestTree(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(pane.ActualSizeToggle()->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return area.viewport()->rect().contains(inViewport()); }));
+}
+
+// The warnings sit below the pictures in a splitter part of their own; a wider window gives
+// its width to the pane, not to the tree.
+TEST_F(PicturesPane, WarningsHaveTheirOwnPartAndTheWidthGoesToThePane) {
+    TGUITestRunner& form = RunForms();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    Select(form, ShowsForm);
+    TPicturesPane& pane = *form.PicturesPane();
+    const auto* split = pane.findChild<QSplitter*>("PicturesSplit");
+    ASSERT_NE(split, nullptr);
+    ASSERT_EQ(split->count(), 2);
+    EXPECT_EQ(split->orientation(), Qt::Vertical);
+    EXPECT_EQ(split->widget(0), pane.PicturesArea());
+    EXPECT_TRUE(split->widget(1)->isAncestorOf(pane.Warnings()));
+    EXPECT_FALSE(pane.PicturesArea()->isAncestorOf(pane.Warnings()));
+
+    const QWidget* tree = form.TestTree();
+    form.Window()->resize(900, 680);
+    ASSERT_TRUE(WaitFor([&] { return form.Window()->width() == 900; }));
+    Settle();
+    const int treeWidth = tree->width();
+    const int paneWidth = pane.width();
+    form.Window()->resize(1500, 680);
+    ASSERT_TRUE(WaitFor([&] { return form.Window()->width() == 1500; }));
+    Settle();
+    EXPECT_EQ(tree->width(), treeWidth);
+    EXPECT_EQ(pane.width(), paneWidth + 600);
 }
 
 TEST_F(PicturesPane, ItsVisibilityAndWidthAreSavedAndKeptWhileHidden) {

@@ -4,20 +4,99 @@
 #include "platform/system/MulDiv.h"
 #include "platform/ui/Controls.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace GUITestRunner {
+
+// A form's picture: holds it at full size (what pixmap() returns) and draws it either at
+// that size or scaled down, smoothly and keeping its proportions, to the label's size.
+// The scaled copy is kept until the size or the picture changes, so a resize scales the
+// picture once and a repaint only copies it.
+class TFormPictureLabel : public QLabel {
+public:
+    TFormPictureLabel(int smallest, std::function<void()> resized)
+        : smallest_(smallest)
+        , resized_(std::move(resized)) {
+        setObjectName("FormPicture");
+        SetFit(true);
+    }
+
+    void SetFit(bool fit) {
+        fit_ = fit;
+        // Fitted, the picture takes the room the pane has; at 100 % it asks for its size.
+        setSizePolicy(fit ? QSizePolicy::Ignored : QSizePolicy::Fixed,
+                      fit ? QSizePolicy::Ignored : QSizePolicy::Fixed);
+        updateGeometry();
+        update();
+    }
+
+    QRect Drawn() const {
+        const QSize full = pixmap().size();
+        const QRect room = contentsRect();
+        if (full.isEmpty()) {
+            return {};
+        }
+        if (!fit_ || (full.width() <= room.width() && full.height() <= room.height())) {
+            return {room.topLeft(), full};
+        }
+        return {room.topLeft(),
+                full.scaled(room.size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio)};
+    }
+
+    QSize sizeHint() const override { return pixmap().size(); }
+    QSize minimumSizeHint() const override {
+        return fit_ ? QSize(smallest_, smallest_) : pixmap().size();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ui::CallGuarded([this] {
+            const QPixmap full = pixmap();
+            const QRect drawn = Drawn();
+            if (drawn.isEmpty()) {
+                return;
+            }
+            QPainter painter(this);
+            if (drawn.size() == full.size()) {
+                painter.drawPixmap(drawn.topLeft(), full);
+                return;
+            }
+            if (scaledFrom_ != full.cacheKey() || scaled_.size() != drawn.size()) {
+                scaled_ =
+                    full.scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                scaledFrom_ = full.cacheKey();
+            }
+            painter.drawPixmap(drawn.topLeft(), scaled_);
+        });
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        ui::CallGuarded([this] { resized_(); });
+    }
+
+private:
+    int smallest_;
+    std::function<void()> resized_;
+    bool fit_ = true;
+    QPixmap scaled_;
+    qint64 scaledFrom_ = 0;
+};
 
 namespace {
 
@@ -38,6 +117,9 @@ void MakeBold(QLabel& label) {
     label.setFont(bold);
 }
 
+constexpr const char* Legend = "Overlay: blue, each control's bounds and name; green dashes, its "
+                               "minimum size; red dots, its maximum size";
+
 } // namespace
 
 TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
@@ -51,19 +133,34 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     title_ = new QLabel;
     title_->setObjectName("PicturesTitle");
     title_->setTextFormat(Qt::PlainText);
+    // A long path is cut, not allowed to widen the pane.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    actual_ = new QCheckBox("100 %");
+    actual_->setObjectName("ActualSizeToggle");
+    actual_->setToolTip("Each picture at its real pixel size, with scroll bars; off, scaled "
+                        "down to fit the pane (Ctrl+0)");
     overlay_ = new QCheckBox("Overlay");
     overlay_->setObjectName("OverlayToggle");
-    overlay_->setToolTip("Each control's bounds and name, its minimum size and its maximum size");
+    // The legend as the toggle's tooltip: a line of its own would cost the pictures a row.
+    overlay_->setToolTip(Legend);
+    zoom_ = new QLabel;
+    zoom_->setObjectName("PicturesZoom");
+    zoom_->setToolTip("The scale the picture on view is shown at, to fit the pane");
+    zoom_->setForegroundRole(QPalette::PlaceholderText);
     auto* header = new QHBoxLayout;
     header->addWidget(title_, 1);
+    header->addWidget(zoom_);
+    header->addWidget(actual_);
     header->addWidget(overlay_);
     layout->addLayout(header);
 
-    legend_ = new QLabel("Blue: bounds, green dashes: minimum size, red dots: maximum size");
-    legend_->setObjectName("OverlayLegend");
-    legend_->setWordWrap(true);
-    legend_->setVisible(false);
-    layout->addWidget(legend_);
+    tabs_ = new QTabBar;
+    tabs_->setObjectName("PicturesDensities");
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setVisible(false);
+    layout->addWidget(tabs_);
 
     line_ = new QLabel;
     line_->setObjectName("PicturesLine");
@@ -74,6 +171,33 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
 
     QObject::connect(overlay_, &QCheckBox::toggled, this,
                      ui::Guarded([this](bool on) { ShowOverlay(on); }));
+    QObject::connect(actual_, &QCheckBox::toggled, this,
+                     ui::Guarded([this](bool on) { ShowActualSize(on); }));
+    QObject::connect(tabs_, &QTabBar::currentChanged, this,
+                     ui::Guarded([this](int tab) { ShowDensityAt(tab); }));
+
+    // Keys that work wherever the focus is in the window while the pane shows: Ctrl+0 for
+    // 100 %, Alt+1 to Alt+9 for the densities' tabs.
+    auto* actualKey = new QAction(this);
+    actualKey->setShortcut(Qt::CTRL | Qt::Key_0);
+    actualKey->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(actualKey, &QAction::triggered, this, ui::Guarded([this] {
+                         if (actual_->isEnabled()) {
+                             actual_->toggle();
+                         }
+                     }));
+    addAction(actualKey);
+    for (int tab = 0; tab < 9; ++tab) {
+        auto* key = new QAction(this);
+        key->setShortcut(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + tab));
+        key->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(key, &QAction::triggered, this, ui::Guarded([this, tab] {
+                             if (tabs_->isVisible() && tab < tabs_->count()) {
+                                 tabs_->setCurrentIndex(tab);
+                             }
+                         }));
+        addAction(key);
+    }
     ShowLine("Select a test to see the forms it showed.");
 }
 
@@ -105,14 +229,15 @@ void TPicturesPane::MakeArea() {
     belowLayout->addWidget(noWarnings_);
     belowLayout->addWidget(warnings_, 1);
 
-    // The pictures above their warnings; the user moves the line between them.
+    // The pictures above their warnings; the user moves the line between them. The
+    // pictures get the height a larger window adds.
     split_ = new QSplitter(Qt::Vertical);
     split_->setObjectName("PicturesSplit");
     split_->addWidget(scroll_);
     split_->addWidget(below);
     split_->setChildrenCollapsible(false);
-    split_->setStretchFactor(0, 4);
-    split_->setStretchFactor(1, 1);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
     split_->setSizes({Scaled(400), Scaled(80)});
     split_->setVisible(false); // until ShowTest shows pictures in it
     static_cast<QVBoxLayout*>(layout())->addWidget(split_, 1);
@@ -132,6 +257,13 @@ int TPicturesPane::Scaled(int pixels) const {
 
 void TPicturesPane::Clear() {
     shown_.clear();
+    pages_.clear();
+    showing_ = true;
+    while (tabs_->count() > 0) {
+        tabs_->removeTab(tabs_->count() - 1);
+    }
+    showing_ = false;
+    tabs_->setVisible(false);
     if (!split_) {
         return; // nothing was shown yet
     }
@@ -144,7 +276,9 @@ void TPicturesPane::Clear() {
 void TPicturesPane::ShowLine(const QString& line) {
     Clear();
     title_->clear();
+    zoom_->clear();
     overlay_->setEnabled(false);
+    actual_->setEnabled(false);
     line_->setText(line);
     line_->setVisible(true);
     if (split_) {
@@ -166,49 +300,59 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     MakeArea();
     auto* content = new QWidget;
     content->setObjectName("PicturesContent");
-    auto* columns = new QHBoxLayout(content);
-    columns->setContentsMargins(Scaled(4), Scaled(4), Scaled(4), Scaled(4));
-    columns->setSpacing(Scaled(16));
+    auto* pagesLayout = new QVBoxLayout(content);
+    pagesLayout->setContentsMargins(Scaled(4), Scaled(4), Scaled(4), Scaled(4));
+    pagesLayout->setSpacing(0);
+    showing_ = true;
     for (const auto& [density, set] : sets) {
-        QWidget* column = nullptr;
+        QWidget* page = nullptr;
         QVBoxLayout* rows = nullptr;
         for (const report::TFormPicture& shot : set) {
             if (shot.TestPath != path) {
                 continue;
             }
-            if (!column) {
-                column = new QWidget;
-                rows = new QVBoxLayout(column);
+            if (!page) {
+                page = new QWidget;
+                rows = new QVBoxLayout(page);
                 rows->setContentsMargins(0, 0, 0, 0);
                 rows->setSpacing(Scaled(4));
-                columns->addWidget(column, 0, Qt::AlignTop);
+                pagesLayout->addWidget(page, 1);
+                pages_.push_back({density, page});
+                QString tab = QString("%1 ppi").arg(density);
+                if (density == ownDensity) {
+                    tab += " (this screen)";
+                }
+                const int index = tabs_->addTab(tab);
+                if (index < 9) {
+                    tabs_->setTabToolTip(index, QString("Alt+%1").arg(index + 1));
+                }
             }
             QString caption =
                 QString("%1 at %2 ppi").arg(QString::fromStdString(shot.Form)).arg(density);
             if (densities > 1 && density == ownDensity) {
                 caption += " (this screen)";
             }
-            auto* label = new QLabel;
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             TShown& shown = shown_.emplace_back();
             shown.Picture = Decoded(shot.Png);
             shown.Overlay = Decoded(shot.OverlayPng);
-            if (shown.Picture.isNull()) {
-                label->setText("No picture could be taken of this form.");
-            } else {
-                caption += ", " + Size(shot.Width, shot.Height);
-                shown.Label = label;
-                label->setObjectName("FormPicture");
-                // Its real pixel size: never scaled to fit.
-                label->setFixedSize(shown.Picture.size());
-            }
-            auto* captionLabel = new QLabel(caption);
+            auto* captionLabel = new QLabel;
             captionLabel->setTextFormat(Qt::PlainText);
+            captionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             if (densities > 1 && density == ownDensity) {
                 MakeBold(*captionLabel); // as the tree's column of this density
             }
             rows->addWidget(captionLabel);
-            rows->addWidget(label);
+            if (shown.Picture.isNull()) {
+                auto* none = new QLabel("No picture could be taken of this form.");
+                none->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                rows->addWidget(none);
+            } else {
+                caption += ", " + Size(shot.Width, shot.Height);
+                shown.Label = new TFormPictureLabel(Scaled(32), [this] { UpdateZoom(); });
+                shown.Label->SetFit(!actual_->isChecked());
+                rows->addWidget(shown.Label, 1, Qt::Alignment());
+            }
+            captionLabel->setText(caption);
             for (const std::string& sentence : shot.Warnings) {
                 auto* item = new QTreeWidgetItem(warnings_);
                 if (const auto warning = pictures::ParseLayoutWarning(sentence)) {
@@ -227,28 +371,66 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
             }
         }
         if (rows) {
-            rows->addStretch(1);
+            // At 100 % the forms stand at the top; fitted, they share the height.
+            rows->addStretch(actual_->isChecked() ? 1 : 0);
         }
     }
-    columns->addStretch(1);
     scroll_->setWidget(content);
+    // The density on view: the user's last choice, else the window's own, else the lowest.
+    int tab = 0;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].Density == ownDensity) {
+            tab = static_cast<int>(i);
+        }
+    }
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (chosen_ != 0 && pages_[i].Density == chosen_) {
+            tab = static_cast<int>(i);
+        }
+    }
+    tabs_->setCurrentIndex(tab);
+    showing_ = false;
+    ShowDensityAt(tab);
+    tabs_->setVisible(pages_.size() > 1);
     // Bold from its first text on: empty, it would load a bold face at start-up.
     if (!title_->font().bold()) {
         MakeBold(*title_);
     }
     title_->setText(QString::fromStdString(path));
+    title_->setToolTip(title_->text());
     overlay_->setEnabled(true);
+    actual_->setEnabled(true);
     line_->setVisible(false);
     split_->setVisible(true);
     const bool warned = warnings_->topLevelItemCount() > 0;
     warnings_->setVisible(warned);
     noWarnings_->setVisible(!warned);
     ShowOverlay(overlay_->isChecked());
+    UpdateZoom();
     return true;
 }
 
+void TPicturesPane::ShowDensityAt(int tab) {
+    if (tab < 0 || tab >= static_cast<int>(pages_.size())) {
+        return;
+    }
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        pages_[i].Widget->setVisible(static_cast<int>(i) == tab);
+    }
+    if (!showing_) {
+        chosen_ = pages_[static_cast<std::size_t>(tab)].Density;
+        UpdateZoom();
+    }
+}
+
+int TPicturesPane::ShownDensity() const {
+    const int tab = tabs_->currentIndex();
+    return tab >= 0 && tab < static_cast<int>(pages_.size())
+               ? pages_[static_cast<std::size_t>(tab)].Density
+               : 0;
+}
+
 void TPicturesPane::ShowOverlay(bool on) {
-    legend_->setVisible(on);
     for (TShown& shown : shown_) {
         if (shown.Label) {
             const QImage& image = on && !shown.Overlay.isNull() ? shown.Overlay : shown.Picture;
@@ -257,13 +439,49 @@ void TPicturesPane::ShowOverlay(bool on) {
     }
 }
 
+void TPicturesPane::ShowActualSize(bool on) {
+    for (TShown& shown : shown_) {
+        if (shown.Label) {
+            shown.Label->SetFit(!on);
+        }
+    }
+    for (const TPage& page : pages_) {
+        auto* rows = static_cast<QVBoxLayout*>(page.Widget->layout());
+        rows->setStretch(rows->count() - 1, on ? 1 : 0);
+    }
+    UpdateZoom();
+}
+
+void TPicturesPane::UpdateZoom() {
+    // The scale of the first picture on view: the forms of one density share a scale but
+    // for rounding.
+    QString text;
+    for (const TShown& shown : shown_) {
+        if (!shown.Label || !shown.Label->isVisibleTo(this) || shown.Picture.isNull()) {
+            continue;
+        }
+        const QRect drawn = shown.Label->Drawn();
+        if (!drawn.isEmpty() && drawn.width() < shown.Picture.width()) {
+            const int percent = static_cast<int>(
+                std::floor(100.0 * drawn.width() / std::max(1, shown.Picture.width())));
+            text = QString("%1 %").arg(percent);
+        }
+        break;
+    }
+    if (zoom_->text() != text) {
+        zoom_->setText(text);
+    }
+}
+
 void TPicturesPane::FollowInTabOrder(QWidget* before) {
     tabBefore_ = before;
     QWidget::setTabOrder(before, overlay_);
+    QWidget::setTabOrder(overlay_, actual_);
+    QWidget::setTabOrder(actual_, tabs_);
     if (!split_) {
         return;
     }
-    QWidget::setTabOrder(overlay_, scroll_);
+    QWidget::setTabOrder(tabs_, scroll_);
     QWidget::setTabOrder(scroll_, warnings_);
 }
 
@@ -275,6 +493,11 @@ std::vector<QLabel*> TPicturesPane::PictureLabels() const {
         }
     }
     return labels;
+}
+
+QRect TPicturesPane::DrawnRect(const QLabel& label) {
+    const auto* picture = dynamic_cast<const TFormPictureLabel*>(&label);
+    return picture ? picture->Drawn() : QRect();
 }
 
 } // namespace GUITestRunner

@@ -16,9 +16,11 @@ TPicturesPart::TPicturesPart(QSplitter& treeSplitter, int width, int pixelsPerIn
     splitter_->addWidget(pane_);
     splitter_->setSizePolicy(policy);
     splitter_->setChildrenCollapsible(false);
-    splitter_->setStretchFactor(0, 1);
+    // The width a larger window adds goes to the pictures: the tree's names are short, the
+    // forms are not.
+    splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    // Half each: at the default size the test form fits at its real size at 96 and 144 ppi.
+    // Half each at the default size.
     const int half = width / 2;
     shownSizes_ = {half, width - half};
     splitter_->setSizes({half, width - half});
