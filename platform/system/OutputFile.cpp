@@ -1,5 +1,6 @@
 #include "platform/system/OutputFile.h"
 
+#include "platform/system/Descriptor.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/ScopeGuard.h"
 
@@ -57,30 +58,6 @@ const char* Remedy(int error) {
 [[noreturn]] void Raise(const std::string& path, int error) {
     throw EInOutError("Cannot write " + path + ": " + std::strerror(error) + Remedy(error));
 }
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd = -1)
-        : fd_(fd) {}
-    ~TDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-    // Closes now, so that its error can be reported: 0 or the error.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -551,8 +528,9 @@ void Replace(const TTarget& target, std::string_view content, const std::string&
 
 } // namespace
 
-TOutputFile::TOutputFile(std::string path)
-    : path_(std::move(path)) {
+TOutputFile::TOutputFile(std::string path, std::chrono::milliseconds straightDeadline)
+    : path_(std::move(path))
+    , straightDeadline_(straightDeadline) {
     Check(Resolve(path_), path_);
 }
 

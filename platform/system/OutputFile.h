@@ -6,6 +6,7 @@
 
 #include "platform/system/SysUtils.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,12 @@ class TOutputFile {
 public:
     // Checks, creating nothing, that `path` can be written; raises EInOutError with one
     // sentence when not, so that a caller finds out before any work is done.
-    explicit TOutputFile(std::string path);
+    // `straightDeadline` bounds a straight write (a FIFO, a device, a socket): zero waits as
+    // long as the reader takes (a console's `--xml=/dev/stdout | less`); a positive value
+    // makes it non-blocking, failing once no byte could be written for that long, for a
+    // caller whose thread must never block on a file (a window's event loop).
+    explicit TOutputFile(std::string path, std::chrono::milliseconds straightDeadline =
+                                               std::chrono::milliseconds::zero());
 
     const std::string& Path() const { return path_; }
 
@@ -44,6 +50,7 @@ public:
 
 private:
     std::string path_;
+    std::chrono::milliseconds straightDeadline_;
     bool committed_ = false;
 };
 

@@ -2,6 +2,7 @@
 // store, and settings that are bad in every way a user's disk can make them.
 
 #include "RunnerFixture.h"
+#include "tests/common/Files.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,11 +22,6 @@ using GUITestRunner::TGUITestRunner;
 using GUITestRunner::TRunnerSettings;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
 
 void WriteSettingsFile(const std::string& path, const std::string& text) {
     QFile file(QString::fromStdString(path));

@@ -4,10 +4,10 @@
 
 #include "platform/runner/settings/SettingsStores.h"
 
-#include "platform/runner/settings/SmallFileReader.h"
 #include "platform/system/ModulePath.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/SettingsLocation.h"
+#include "platform/system/SmallFile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,10 +63,10 @@ struct TSettingsStores::TImage {
     TIniFile Ini;
 
     static TImage Read(const std::string& path) {
-        TSmallFile file = ReadSmallFile(path, MaxSettingsFileSize);
+        sys::TSmallFile file = sys::ReadSmallFile(path, MaxSettingsFileSize);
         TImage image;
-        image.Refused = file.State == TSmallFile::TState::Refused;
-        image.Existed = file.State == TSmallFile::TState::Read;
+        image.Refused = file.State == sys::TSmallFile::TState::Refused;
+        image.Existed = file.State == sys::TSmallFile::TState::Read;
         image.Reason = std::move(file.Reason);
         if (image.Existed) {
             image.Ini = TIniFile::Parse(file.Bytes);

@@ -1,7 +1,9 @@
 // Reads a small regular file without ever blocking: stat first, open non-blocking (the
 // file may have been swapped for a FIFO since), then check the opened file again.
 
-#include "platform/runner/settings/SmallFileReader.h"
+#include "platform/system/SmallFile.h"
+
+#include "platform/system/Descriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace GUITestRunner {
+namespace sys {
 
 namespace {
 
@@ -22,25 +24,19 @@ std::string SizeReason(std::size_t maxSize) {
     return "is larger than " + std::to_string(maxSize / 1024) + " KiB";
 }
 
-// Closes the descriptor on every way out.
-struct TDescriptor {
-    int Fd;
-    ~TDescriptor() {
-        if (Fd >= 0) {
-            ::close(Fd);
-        }
-    }
-};
-
 } // namespace
 
-TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize) {
+TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks links) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    const bool follow = links == TLinks::Protected;
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {};
         }
         return Refused(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return Refused("is a symbolic link");
     }
     if (!S_ISREG(info.st_mode)) {
         return Refused("is not a regular file");
@@ -48,11 +44,16 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize) {
     if (static_cast<std::size_t>(info.st_size) > maxSize) {
         return Refused(SizeReason(maxSize));
     }
-    const TDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.Fd < 0) {
+    const int noFollow = follow ? 0 : O_NOFOLLOW;
+    const TDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
+    if (file.Get() < 0) {
+        if (errno == ELOOP && !follow) {
+            return Refused("is a symbolic link");
+        }
         return Refused(std::string("cannot be read: ") + std::strerror(errno));
     }
-    if (::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return Refused("is not a regular file");
     }
     // Read past the size fstat gave, up to one byte past the cap: a file that grew since is
@@ -66,7 +67,7 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize) {
             }
             bytes.resize(maxSize + 1);
         }
-        const ssize_t got = ::read(file.Fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -85,4 +86,4 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize) {
     return {TSmallFile::TState::Read, std::move(bytes), {}};
 }
 
-} // namespace GUITestRunner
+} // namespace sys

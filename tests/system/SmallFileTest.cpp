@@ -1,11 +1,10 @@
 // Reading a small file: only a regular file within the cap is read; a FIFO, a device, a
 // directory or an oversize file is refused at once, and a missing one is just missing.
 
-#include "platform/runner/settings/SmallFileReader.h"
+#include "platform/system/SmallFile.h"
+#include "tests/system/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <fstream>
 #include <functional>
@@ -13,20 +12,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using GUITestRunner::ReadSmallFile;
-using GUITestRunner::TSmallFile;
+using sys::ReadSmallFile;
+using sys::TSmallFile;
 
 namespace {
 
 constexpr std::size_t Cap = 64;
 
-void Write(const std::string& path, const std::string& bytes) {
+void PutFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace
 
-TEST(SmallFileReader, ReadsOnlyASmallRegularFile) {
+TEST(SmallFile, ReadsOnlyASmallRegularFile) {
     using TState = TSmallFile::TState;
     struct TCase {
         const char* Name;
@@ -37,18 +36,19 @@ TEST(SmallFileReader, ReadsOnlyASmallRegularFile) {
     const std::vector<TCase> cases = {
         {"missing", [](const std::string&, const std::string&) {}, TState::Missing, ""},
         {"below a plain file",
-         [](const std::string&, const std::string& dir) { Write(dir + "/plain", "x"); },
+         [](const std::string&, const std::string& dir) { PutFile(dir + "/plain", "x"); },
          TState::Missing, ""},
-        {"empty", [](const std::string& p, const std::string&) { Write(p, ""); }, TState::Read, ""},
+        {"empty", [](const std::string& p, const std::string&) { PutFile(p, ""); }, TState::Read,
+         ""},
         {"exactly the cap",
-         [](const std::string& p, const std::string&) { Write(p, std::string(Cap, 'a')); },
+         [](const std::string& p, const std::string&) { PutFile(p, std::string(Cap, 'a')); },
          TState::Read, std::string(Cap, 'a')},
         {"one byte over the cap",
-         [](const std::string& p, const std::string&) { Write(p, std::string(Cap + 1, 'a')); },
+         [](const std::string& p, const std::string&) { PutFile(p, std::string(Cap + 1, 'a')); },
          TState::Refused, ""},
         {"a link to a regular file",
          [](const std::string& p, const std::string& dir) {
-             Write(dir + "/target", "[S]\n");
+             PutFile(dir + "/target", "[S]\n");
              ASSERT_EQ(::symlink((dir + "/target").c_str(), p.c_str()), 0);
          },
          TState::Read, "[S]\n"},
@@ -72,8 +72,8 @@ TEST(SmallFileReader, ReadsOnlyASmallRegularFile) {
          TState::Refused, ""},
     };
     for (const TCase& c : cases) {
-        QTemporaryDir dir;
-        const std::string folder = dir.path().toStdString();
+        const TTempFolder dir;
+        const std::string& folder = dir.Path();
         const std::string path = std::string(c.Name) == "below a plain file"
                                      ? folder + "/plain/dunit.ini"
                                      : folder + "/dunit.ini";
@@ -87,13 +87,13 @@ TEST(SmallFileReader, ReadsOnlyASmallRegularFile) {
 
 // A file the user may write but not read. Root reads anything, so this case needs another
 // user; the FIFO, device and oversize cases stand for it under root.
-TEST(SmallFileReader, AFileWithoutReadPermissionIsRefused) {
+TEST(SmallFile, AFileWithoutReadPermissionIsRefused) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may read any file";
     }
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("dunit.ini").toStdString();
-    Write(path, "[S]\n");
+    const TTempFolder dir;
+    const std::string path = dir.In("dunit.ini");
+    PutFile(path, "[S]\n");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     const TSmallFile file = ReadSmallFile(path, Cap);
     EXPECT_EQ(file.State, TSmallFile::TState::Refused);

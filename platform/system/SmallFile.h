@@ -1,0 +1,37 @@
+#pragma once
+
+// Reads a small regular file whole, and nothing else: a FIFO, a device, a directory or a
+// file past the size cap is refused at once, so a hostile file can neither block the
+// reader nor make it read for ever.
+
+#include <cstddef>
+#include <string>
+
+namespace sys {
+
+struct TSmallFile {
+    enum class TState {
+        Read,    // Bytes holds the whole file
+        Missing, // nothing there (a dangling link counts as nothing)
+        Refused, // something is there that is not read; Reason says why
+    };
+    TState State = TState::Missing;
+    std::string Bytes;
+    // Completes "<path> ...", e.g. "is not a regular file".
+    std::string Reason;
+};
+
+// Which symbolic links on the way are followed.
+enum class TLinks {
+    // Every link but one another user may have planted: a link in a sticky, world-writable
+    // folder is followed only when it is the process's user's or the folder owner's.
+    Protected,
+    // None: any link on the way is refused ("is a symbolic link"), for files that only
+    // this program makes, in a folder of its own.
+    None,
+};
+
+TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize,
+                         TLinks links = TLinks::Protected);
+
+} // namespace sys
