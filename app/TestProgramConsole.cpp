@@ -11,6 +11,7 @@
 #include "platform/pictures/ConsolePictures.h"
 #include "platform/system/StandardStreams.h"
 #include "platform/system/Version.h"
+#include "platform/ui/Screen.h"
 
 #include <QByteArray>
 
@@ -52,15 +53,22 @@ int RunHere(const TextTestRunner::TOptions& options) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (options.Density) {
-        qputenv("QT_FONT_DPI", QByteArray::number(*options.Density));
-    }
+    ui::ForceDensity(options.Density);
 
     bool started = false;
     int exitCode = TextTestRunner::ExitUsage;
     const int programCode = sys::RunProgram(ProgramModules, [&] {
         started = true;
         ReportOnConsole();
+        // A run at a density it does not have would report the wrong one's outcomes.
+        if (options.Density && ui::Screen->PixelsPerInch() != *options.Density) {
+            TextTestRunner::SayProblem(std::cerr,
+                                       "Runs at " + std::to_string(ui::Screen->PixelsPerInch()) +
+                                           " ppi, not at the " + std::to_string(*options.Density) +
+                                           " ppi --density asks for: " + ui::Screen->Ignored());
+            exitCode = TextTestRunner::ExitUsage;
+            return;
+        }
         ui::Application->Initialize();
         // With --events, standard output carries only the events.
         std::ostream& notes = options.Events ? std::cerr : std::cout;

@@ -1,11 +1,14 @@
 #include "platform/ui/ControlsModule.h"
 
+#include "platform/ui/DesktopDensity.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScreen>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +25,7 @@ char qtProgramName[] = "TestProgram";
 char* qtArgv[] = {qtProgramName, nullptr};
 
 QApplication* ownedQtApplication = nullptr;
+std::optional<int> forcedDensity;
 
 bool Named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -121,7 +125,65 @@ void PassHeldMessagesOn() {
     heldMessages.clear();
 }
 
+// Qt's variables as Qt must see them while it starts: the density chosen as QT_FONT_DPI (Qt
+// reads it once, at its first start), the scale variables gone, since the density holds them
+// already, and on Wayland a scale that makes Qt's pixels device pixels (Qt multiplies the
+// output's scale by it), which the compositor shows sharp. Afterwards the user's own values
+// come back, for the programs the window starts (an editor, the console program).
+class TQtStartVariables {
+public:
+    explicit TQtStartVariables(const TDensityChoice& choice) {
+        Set("QT_FONT_DPI", QByteArray::number(choice.PixelsPerInch));
+        Set("QT_SCREEN_SCALE_FACTORS", std::nullopt);
+        Set("QT_SCALE_FACTOR", choice.BufferScale > 1
+                                   ? std::optional(QByteArray::number(1.0 / choice.BufferScale))
+                                   : std::nullopt);
+    }
+    ~TQtStartVariables() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                qputenv(name, *value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+    TQtStartVariables(const TQtStartVariables&) = delete;
+    TQtStartVariables& operator=(const TQtStartVariables&) = delete;
+
+private:
+    void Set(const char* name, const std::optional<QByteArray>& value) {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                  : std::nullopt);
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// The screen at the chosen density, unless Qt started at another (a platform other than the
+// one foreseen): the forms must follow the fonts Qt draws, so Qt's then holds, and says why.
+TScreen* ScreenAt(const TDensityChoice& choice) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int qt = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY()))
+                          : choice.PixelsPerInch;
+    if (qt == choice.PixelsPerInch) {
+        return new TScreen(choice.PixelsPerInch, choice.Source, choice.Ignored);
+    }
+    return new TScreen(qt, "Qt's logical density",
+                       "Qt started at " + std::to_string(qt) + " ppi, not at the " +
+                           std::to_string(choice.PixelsPerInch) + " of " + choice.Source + ".");
+}
+
 } // namespace
+
+void ForceDensity(std::optional<int> pixelsPerInch) {
+    forcedDensity = pixelsPerInch;
+}
 
 std::string MissingDisplay() {
     if (Named("QT_QPA_PLATFORM") || Named("DISPLAY") || Named("WAYLAND_DISPLAY")) {
@@ -135,13 +197,19 @@ void InitializeControls() {
     // The platform works in device pixels and scales forms itself, so Qt must not scale.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (!QCoreApplication::instance()) {
-        handlerBeforeStart = qInstallMessageHandler(&HoldStartMessage);
-        ownedQtApplication = new QApplication(qtArgc, qtArgv);
-        PassHeldMessagesOn();
+        const TDensityChoice choice = ChooseDensity(ReadDensityInputs(forcedDensity));
+        {
+            const TQtStartVariables variables(choice);
+            handlerBeforeStart = qInstallMessageHandler(&HoldStartMessage);
+            ownedQtApplication = new QApplication(qtArgc, qtArgv);
+            PassHeldMessagesOn();
+        }
+        Screen = ScreenAt(choice);
+    } else {
+        Screen = new TScreen(); // a host's own application: the density it started at
     }
     // Windows are closed through their forms; Qt must not end anything on its own.
     QApplication::setQuitOnLastWindowClosed(false);
-    Screen = new TScreen();
     Application = new TApplication();
 }
 

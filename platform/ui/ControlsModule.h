@@ -2,6 +2,7 @@
 
 #include "platform/system/Runtime.h"
 
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -11,11 +12,15 @@ namespace ui {
 // aborts the process when it finds no display.
 std::string MissingDisplay();
 
-// Creates the Qt application object, the screen object (which reads the display's pixel
-// density once) and then the application object; the finalisation frees them again, in
-// reverse order. When Qt cannot start its platform plugin (none of that name, no X server
-// at DISPLAY), the process ends at once with one sentence on standard error and exit code 2
-// (bad usage), before anything is written.
+// The density to run at whatever the desktop says (the console's --density); before start-up.
+void ForceDensity(std::optional<int> pixelsPerInch);
+
+// Chooses the pixel density from the desktop and Qt's variables (ChooseDensity), creates the
+// Qt application object at that density (with Qt's own scaling off, so that the variables
+// do not scale a second time), the screen object and then the application object; the finalisation
+// frees them again, in reverse order. When Qt cannot start its platform plugin (none of that name,
+// no X server at DISPLAY), the process ends at once with one sentence on standard error and exit
+// code 2 (bad usage), before anything is written.
 void InitializeControls();
 void FinalizeControls();
 

@@ -11,16 +11,15 @@ TScreen* Screen = nullptr;
 
 namespace {
 
-int ReadDisplayDensity() {
+int QtDensity() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    // Qt's own high-DPI scaling is off, so this is the desktop's logical density as set
-    // (X resource Xft.dpi, or QT_FONT_DPI).
+    // Qt's own high-DPI scaling is off, so this is the logical density Qt started with.
     return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
 }
 
 } // namespace
 
 TScreen::TScreen()
-    : pixelsPerInch_(ReadDisplayDensity()) {}
+    : TScreen(QtDensity(), "Qt's logical density") {}
 
 } // namespace ui
