@@ -62,6 +62,59 @@ TEST(ConsoleProgram, At120EveryTestPassesWithNoFormShown) {
     EXPECT_EQ(Lines(run.out).size(), 9u) << run.out;
 }
 
+// Qt's scale variables, which desktops such as KDE Plasma set, fold into the density, and
+// --density wins over all of them: the run's outcome and its words name the density it ran at.
+TEST(ConsoleProgram, RunsAtTheDensityItsSourcesGive) {
+    struct TCase {
+        QStringList Arguments;
+        std::map<QString, QString> Variables;
+        int ExitCode;
+        const char* Shows;
+    };
+    const TCase cases[] = {
+        {{"--density=120"}, {{"QT_SCREEN_SCALE_FACTORS", "2"}}, 0, "OK: 8 tests, 8 passed"},
+        {{"--density=120"},
+         {{"QT_SCALE_FACTOR", "2"}, {"QT_FONT_DPI", "60"}},
+         0,
+         "OK: 8 tests, 8 passed"},
+        {{"--density=240"}, {{"QT_SCREEN_SCALE_FACTORS", "2"}}, 1, "not 240 DPI"},
+        {{}, {{"QT_SCALE_FACTOR", "2"}, {"QT_FONT_DPI", "60"}}, 0, "OK: 8 tests, 8 passed"},
+        {{},
+         {{"QT_SCREEN_SCALE_FACTORS", "0.5"}, {"QT_FONT_DPI", "240"}},
+         0,
+         "OK: 8 tests, 8 passed"},
+        {{}, {{"QT_SCALE_FACTOR", "1.5"}, {"QT_FONT_DPI", "96"}}, 1, "not 144 DPI"},
+        // Values that cannot be believed give way to the density that can.
+        {{}, {{"QT_SCALE_FACTOR", "-2"}, {"QT_FONT_DPI", "120"}}, 0, "OK: 8 tests, 8 passed"},
+        {{},
+         {{"QT_SCREEN_SCALE_FACTORS", "nope"}, {"QT_FONT_DPI", "120"}},
+         0,
+         "OK: 8 tests, 8 passed"},
+        {{}, {{"QT_FONT_DPI", "10000"}, {"QT_SCALE_FACTOR", "1.25"}}, 0, "OK: 8 tests, 8 passed"},
+    };
+    for (const TCase& test : cases) {
+        std::string line;
+        for (const auto& [name, value] : test.Variables) {
+            line += name.toStdString() + "=" + value.toStdString() + " ";
+        }
+        line += test.Arguments.join(' ').toStdString();
+        SCOPED_TRACE(line);
+        const TResult run = Start(test.Arguments, test.Variables);
+        EXPECT_EQ(run.exitCode, test.ExitCode) << run.out << run.err;
+        EXPECT_TRUE(Contains(run.out, test.Shows)) << run.out;
+    }
+}
+
+// Each density of a run at several runs at that density, whatever the variables say.
+TEST(ConsoleProgram, EachDensityOfARunAtSeveralIgnoresQtsScaleVariables) {
+    const TResult run =
+        Start({"--densities=96,120", "--brief"}, {{"QT_SCREEN_SCALE_FACTORS", "2"}});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "not 96 DPI")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "not 48 DPI")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "not 60 DPI")) << run.out;
+}
+
 TEST(ConsoleProgram, BriefAndFilterTogether) {
     const TResult run = Start({"--density=96", "--brief", "--filter=*Dsgn*:*ScaleValue"});
     EXPECT_EQ(run.exitCode, 1);

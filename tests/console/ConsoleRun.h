@@ -34,6 +34,10 @@ inline QProcessEnvironment ConsoleEnvironment() {
         environment.remove(name);
     }
     environment.remove("QT_QPA_PLATFORM"); // offscreen must be the program's own default
+    // The density is each test's own choice, not this machine's.
+    for (const char* name : {"QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
+        environment.remove(name);
+    }
     static const QTemporaryDir runtimeDir;
     environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
     return environment;
