@@ -48,21 +48,23 @@ void CloseQuietly(int& fd) {
     }
 }
 
-// Signals a child gets at their default action, ignored or caught here or not: it is to be
-// ended by them.
+// Signals a child gets at their default action, caught here or not, unless the process was
+// started with them ignored: it is to be ended by them.
 constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
 
 // The forked child: set up as posix_spawn below sets up a started one (standard input on
 // /dev/null, the pipes as output and error, no other descriptor, the signals a new program
-// would have, nothing blocked, the child's environment), then the program's own entry, and
-// its exit code as the process's, as main's return would give it. Its output flushed, it
-// ends with _exit, as a forked child that does not exec should: the exit handlers and static
-// objects it would run are mostly the parent's copies (Qt's, fontconfig's, the libraries'),
-// and running them writes, so copies, pages shared with the parent (a seventh of a child's
-// page faults). An exception the entry lets out ends the child as it would end a started
-// program (std::terminate), and never reaches the parent's frames below.
+// would have: those the process was started with ignored still ignored, the other ending
+// ones at their default; nothing blocked, the child's environment), then the program's own entry,
+// and its exit code as the process's, as main's return would give it. Its output flushed, it ends
+// with _exit, as a forked child that does not exec should: the exit handlers and static objects it
+// would run are mostly the parent's copies (Qt's, fontconfig's, the libraries'), and running them
+// writes, so copies, pages shared with the parent (a seventh of a child's page faults). An
+// exception the entry lets out ends the child as it would end a started program (std::terminate),
+// and never reaches the parent's frames below.
 [[noreturn]] void RunForked(TChildEntry entry, const std::vector<std::string>& arguments,
-                            std::vector<char*>& environment, int out, int err) noexcept {
+                            std::vector<char*>& environment, const TIgnoredSignals& ignored,
+                            int out, int err) noexcept {
     const int input = ::open("/dev/null", O_RDONLY);
     if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(127);
@@ -78,8 +80,10 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
+    struct sigaction ignore = byDefault;
+    ignore.sa_handler = SIG_IGN;
     for (const int signal : DefaultSignals) {
-        ::sigaction(signal, &byDefault, nullptr);
+        ::sigaction(signal, ignored.Has(signal) ? &ignore : &byDefault, nullptr);
     }
     ::sigaction(SIGCHLD, &byDefault, nullptr);
     sigset_t none;
@@ -96,8 +100,33 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
 
 } // namespace
 
+TIgnoredSignals::TIgnoredSignals(std::initializer_list<int> ignored) {
+    for (const int signal : ignored) {
+        if (signal > 0 && signal < 64) {
+            mask_ |= std::uint64_t{1} << signal;
+        }
+    }
+}
+
+TIgnoredSignals TIgnoredSignals::Now() {
+    TIgnoredSignals ignored;
+    for (const int signal : DefaultSignals) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == SIG_IGN) {
+            ignored.mask_ |= std::uint64_t{1} << signal;
+        }
+    }
+    return ignored;
+}
+
+bool TIgnoredSignals::Has(int signal) const {
+    return signal > 0 && signal < 64 && (mask_ >> signal & 1) != 0;
+}
+
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment, TChildEntry entry) {
+                             const std::vector<std::string>& environment,
+                             const TIgnoredSignals& ignored, TChildEntry entry) {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -109,7 +138,7 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
                              std::strerror(error) + ".");
     }
     if (entry) {
-        Fork(entry, arguments, environment, out, err);
+        Fork(entry, arguments, environment, ignored, out, err);
         return;
     }
     posix_spawn_file_actions_t actions;
@@ -118,14 +147,18 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
     // dup2 leaves the new descriptors without close-on-exec; the pipes' own ends keep it.
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    // Signals ignored or blocked here (a shell in the background ignores SIGINT) must not
-    // stay so in the child, which is to be ended by them.
+    // Signals blocked here, or ignored by the run itself (SIGPIPE while it holds a private
+    // folder), must not stay so in the child, which is to be ended by them. Those the process
+    // was started with ignored are left out: the child inherits them ignored (a run never
+    // catches a signal it found ignored, which exec would reset).
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signal : DefaultSignals) {
-        sigaddset(&defaults, signal);
+        if (!ignored.Has(signal)) {
+            sigaddset(&defaults, signal);
+        }
     }
     sigset_t none;
     sigemptyset(&none);
@@ -158,8 +191,8 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
 }
 
 void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment, int (&out)[2],
-                         int (&err)[2]) {
+                         const std::vector<std::string>& environment,
+                         const TIgnoredSignals& ignored, int (&out)[2], int (&err)[2]) {
     // Made before the fork: the child allocates nothing it does not need.
     std::vector<std::string> envp = environment;
     std::vector<char*> envpPointers = Pointers(envp);
@@ -173,7 +206,7 @@ void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& argu
     ::sigprocmask(SIG_SETMASK, &all, &old);
     pid_ = ::fork();
     if (pid_ == 0) {
-        RunForked(entry, arguments, envpPointers, out[1], err[1]); // unblocks them itself
+        RunForked(entry, arguments, envpPointers, ignored, out[1], err[1]); // unblocks them
     }
     const int error = errno;
     ::sigprocmask(SIG_SETMASK, &old, nullptr);

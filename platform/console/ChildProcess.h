@@ -8,11 +8,30 @@
 // ends with _exit once its output is flushed, running none of the exit handlers it shares
 // with the parent.
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace TextTestRunner {
+
+// The signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) that this process
+// was started with ignored: by nohup, or as a script's job in the background, whose Ctrl+C
+// is for the foreground only. A child ignores them too, as a shell's children do, and gets
+// the others at their default action. Taken before a run installs handlers of its own,
+// since those are no part of what the process was given.
+class TIgnoredSignals {
+public:
+    TIgnoredSignals() = default; // none ignored
+    TIgnoredSignals(std::initializer_list<int> ignored);
+    // Those of the ending signals this process ignores now.
+    static TIgnoredSignals Now();
+    bool Has(int signal) const;
+
+private:
+    std::uint64_t mask_ = 0;
+};
 
 // The program's own entry for a child: runs it with `arguments` (argv[1] on) and returns
 // its exit code, as the program's main would. C's streams are flushed before each fork and
@@ -25,12 +44,14 @@ using TChildEntry = int (*)(const std::vector<std::string>& arguments);
 
 class TChildProcess {
 public:
-    // Starts `program` with `arguments` (argv[1] on) and `environment` ("NAME=value"); with
+    // Starts `program` with `arguments` (argv[1] on) and `environment` ("NAME=value"), the
+    // `ignored` signals ignored and the other ending signals at their default action; with
     // an `entry`, `program` must be this process's own executable: the child is a fork of
     // this process that calls `entry` instead of starting `program` anew.
     // Raises sys::Exception with one sentence when it cannot be started.
     TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment, TChildEntry entry = nullptr);
+                  const std::vector<std::string>& environment, const TIgnoredSignals& ignored,
+                  TChildEntry entry = nullptr);
     // A child still running is killed; every child is reaped.
     ~TChildProcess();
     TChildProcess(const TChildProcess&) = delete;
@@ -53,7 +74,8 @@ public:
 
 private:
     void Fork(TChildEntry entry, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment, int (&out)[2], int (&err)[2]);
+              const std::vector<std::string>& environment, const TIgnoredSignals& ignored,
+              int (&out)[2], int (&err)[2]);
 
     pid_t pid_ = -1;
     int out_ = -1;

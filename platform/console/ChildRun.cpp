@@ -137,8 +137,7 @@ std::string FirstLine(const std::string& text) {
 
 // Turns how the child ended into its record: the problem, if any, and the unfinished tests
 // as errors naming it.
-void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
-              const TChildRunSettings& settings) {
+void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result) {
     running.Reader->Finish();
     const int status = running.Child->Status();
     const bool exited = WIFEXITED(status);
@@ -148,8 +147,7 @@ void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result,
     const bool complete = job.Listing ? running.Reader->Listed() : running.Reader->Done();
     std::string problem;
     if (running.TimedOut) {
-        problem =
-            run + " exceeded the time-out of " + Seconds(*settings.Timeout) + " and was killed";
+        problem = run + " exceeded the time-out of " + Seconds(*job.Timeout) + " and was killed";
     } else if (running.Reader->Malformed()) {
         problem = run + " wrote a malformed report (" + running.Reader->Problem() + ")";
     } else if (!complete && exited && code == 2) {
@@ -191,6 +189,8 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         outcome.Results[i].Density = jobs[i].Density;
     }
+    // Before the catcher below, which is no part of what the children are to inherit.
+    const TIgnoredSignals ignored = settings.Ignored ? *settings.Ignored : TIgnoredSignals::Now();
     const TSignalCatcher signals;
     std::vector<TRunning> running;
     std::size_t next = 0;
@@ -207,8 +207,9 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                     settings.OnEvent(job, line);
                 };
             }
-            started.Child = std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
-                                                            jobs[next].Environment, settings.Entry);
+            started.Child =
+                std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
+                                                jobs[next].Environment, ignored, settings.Entry);
             running.push_back(std::move(started));
             ++next;
         }
@@ -236,10 +237,10 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                 left = std::max(
                     std::chrono::milliseconds(0),
                     std::chrono::ceil<std::chrono::milliseconds>(*child.Ended + StreamGrace - now));
-            } else if (settings.Timeout && !child.TimedOut) {
+            } else if (const auto& timeout = jobs[child.Job].Timeout; timeout && !child.TimedOut) {
                 left = std::min(left, std::max(std::chrono::milliseconds(0),
                                                std::chrono::ceil<std::chrono::milliseconds>(
-                                                   child.Start + *settings.Timeout - now)));
+                                                   child.Start + *timeout - now)));
             }
             if (left.count() >= 0 && (wait.count() < 0 || left < wait)) {
                 wait = left;
@@ -276,8 +277,9 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
             if (!child.Ended && child.Child->TryReap()) {
                 child.Ended = TClock::now();
             }
-            if (settings.Timeout && !child.TimedOut && !child.Ended &&
-                TClock::now() - child.Start >= *settings.Timeout) {
+            const auto& timeout = jobs[child.Job].Timeout;
+            if (timeout && !child.TimedOut && !child.Ended &&
+                TClock::now() - child.Start >= *timeout) {
                 child.TimedOut = true;
                 child.Child->Signal(SIGKILL);
             }
@@ -291,15 +293,18 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
                 !child.Child->TryReap()) {
                 return false;
             }
-            Conclude(child, jobs[child.Job], outcome.Results[child.Job], settings);
+            Conclude(child, jobs[child.Job], outcome.Results[child.Job]);
             return true;
         });
     }
 
     if (outcome.Interrupted != 0) {
         // Ask each child to end and clean up; whatever has not ended after the grace is killed.
+        // A child that inherited SIGTERM ignored gets the signal that was caught instead: not
+        // ignored here, so not by the child either.
+        const int ending = ignored.Has(SIGTERM) ? outcome.Interrupted : SIGTERM;
         for (TRunning& child : running) {
-            child.Child->Signal(SIGTERM);
+            child.Child->Signal(ending);
         }
         const auto deadline = TClock::now() + settings.Grace;
         for (TRunning& child : running) {

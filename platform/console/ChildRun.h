@@ -2,8 +2,9 @@
 
 // Runs child processes of the console program, at most so many at once, each reporting
 // its run as events (EventReport.h), and gathers one TDensityResult per child. A child that
-// crashes, is killed, exceeds the time-out or writes a malformed report gets its problem
-// in its own record; the others go on. SIGINT, SIGTERM or SIGHUP ends every child.
+// crashes, is killed, exceeds its time-out or writes a malformed report gets its problem
+// in its own record; the others go on. SIGINT, SIGTERM or SIGHUP ends every child (one the
+// process ignores stays ignored, by the children too).
 
 #include "platform/console/ChildProcess.h"
 #include "platform/console/DensityResults.h"
@@ -22,6 +23,8 @@ struct TChildJob {
     std::vector<std::string> Environment;
     // The child lists its tests (--list) rather than running them.
     bool Listing = false;
+    // How long the child may run before it is killed; none: as long as it takes.
+    std::optional<std::chrono::milliseconds> Timeout;
 };
 
 struct TChildRunSettings {
@@ -30,7 +33,9 @@ struct TChildRunSettings {
     // process that calls it (ChildProcess.h).
     TChildEntry Entry = nullptr;
     int Jobs = 1;
-    std::optional<std::chrono::milliseconds> Timeout;
+    // The signals the process was started with ignored, which the children keep ignored;
+    // without it, those ignored as the run starts.
+    std::optional<TIgnoredSignals> Ignored;
     // How long a child ended by a signal of ours may take to clean up before SIGKILL.
     std::chrono::milliseconds Grace{2000};
     // Called with each sound line of a child's report as it arrives, and the job's index.

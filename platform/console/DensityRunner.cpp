@@ -11,8 +11,11 @@
 #include "platform/report/HtmlReport.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <pthread.h>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -84,38 +87,34 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
     return held->Let(work);
 }
 
-} // namespace
-
-std::vector<std::string> ChildArguments(std::span<const std::string_view> arguments) {
-    std::vector<std::string> kept;
-    for (const std::string_view argument : arguments) {
-        const bool parentOnly =
-            std::any_of(std::begin(ParentOnly), std::end(ParentOnly), [&](std::string_view name) {
-                return name.back() == '=' ? argument.starts_with(name) : argument == name;
-            });
-        if (!parentOnly) {
-            kept.emplace_back(argument);
-        }
-    }
-    return kept;
+// Ends the process by `signal` at its default action, as it would have ended had the run not
+// caught it: a calling shell script then stops as it does on Ctrl+C, where an exit code
+// would let it carry on. What was written is flushed first.
+[[noreturn]] void EndBySignal(int signal, std::ostream& out, std::ostream& err) {
+    out.flush();
+    err.flush();
+    std::fflush(nullptr);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal); // not reached: the signal has ended the process
 }
 
-std::vector<std::string> ChildEnvironment(std::span<const char* const> environment) {
-    std::vector<std::string> kept;
-    for (const char* entry : environment) {
-        const std::string_view text(entry);
-        const std::string_view name = text.substr(0, text.find('='));
-        if (std::find(std::begin(ParentVariables), std::end(ParentVariables), name) ==
-            std::end(ParentVariables)) {
-            kept.emplace_back(text);
-        }
-    }
-    return kept;
-}
-
-int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
-                   const std::string& program, std::ostream& out, std::ostream& err,
-                   TChildEntry entry) {
+// The run itself; `interrupted` is set to the signal that ended it early. The signals held
+// and the private folder are the caller's, so that both are gone before it ends by the
+// signal.
+int Run(const TOptions& options, std::span<const std::string_view> arguments,
+        const std::string& program, std::ostream& out, std::ostream& err, TChildEntry entry,
+        std::optional<TEndingSignalsHeld>& held, std::optional<TPrivateFolder>& privateFolder,
+        int& interrupted) {
+    // As the process was started, before any handler of the run's own.
+    const TIgnoredSignals ignored = TIgnoredSignals::Now();
     // The reports' paths and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
     std::optional<sys::TOutputFile> html;
@@ -129,16 +128,16 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             SayProblem(err, problem.what());
             return ExitUsage;
         }
+        // What runs killed before they could clean up left behind.
+        RemoveStalePrivateFolders(PrivateFolderBase());
     }
     // The HTML report needs each child's pictures: in the user's --pictures folder (each
     // name holds its density, so the children never write the same file), else in a folder
     // of this run's own that no signal leaves behind.
-    std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
-    std::optional<TPrivateFolder> privateFolder;
     std::string picturesFolder = options.PicturesDir;
     if (html && picturesFolder.empty()) {
         try {
-            held.emplace();
+            held.emplace(); // before the folder: it goes first
             picturesFolder = privateFolder.emplace().Path();
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
@@ -158,23 +157,23 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
     settings.Program = program;
     settings.Entry = entry;
     settings.Jobs = Jobs(options);
-    settings.Timeout = options.Timeout;
+    settings.Ignored = ignored;
 
     try {
         // Which tests are chosen, when the pairs must be counted: one child lists them.
         const bool sharded = options.Shard.Total > 1;
         std::vector<TPairResult> chosen;
         if (options.List || sharded) {
-            TChildJob list{0, baseArguments, environment, true};
+            TChildJob list{0, baseArguments, environment, true, options.Timeout};
             list.Arguments.push_back("--events");
             list.Arguments.push_back("--list");
             TChildRunOutcome listed;
-            if (const int signal =
-                    RunLettingSignals(held, [&] { listed = RunChildren({list}, settings); })) {
-                return 128 + signal;
+            interrupted = RunLettingSignals(held, [&] { listed = RunChildren({list}, settings); });
+            if (interrupted == 0) {
+                interrupted = listed.Interrupted;
             }
-            if (listed.Interrupted != 0) {
-                return 128 + listed.Interrupted;
+            if (interrupted != 0) {
+                return ExitFailed;
             }
             const TDensityResult& result = listed.Results.front();
             if (!result.Problem.empty()) {
@@ -205,7 +204,7 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         std::vector<std::vector<TPairResult>> expected(options.Densities.size());
         for (std::size_t d = 0; d < options.Densities.size(); ++d) {
             results[d].Density = options.Densities[d];
-            TChildJob job{options.Densities[d], baseArguments, environment};
+            TChildJob job{options.Densities[d], baseArguments, environment, false, options.Timeout};
             job.Arguments.push_back("--events");
             job.Arguments.push_back("--density=" + std::to_string(options.Densities[d]));
             if (sharded) {
@@ -237,12 +236,12 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
             };
         }
         TChildRunOutcome run;
-        if (const int signal =
-                RunLettingSignals(held, [&] { run = RunChildren(jobs, settings); })) {
-            return 128 + signal;
+        interrupted = RunLettingSignals(held, [&] { run = RunChildren(jobs, settings); });
+        if (interrupted == 0) {
+            interrupted = run.Interrupted;
         }
-        if (run.Interrupted != 0) {
-            return 128 + run.Interrupted; // nothing written: the report is made at the end
+        if (interrupted != 0) {
+            return ExitFailed; // nothing written: the reports are made at the end
         }
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             results[densityOfJob[j]] = std::move(run.Results[j]);
@@ -306,6 +305,58 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         SayProblem(err, problem.what());
         return ExitUsage;
     }
+}
+
+} // namespace
+
+std::vector<std::string> ChildArguments(std::span<const std::string_view> arguments) {
+    std::vector<std::string> kept;
+    for (const std::string_view argument : arguments) {
+        const bool parentOnly =
+            std::any_of(std::begin(ParentOnly), std::end(ParentOnly), [&](std::string_view name) {
+                return name.back() == '=' ? argument.starts_with(name) : argument == name;
+            });
+        if (!parentOnly) {
+            kept.emplace_back(argument);
+        }
+    }
+    return kept;
+}
+
+std::vector<std::string> ChildEnvironment(std::span<const char* const> environment) {
+    std::vector<std::string> kept;
+    for (const char* entry : environment) {
+        const std::string_view text(entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(std::begin(ParentVariables), std::end(ParentVariables), name) ==
+            std::end(ParentVariables)) {
+            kept.emplace_back(text);
+        }
+    }
+    return kept;
+}
+
+int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
+                   const std::string& program, std::ostream& out, std::ostream& err,
+                   TChildEntry entry) {
+    int interrupted = 0;
+    int code = ExitFailed;
+    {
+        std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
+        std::optional<TPrivateFolder> privateFolder;
+        code = Run(options, arguments, program, out, err, entry, held, privateFolder, interrupted);
+        if (held && interrupted == 0) {
+            // One that came while the reports were written: they are whole, and it still ends
+            // the process.
+            interrupted = held->Take();
+        }
+        out.flush();
+        err.flush();
+    } // the folder removed, the signals let through again
+    if (interrupted != 0) {
+        EndBySignal(interrupted, out, err);
+    }
+    return code;
 }
 
 } // namespace TextTestRunner

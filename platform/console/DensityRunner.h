@@ -27,8 +27,11 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 // child; `arguments` are the parent's own, after the program name. With `entry`, the
 // program's own entry, each child is a fork that calls it rather than a new start of
 // `program` (ChildProcess.h). Returns the exit code: 0 every test passed at every density,
-// 1 otherwise, 2 bad usage, 128 + the signal when SIGINT, SIGTERM or SIGHUP ended the run
-// (every child ended, nothing left behind).
+// 1 otherwise, 2 bad usage. When SIGINT, SIGTERM or SIGHUP ends the run it does not return:
+// once every child has ended and been reaped, the private folder is removed and `out` and
+// `err` are flushed, the process ends by that signal, at its default action, so that its
+// caller sees the death by the signal. Private folders that killed runs left behind are
+// removed as a run starts (PrivateFolder.h).
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
                    const std::string& program, std::ostream& out, std::ostream& err,
                    TChildEntry entry = nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A folder for what a run's children write and only the run reads (the pictures of a report
-// at several densities): made private, and gone when the run ends, however it ends.
+// at several densities): made private, and gone when the run ends, however it ends. One that
+// a run killed by SIGKILL could not remove is removed by the next run.
 
 #include <functional>
 #include <string>
@@ -10,12 +11,19 @@
 
 namespace TextTestRunner {
 
-// A new folder under $TMPDIR (else /tmp), made by mkdtemp with mode 0700, removed with
-// everything in it when the object goes.
+// Where private folders are made: $TMPDIR, else /tmp.
+std::string PrivateFolderBase();
+
+// A new folder under `base`, made by mkdtemp with mode 0700, removed with everything in it
+// when the object goes. Its name says whose it is: "TestProgramConsole-PID-START-NS-XXXXXX",
+// the process's id, its start time (clock ticks since boot, from /proc/self/stat, so that a
+// reused id is told apart) and its pid namespace (another container's process ids mean
+// nothing here). Without /proc to read them it is "TestProgramConsole-XXXXXX", which no
+// other run removes.
 class TPrivateFolder {
 public:
     // Raises sys::Exception with one sentence when the folder cannot be made.
-    TPrivateFolder();
+    explicit TPrivateFolder(const std::string& base = PrivateFolderBase());
     ~TPrivateFolder();
     TPrivateFolder(const TPrivateFolder&) = delete;
     TPrivateFolder& operator=(const TPrivateFolder&) = delete;
@@ -24,14 +32,25 @@ public:
 
 private:
     std::string path_;
+    std::string name_;
+    int base_ = -1;   // the folder it is in
+    int folder_ = -1; // itself, so that it is emptied through its descriptor
 };
+
+// Removes from `base` the private folders of runs that ended without removing theirs: those
+// named as TPrivateFolder names them, in this process's pid namespace, whose process no
+// longer runs (or runs with another start time); a real folder, not a link, owned by this
+// process's user, mode 0700. Nothing is followed: everything is removed relative to the
+// descriptor of the folder it is in, a link inside is removed and not its target, a file
+// system mounted inside is left. Anything it cannot remove is left as it is, silently.
+void RemoveStalePrivateFolders(const std::string& base);
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that no such signal ends the
 // process between making a private folder and removing it; a signal that came meanwhile takes
-// effect when the object goes (declare it before the folder). One ignored when the object
-// was made (nohup) stays ignored. SIGPIPE is ignored meanwhile: a reader of the output that
-// went away makes the writes fail, and the run still ends, removes the folder and writes
-// its report.
+// effect when the object goes (declare it before the folder), unless taken first. One ignored
+// when the object was made (nohup) stays ignored. SIGPIPE is ignored meanwhile: a reader of
+// the output that went away makes the writes fail, and the run still ends, removes the
+// folder and writes its report.
 class TEndingSignalsHeld {
 public:
     TEndingSignalsHeld();
@@ -43,6 +62,8 @@ public:
     // through, and returns 0; or, when one came while they were held, takes it and returns
     // its number without running the work.
     int Let(const std::function<void()>& work);
+    // Takes a signal that came while they were held and returns its number; 0 when none did.
+    int Take();
 
 private:
     sigset_t old_{};

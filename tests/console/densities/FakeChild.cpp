@@ -3,28 +3,41 @@
 // parent's handling of crashes, hangs, time-outs and broken reports can be shown.
 //
 // FAKE_CHILD="96=crash,120=hang" chooses the behaviour of each density (default: pass):
-// pass, fail, crash (SIGSEGV during TFake.TestB), hang (during TFake.TestB), malformed
-// (an event out of order), usage (one sentence, exit 2), early (exit 3 before the report),
-// chatter (a long standard error, then pass), slow (TFake.TestB takes 300 ms), detach (starts
-// a process that keeps its streams open for 10 s, writes that process's id to the file
+// pass, fail, crash (SIGSEGV during TFake.TestB), hang (during TFake.TestB, until killed),
+// malformed (an event out of order), usage (one sentence, exit 2), early (exit 3 before the
+// report), chatter (a long standard error, then pass), slow (TFake.TestB takes 300 ms),
+// wait (TFake.TestB waits until FAKE_CHILD_WAIT other children have ended, as their files
+// in FAKE_CHILD_PIDS say, then passes), detach (starts a process that keeps its streams open
+// until the file FILE.release exists, writes that process's id to the file FILE that
 // FAKE_CHILD_DETACHED names, then passes; the process writes FILE.ended as it ends).
 // FAKE_CHILD_PIDS names a folder where each child leaves a file named after its process id
-// holding its density and its start and end on the monotonic clock, in nanoseconds.
+// holding its density, its start on the monotonic clock in nanoseconds, and then its end on
+// that clock, or "hanging" once it hangs.
+// FAKE_CHILD_SIGNALS names a folder where each child leaves a file named after its density
+// holding the SigIgn line of its /proc/self/status: the signals it ignores.
 // FAKE_CHILD_FACTS set: it only writes how it was started (ProcessFacts.h) and exits with 3.
+//
+// What waits for something (wait, hang, detach) gives up after a minute, so that a parent
+// that never ends it leaves no process behind and fails its test rather than hanging it.
 
 #include "ProcessFacts.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr auto GiveUp = std::chrono::minutes(1);
 
 long long Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -36,6 +49,69 @@ void NoteEnd() {
     if (const char* pids = std::getenv("FAKE_CHILD_PIDS")) {
         std::ofstream(std::string(pids) + "/" + std::to_string(::getpid()), std::ios::app)
             << Now() << '\n';
+    }
+}
+
+void NoteHanging() {
+    if (const char* pids = std::getenv("FAKE_CHILD_PIDS")) {
+        std::ofstream(std::string(pids) + "/" + std::to_string(::getpid()), std::ios::app)
+            << "hanging" << std::endl;
+    }
+}
+
+// Waits until `done` holds, looking every 10 ms; false when it gave up.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + GiveUp;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        ::usleep(10000);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// How many other children's files in FAKE_CHILD_PIDS have their end.
+int OthersEnded() {
+    const char* pids = std::getenv("FAKE_CHILD_PIDS");
+    DIR* folder = pids ? ::opendir(pids) : nullptr;
+    if (folder == nullptr) {
+        return 0;
+    }
+    int ended = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == std::to_string(::getpid())) {
+            continue;
+        }
+        std::ifstream file(std::string(pids) + "/" + name);
+        const std::string text{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+        std::size_t lines = 0;
+        for (const char c : text) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        ended += lines >= 3 && text.find("hanging") == std::string::npos ? 1 : 0;
+    }
+    ::closedir(folder);
+    return ended;
+}
+
+void NoteSignals(const std::string& density) {
+    const char* folder = std::getenv("FAKE_CHILD_SIGNALS");
+    if (folder == nullptr) {
+        return;
+    }
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("SigIgn:")) {
+            std::ofstream(std::string(folder) + "/" + density) << line << '\n';
+        }
     }
 }
 
@@ -75,6 +151,7 @@ int main(int argc, char** argv) {
         std::ofstream(std::string(pids) + "/" + std::to_string(::getpid())) << density << '\n'
                                                                             << Now() << '\n';
     }
+    NoteSignals(density);
     const std::string behaviour = list ? "pass" : Behaviour(density);
     if (behaviour == "usage") {
         std::cerr << "The fake child cannot start here.\n";
@@ -96,8 +173,9 @@ int main(int argc, char** argv) {
         std::cout.flush();
         const pid_t detached = ::fork();
         if (detached == 0) {
-            ::sleep(10); // holding the parent's end of our standard output and error
+            // Holding the parent's end of our standard output and error meanwhile.
             if (const char* file = std::getenv("FAKE_CHILD_DETACHED")) {
+                WaitUntil([&] { return Exists(std::string(file) + ".release"); });
                 std::ofstream(std::string(file) + ".ended") << "ended\n";
             }
             ::_exit(0);
@@ -116,7 +194,15 @@ int main(int argc, char** argv) {
                 std::signal(SIGSEGV, SIG_DFL); // not a sanitizer's report: a plain crash
                 std::raise(SIGSEGV);
             } else if (behaviour == "hang") {
-                ::sleep(60);
+                NoteHanging();
+                ::sleep(static_cast<unsigned>(std::chrono::seconds(GiveUp).count()));
+            } else if (behaviour == "wait") {
+                const char* others = std::getenv("FAKE_CHILD_WAIT");
+                const int count = others ? std::atoi(others) : 0;
+                if (!WaitUntil([&] { return OthersEnded() >= count; })) {
+                    std::cerr << "the others did not end\n";
+                    return 3;
+                }
             } else if (behaviour == "slow") {
                 ::usleep(300000);
             } else if (behaviour == "fail") {
