@@ -8,8 +8,11 @@ packages=(
   g++ cmake ninja-build make pkg-config clang-format lld
   # the second compiler, and its sanitizer and libFuzzer runtimes (make test-sanitize, make fuzz)
   clang libclang-rt-14-dev
-  # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X)
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
+  # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X, wayland)
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libx11-dev fonts-dejavu-core
+  # the desktop's density, read before Qt starts: Xft.dpi and the screen's name (xcb,
+  # RandR), a Wayland output's scale (libwayland-client)
+  libxcb1-dev libxcb-randr0-dev libwayland-dev
   # the declarations of Qt's font configuration library, which the console program
   # initialises once for all the children of a run at several densities
   libfontconfig-dev
@@ -28,6 +31,8 @@ packages=(
   rofi
   # a real window manager for the checks of the window's frame on the screen
   openbox
+  # a real Wayland compositor (headless, scaled) for the checks of the density on Wayland
+  weston
   # a locale with a decimal comma (de_DE.UTF-8, made below), for the tests of numbers in
   # reports and console lines
   locales
