@@ -72,6 +72,10 @@ int RunHere(const TextTestRunner::TOptions& options) {
         ui::Application->Initialize();
         // With --events, standard output carries only the events.
         std::ostream& notes = options.Events ? std::cerr : std::cout;
+        // A variable the density passed over is the user's to mend: said before the run.
+        if (!ui::Screen->Ignored().empty()) {
+            notes << "NOTE  " << TextTestRunner::TerminalText(ui::Screen->Ignored()) << '\n';
+        }
         TextTestRunner::TModalCloser closer(notes);
         const TextTestRunner::TRunExtras extras =
             pictures ? pictures->Extras(notes, std::cerr, options.Events ? &std::cout : nullptr)

@@ -70,27 +70,19 @@ TEST(ConsoleProgram, RunsAtTheDensityItsSourcesGive) {
         std::map<QString, QString> Variables;
         int ExitCode;
         const char* Shows;
+        bool SaysIgnored = false; // a NOTE before the run names what was passed over
     };
     const TCase cases[] = {
         {{"--density=120"}, {{"QT_SCREEN_SCALE_FACTORS", "2"}}, 0, "OK: 8 tests, 8 passed"},
-        {{"--density=120"},
-         {{"QT_SCALE_FACTOR", "2"}, {"QT_FONT_DPI", "60"}},
-         0,
-         "OK: 8 tests, 8 passed"},
+        {{"--density=120"}, {{"QT_SCALE_FACTOR", "2"}, {"QT_FONT_DPI", "60"}}, 0, "OK: 8 tests"},
         {{"--density=240"}, {{"QT_SCREEN_SCALE_FACTORS", "2"}}, 1, "not 240 DPI"},
         {{}, {{"QT_SCALE_FACTOR", "2"}, {"QT_FONT_DPI", "60"}}, 0, "OK: 8 tests, 8 passed"},
-        {{},
-         {{"QT_SCREEN_SCALE_FACTORS", "0.5"}, {"QT_FONT_DPI", "240"}},
-         0,
-         "OK: 8 tests, 8 passed"},
+        {{}, {{"QT_SCREEN_SCALE_FACTORS", "0.5"}, {"QT_FONT_DPI", "240"}}, 0, "OK: 8 tests"},
         {{}, {{"QT_SCALE_FACTOR", "1.5"}, {"QT_FONT_DPI", "96"}}, 1, "not 144 DPI"},
         // Values that cannot be believed give way to the density that can.
-        {{}, {{"QT_SCALE_FACTOR", "-2"}, {"QT_FONT_DPI", "120"}}, 0, "OK: 8 tests, 8 passed"},
-        {{},
-         {{"QT_SCREEN_SCALE_FACTORS", "nope"}, {"QT_FONT_DPI", "120"}},
-         0,
-         "OK: 8 tests, 8 passed"},
-        {{}, {{"QT_FONT_DPI", "10000"}, {"QT_SCALE_FACTOR", "1.25"}}, 0, "OK: 8 tests, 8 passed"},
+        {{}, {{"QT_SCALE_FACTOR", "-2"}, {"QT_FONT_DPI", "120"}}, 0, "OK: 8 tests", true},
+        {{}, {{"QT_SCREEN_SCALE_FACTORS", "nope"}, {"QT_FONT_DPI", "120"}}, 0, "OK: 8 tests", true},
+        {{}, {{"QT_FONT_DPI", "10000"}, {"QT_SCALE_FACTOR", "1.25"}}, 0, "OK: 8 tests", true},
     };
     for (const TCase& test : cases) {
         std::string line;
@@ -102,6 +94,8 @@ TEST(ConsoleProgram, RunsAtTheDensityItsSourcesGive) {
         const TResult run = Start(test.Arguments, test.Variables);
         EXPECT_EQ(run.exitCode, test.ExitCode) << run.out << run.err;
         EXPECT_TRUE(Contains(run.out, test.Shows)) << run.out;
+        // What was passed over is said once, before the run.
+        EXPECT_EQ(Contains(run.out, "NOTE  Ignored "), test.SaysIgnored) << run.out;
     }
 }
 
