@@ -2,6 +2,8 @@
 
 #include "platform/system/Descriptor.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/OutputFileSeam.h"
+#include "platform/system/ProtectedLinks.h"
 #include "platform/system/ScopeGuard.h"
 
 #include <atomic>
@@ -9,14 +11,14 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -24,8 +26,6 @@
 namespace sys {
 
 namespace {
-
-constexpr int MaxLinks = 40; // the kernel's own limit on the links in one path
 
 // The second half of the sentence: how to mend it.
 const char* Remedy(int error) {
@@ -83,25 +83,6 @@ struct TTarget {
     int Own = -1; // for a descriptor: this process's own one, or -1
 };
 
-std::string ReadLink(const std::string& link, const std::string& path) {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-        const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-        if (length < 0) {
-            Raise(path, errno);
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool InProc(const std::string& folder) {
-    struct statfs system {};
-    return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
-}
-
 // This process's own descriptor that a link in /proc names (/proc/self/fd/1), or -1.
 int OwnDescriptor(const std::string& link) {
     const std::string name = NameOf(link);
@@ -114,8 +95,9 @@ int OwnDescriptor(const std::string& link) {
     return linked.st_dev == own.st_dev && linked.st_ino == own.st_ino ? fd : -1;
 }
 
-// Follows the links to what the path names. Links are followed one by one rather than by
-// realpath, so that a link to a file not made yet still leads to where it will be.
+// Follows the links to what the path names, under the rule for links in shared folders.
+// Links are followed one by one rather than by realpath, so that a link to a file not made
+// yet still leads to where it will be.
 TTarget Resolve(const std::string& path) {
     if (path.empty()) {
         throw EInOutError("No file was named to write; give a path.");
@@ -123,34 +105,30 @@ TTarget Resolve(const std::string& path) {
     if (path.back() == '/') {
         Raise(path, EISDIR);
     }
+    TFollowedPath followed = FollowLinks(path);
     TTarget target;
-    target.Path = path;
-    for (int links = 0; links <= MaxLinks; ++links) {
-        if (::lstat(target.Path.c_str(), &target.Status) != 0) {
-            if (errno != ENOENT) {
-                Raise(path, errno);
-            }
-            target.Kind = TKind::Create;
-            return target;
-        }
-        if (S_ISLNK(target.Status.st_mode)) {
-            const std::string folder = FolderOf(target.Path);
-            if (InProc(folder)) {
-                target.Kind = TKind::Descriptor;
-                target.Own = OwnDescriptor(target.Path);
-                return target;
-            }
-            const std::string next = ReadLink(target.Path, path);
-            target.Path = next.starts_with('/') ? next : folder + "/" + next;
-            continue;
-        }
-        if (S_ISDIR(target.Status.st_mode)) {
-            Raise(path, EISDIR);
-        }
-        target.Kind = S_ISREG(target.Status.st_mode) ? TKind::Replace : TKind::Straight;
+    target.Path = std::move(followed.Path);
+    target.Status = followed.Status;
+    switch (followed.End) {
+    case TFollowedPath::TEnd::Refused:
+        throw EInOutError("Cannot write " + path + ": " + followed.Planted->Sentence() + ".");
+    case TFollowedPath::TEnd::Failed:
+        Raise(path, followed.Error);
+    case TFollowedPath::TEnd::Missing:
+        target.Kind = TKind::Create;
         return target;
+    case TFollowedPath::TEnd::Procfs:
+        target.Kind = TKind::Descriptor;
+        target.Own = OwnDescriptor(target.Path);
+        return target;
+    case TFollowedPath::TEnd::Found:
+        break;
     }
-    Raise(path, ELOOP);
+    if (S_ISDIR(target.Status.st_mode)) {
+        Raise(path, EISDIR);
+    }
+    target.Kind = S_ISREG(target.Status.st_mode) ? TKind::Replace : TKind::Straight;
+    return target;
 }
 
 // The folders of `folder` and above that do not exist yet, the innermost first; raises
@@ -276,29 +254,120 @@ int ConnectSocket(const std::string& path) {
     return -1;
 }
 
-void WriteStraight(const TTarget& target, std::string_view content, const std::string& path) {
-    int fd = -1;
+[[noreturn]] void RaiseNobodyReads(const std::string& path, const std::string& fifo) {
+    throw EInOutError("Cannot write " + path + ": nobody reads FIFO " + fifo +
+                      "; start its reader first, or name a file.");
+}
+
+std::string DurationText(std::chrono::milliseconds duration) {
+    const auto count = duration.count();
+    if (count % 1000 != 0) {
+        return std::to_string(count) + " ms";
+    }
+    return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
+}
+
+// Opens what a straight write goes to without blocking: a FIFO nobody reads would hold
+// open() until somebody does, and a device may wait for a carrier. The descriptor is left
+// non-blocking; `shared` tells whether its flags are another holder's too.
+TDescriptor OpenStraight(const TTarget& target, const std::string& path, bool& shared) {
+    shared = false;
     if (target.Own >= 0) {
-        fd = ::fcntl(target.Own, F_DUPFD_CLOEXEC, 3);
-    } else {
-        // Another process's descriptor: after what it holds, as our own would be.
-        const int append = target.Kind == TKind::Descriptor ? O_APPEND : 0;
-        fd = ::open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
-        if (fd < 0 && errno == ENXIO && S_ISSOCK(target.Status.st_mode)) {
-            fd = ConnectSocket(target.Path);
+        shared = true; // a duplicate shares the flags of the process's own descriptor
+        TDescriptor own(::fcntl(target.Own, F_DUPFD_CLOEXEC, 3));
+        if (own.Get() < 0) {
+            Raise(path, errno);
+        }
+        return own;
+    }
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    // Another process's descriptor: after what it holds, as our own would be. It stands for
+    // an open file, so the kernel follows it; the path up to it was followed under the rule.
+    TDescriptor file(target.Kind == TKind::Descriptor
+                         ? ::open(target.Path.c_str(), flags | O_APPEND)
+                         : OpenWithoutLinks(target.Path, flags));
+    if (file.Get() < 0 && errno == ENXIO) {
+        // No reader on a FIFO, or a socket, which open() cannot open.
+        struct stat what {};
+        const bool known = ::stat(target.Path.c_str(), &what) == 0;
+        if (known && S_ISFIFO(what.st_mode)) {
+            RaiseNobodyReads(path, target.Path);
+        }
+        if (known && S_ISSOCK(what.st_mode)) {
+            file.Reset(ConnectSocket(target.Path));
+            if (file.Get() >= 0 && ::fcntl(file.Get(), F_SETFL, O_NONBLOCK) != 0) {
+                Raise(path, errno);
+            }
+        } else {
+            errno = ENXIO;
         }
     }
-    if (fd < 0) {
+    if (file.Get() < 0) {
         Raise(path, errno);
     }
-    TDescriptor file(fd);
+    return file;
+}
+
+// Writes everything unless no byte could be written for `deadline`: 0, ETIMEDOUT or the
+// error. A descriptor whose flags are shared may be blocking, so it gets no more at a time
+// than a pipe takes whole once poll says it has room.
+int WriteWithin(int fd, std::string_view content, std::chrono::milliseconds deadline, bool shared) {
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    while (!content.empty()) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+        if (waited >= deadline) {
+            return ETIMEDOUT;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>((deadline - waited).count()));
+        if (polled < 0 && errno != EINTR) {
+            return errno;
+        }
+        if (polled <= 0) {
+            continue;
+        }
+        const std::size_t size =
+            shared ? std::min<std::size_t>(content.size(), PIPE_BUF) : content.size();
+        const ssize_t written = ::write(fd, content.data(), size);
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return errno;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+        lastProgress = Clock::now();
+    }
+    return 0;
+}
+
+void WriteStraight(TDescriptor file, bool shared, std::string_view content,
+                   std::chrono::milliseconds deadline, const std::string& path) {
     int error = 0;
     {
         const TQuietPipe quiet;
-        error = WriteAll(file.Get(), content);
+        if (deadline > std::chrono::milliseconds::zero()) {
+            error = WriteWithin(file.Get(), content, deadline, shared);
+        } else {
+            // As long as the reader takes: `--xml=/dev/stdout | less` is read at a person's
+            // pace. A shared descriptor is written as its holder left it.
+            const int flags = ::fcntl(file.Get(), F_GETFL);
+            if (!shared && (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+                error = errno;
+            } else {
+                error = WriteAll(file.Get(), content);
+            }
+        }
     }
     if (const int closed = file.Close(); error == 0) {
         error = closed;
+    }
+    if (error == ETIMEDOUT) {
+        throw EInOutError("Cannot write " + path + ": nothing could be written to it for " +
+                          DurationText(deadline) +
+                          ", as its reader is not reading; the rest was not written.");
     }
     if (error != 0) {
         Raise(path, error);
@@ -388,22 +457,87 @@ private:
     struct sigaction previous_[std::size(Signals)]{};
 };
 
-// ".NAME.XXXXXX" beside the target, as editors and GoogleTest's peers name theirs.
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t RandomLetters = 6;
+
+// What every temporary of the target `name` starts with: ".NAME.", the name cut so that
+// the pid and the random letters still fit.
+std::string TemporaryStem(const std::string& name) {
+    return "." + name.substr(0, NAME_MAX - 20) + ".";
+}
+
+// ".NAME.PID.XXXXXX" beside the target, as editors name theirs, with the writer's pid, so
+// that one a killed writer left is known for a leftover (RemoveLeftovers).
 std::string TemporaryName(const std::string& name) {
-    static constexpr char Letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[RandomLetters] = {};
     if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
         static std::atomic<unsigned> counter{0};
         const unsigned seed = static_cast<unsigned>(::getpid()) * 7919u + counter++;
         std::memcpy(random, &seed, sizeof(seed));
     }
-    std::string temporary = "." + name.substr(0, NAME_MAX - 16) + ".";
+    std::string temporary = TemporaryStem(name) + std::to_string(::getpid()) + ".";
     for (const unsigned char byte : random) {
         temporary += Letters[byte % (sizeof(Letters) - 1)];
     }
     return temporary;
 }
+
+// The pid in a temporary name of the target `name`, or 0 when `entry` is not one.
+pid_t WriterOf(std::string_view entry, const std::string& name) {
+    const std::string stem = TemporaryStem(name);
+    if (!entry.starts_with(stem) || entry.size() < stem.size() + 2 + RandomLetters ||
+        entry[entry.size() - RandomLetters - 1] != '.') {
+        return 0;
+    }
+    const std::string_view letters = entry.substr(entry.size() - RandomLetters);
+    if (letters.find_first_not_of(Letters) != std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view pid =
+        entry.substr(stem.size(), entry.size() - RandomLetters - 1 - stem.size());
+    if (pid.front() == '0' || pid.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 0;
+    }
+    return NumberFrom<pid_t>(std::string(pid)).value_or(0);
+}
+
+// How long a leftover has not been written to before it is removed. The pid decides on
+// this machine; the age guards a folder other machines or pid namespaces write to as well
+// (a home folder over NFS, a container's bind mount), where a pid that runs nowhere here
+// may run there. A writer renames its temporary within moments of its last write.
+constexpr time_t LeftoverAge = 60;
+
+// Removes the temporaries a killed writer left beside the target (SIGKILL gives it no
+// chance to): only this target's, named by the pattern above, regular files of this
+// process's user, whose writer no longer runs and that nobody wrote to for a while.
+void RemoveLeftovers(int folder, const std::string& name) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return;
+    }
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    const TScopeGuard closeEntries([entries] { ::closedir(entries); });
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t writer = WriterOf(entry->d_name, name);
+        if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+            now - status.st_mtime < LeftoverAge) {
+            continue;
+        }
+        ::unlinkat(folder, entry->d_name, 0);
+    }
+}
+
+std::atomic<bool> namedTemporariesOnly{false};
 
 // The content, and for a replaced file the old file's owner (where the process may give it)
 // and mode, then fsync: all before the new file takes the target's name.
@@ -430,6 +564,9 @@ void Fill(int fd, std::string_view content, const TTarget& target, const std::st
 bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
                            std::string_view content, const TTarget& target,
                            const std::string& path) {
+    if (namedTemporariesOnly.load()) {
+        return false;
+    }
     TDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (file.Get() < 0) {
         return false;
@@ -502,24 +639,35 @@ void Replace(const TTarget& target, std::string_view content, const std::string&
             }
         }
     });
-    if (target.Kind == TKind::Create) {
-        const std::vector<std::string> missing = MissingFolders(folderPath, path);
-        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-            if (::mkdir(folder->c_str(), 0777) == 0) {
-                made.insert(made.begin(), *folder);
-            } else if (errno != EEXIST) {
-                Raise(path, errno);
-            }
-        }
-    }
-    const TDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::vector<std::string> missing = target.Kind == TKind::Create
+                                                 ? MissingFolders(folderPath, path)
+                                                 : std::vector<std::string>{};
+    // The path has no link on it now: opened so that none swapped in since is followed, and
+    // the missing folders made one inside the other from there.
+    TDescriptor folder(OpenWithoutLinks(missing.empty() ? folderPath : FolderOf(missing.back()),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
         Raise(path, errno);
+    }
+    for (auto missingFolder = missing.rbegin(); missingFolder != missing.rend(); ++missingFolder) {
+        const std::string name = NameOf(*missingFolder);
+        if (::mkdirat(folder.Get(), name.c_str(), 0777) == 0) {
+            made.insert(made.begin(), *missingFolder);
+        } else if (errno != EEXIST) {
+            Raise(path, errno);
+        }
+        TDescriptor inner(
+            ::openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.Get() < 0) {
+            Raise(path, errno);
+        }
+        folder = std::move(inner);
     }
     // A new file gets 0666 less the umask (and the folder's default ACL) from the kernel
     // itself; a replaced one starts private and gets the old file's mode once written.
     const mode_t mode = target.Kind == TKind::Create ? 0666 : 0600;
     const std::string name = NameOf(target.Path);
+    RemoveLeftovers(folder.Get(), name);
     if (!ReplaceThroughUnnamed(folder.Get(), name, mode, content, target, path)) {
         ReplaceThroughNamed(folder.Get(), name, mode, content, target, path);
     }
@@ -528,10 +676,23 @@ void Replace(const TTarget& target, std::string_view content, const std::string&
 
 } // namespace
 
+void ForceNamedTemporaries(bool on) {
+    namedTemporariesOnly.store(on);
+}
+
 TOutputFile::TOutputFile(std::string path, std::chrono::milliseconds straightDeadline)
     : path_(std::move(path))
     , straightDeadline_(straightDeadline) {
-    Check(Resolve(path_), path_);
+    const TTarget target = Resolve(path_);
+    Check(target, path_);
+    // A FIFO is opened now and held to the commit: nobody reading it is found out before any
+    // work is done, and a reader that is there is not sent an end of file in between.
+    if (target.Kind == TKind::Straight && S_ISFIFO(target.Status.st_mode)) {
+        bool shared = false;
+        fifo_ = OpenStraight(target, path_, shared);
+        fifoDevice_ = target.Status.st_dev;
+        fifoInode_ = target.Status.st_ino;
+    }
 }
 
 void TOutputFile::Commit(std::string_view content) {
@@ -539,12 +700,19 @@ void TOutputFile::Commit(std::string_view content) {
         throw EInOutError(path_ + " has already been written; a writer writes once.");
     }
     committed_ = true;
+    TDescriptor fifo = std::move(fifo_);
     const TTarget target = Resolve(path_);
     if (target.Kind == TKind::Create || target.Kind == TKind::Replace) {
         Replace(target, content, path_);
-    } else {
-        WriteStraight(target, content, path_);
+        return;
     }
+    bool shared = false;
+    TDescriptor file = fifo.Get() >= 0 && target.Kind == TKind::Straight &&
+                               target.Status.st_dev == fifoDevice_ &&
+                               target.Status.st_ino == fifoInode_
+                           ? std::move(fifo)
+                           : OpenStraight(target, path_, shared);
+    WriteStraight(std::move(file), shared, content, straightDeadline_, path_);
 }
 
 } // namespace sys

@@ -4,11 +4,14 @@
 // a regular file is replaced whole or not at all, anything else the path names (a device,
 // a FIFO, a socket, an open descriptor) is written straight through and never replaced.
 
+#include "platform/system/Descriptor.h"
 #include "platform/system/SysUtils.h"
 
 #include <chrono>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace sys {
 
@@ -24,9 +27,13 @@ public:
 //   the new one, never half of it. A replaced file keeps its mode, and its owner where the
 //   process may keep it; a new one gets the usual mode (0666 less the umask); links stay
 //   links; missing parent folders are created.
-// - a character device (/dev/null), a FIFO or a socket: opened and written straight through.
+// - a character device (/dev/null), a FIFO or a socket: opened without blocking and written
+//   straight through; a FIFO nobody reads is an error ("nobody reads FIFO ...").
 // - a link in /proc (/dev/stdout, /dev/fd/N): written through that descriptor, after what it
 //   already holds.
+// Links are followed as the kernel follows them with fs.protected_symlinks on: another
+// user's link in a sticky, world-writable folder (/tmp) is refused, on the folders of the
+// path as on its final name, and nothing is written or created (see ProtectedLinks.h).
 // Nothing is created before Commit, so a writer abandoned before it (a run that never ends,
 // an exception) leaves nothing behind. While the new file has a name of its own (the moments
 // before its rename), SIGINT and SIGTERM remove it before they end the process.
@@ -52,6 +59,10 @@ private:
     std::string path_;
     std::chrono::milliseconds straightDeadline_;
     bool committed_ = false;
+    // A FIFO the check opened, held for the commit.
+    TDescriptor fifo_;
+    dev_t fifoDevice_ = 0;
+    ino_t fifoInode_ = 0;
 };
 
 } // namespace sys

@@ -301,8 +301,7 @@ TEST_F(OutputFile, ADeviceIsWrittenStraightThroughAndStaysADevice) {
     }
 }
 
-// The flags /proc reports for this process's descriptor that names `path` for writing, once
-// there is one (the writer's open returns a moment after the reader's).
+// The flags /proc reports for this process's descriptor that names `path` for writing.
 std::string FlagsOfWriterNow(const fs::path& path) {
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -319,33 +318,26 @@ std::string FlagsOfWriterNow(const fs::path& path) {
     return "";
 }
 
-std::string FlagsOfWriterOn(const fs::path& path) {
-    for (int tries = 0; tries < 1000; ++tries) {
-        if (std::string flags = FlagsOfWriterNow(path); !flags.empty()) {
-            return flags;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return "";
-}
-
+// The reader is there first (a FIFO nobody reads is refused, below); it opens without
+// waiting for a writer and reads once the writer holds its end.
 TEST_F(OutputFile, AFifoIsWrittenThroughToItsReaderOnADescriptorClosedOnExec) {
     const fs::path fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string content = Big();
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    TOutputFile file(fifo.string());
+    const std::string flags = FlagsOfWriterNow(fifo);
     std::string received;
-    std::string flags;
     std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-        // The writer has opened its end (the open above waited for it) and now waits for us.
-        flags = FlagsOfWriterOn(fifo);
+        ::fcntl(readEnd, F_SETFL, 0);
         char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof(buffer))) > 0;) {
             received.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(fd);
+        ::close(readEnd);
     });
-    Write(fifo.string(), content);
+    file.Commit(content);
     reader.join();
     EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
     EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode));
@@ -357,14 +349,16 @@ TEST_F(OutputFile, AFifoIsWrittenThroughToItsReaderOnADescriptorClosedOnExec) {
 TEST_F(OutputFile, AReaderThatGoesAwayIsAnErrorNotTheEndOfTheProcess) {
     const fs::path fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)); });
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    TOutputFile file(fifo.string());
+    ::close(readEnd);
     try {
-        Write(fifo.string(), Big());
+        file.Commit(Big());
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
         EXPECT_NE(std::string(error.what()).find(fifo.string()), std::string::npos);
     }
-    reader.join();
     sigset_t pending;
     ::sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
