@@ -116,10 +116,10 @@ private:
                 Ignore("Ignored Xft.dpi " + Quoted(*inputs_.XftDpi) + ": not a density of " +
                        Range() + ".");
             }
-            SetBase(96, "X's default of 96 (no Xft.dpi)");
+            SetBase(96, "no Xft.dpi, X's default");
             return;
         }
-        SetBase(96, "Qt's default of 96 (" + inputs_.Platform + ")");
+        SetBase(96, inputs_.Platform + ", Qt's default");
     }
 
     void SetBase(int density, std::string source) {

@@ -22,6 +22,10 @@ public:
     const std::string& Source() const { return source_; }
     // What the choice did not believe, a sentence each; empty when nothing.
     const std::string& Ignored() const { return ignored_; }
+    // "144 ppi (Xft.dpi 144)": the density and where it came from, for the user to read.
+    std::string Described() const {
+        return std::to_string(pixelsPerInch_) + " ppi (" + source_ + ")";
+    }
 
 private:
     int pixelsPerInch_;

@@ -43,8 +43,9 @@ class RunnerParts : public RunnerFixture {};
 // A window laid out for another density: the screen object is swapped while it exists.
 class RunnerAtDensity : public RunnerFixture {
 protected:
-    void UseDensity(int pixelsPerInch) {
-        dense_ = std::make_unique<ui::TScreen>(pixelsPerInch);
+    void UseDensity(int pixelsPerInch, std::string source = "given", std::string ignored = {}) {
+        dense_ =
+            std::make_unique<ui::TScreen>(pixelsPerInch, std::move(source), std::move(ignored));
         ui::Screen = dense_.get();
     }
     void TearDown() override {
@@ -228,6 +229,18 @@ TEST_F(RunnerParts, TheTreeHasTheFocusAtStartUp) {
                                         : std::string("no focus"));
 }
 
+// The first status line says where the density came from, and what was passed over: a
+// wrong density explains every size in the window.
+TEST_F(RunnerAtDensity, TheFirstStatusLineNamesTheDensitysSource) {
+    UseDensity(192, "QT_SCREEN_SCALE_FACTORS 2 × Xft.dpi 96");
+    EXPECT_EQ(NewRunner().StatusMessage(),
+              "Ready at 192 ppi (QT_SCREEN_SCALE_FACTORS 2 × Xft.dpi 96)");
+    UseDensity(96, "no Xft.dpi, X's default",
+               "Ignored Xft.dpi \"0\": not a density of 24–2400 ppi.");
+    EXPECT_EQ(NewRunner().StatusMessage(), "Ready at 96 ppi (no Xft.dpi, X's default). Ignored "
+                                           "Xft.dpi \"0\": not a density of 24–2400 ppi.");
+}
+
 TEST_F(RunnerAtDensity, LampsIconsAndColumnsFollowTheDensity) {
     struct TCase {
         int Ppi;
@@ -306,7 +319,7 @@ TEST(RunnerFileDialog, QtsOwnDialogIsSizedForTheDensity) {
         ASSERT_NE(view, nullptr);
         view->header()->resizeSection(0, 20);
         view->header()->resizeSection(1, 500); // a column the user widened stays so
-        GUITestRunner::FitFileDialog(dialog, ppi);
+        GUITestRunner::FitFileDialog(dialog, ppi, {0, 0, 4000, 3000}); // a screen with room
         EXPECT_EQ(dialog.size(), QSize(720 * ppi / 96, 420 * ppi / 96));
         EXPECT_EQ(view->header()->sectionSize(0), 240 * ppi / 96);
         EXPECT_EQ(view->header()->sectionSize(1), 500);

@@ -62,9 +62,9 @@ TDensityInputs FontDpi(TDensityInputs inputs, std::string value) {
 const TCase Cases[] = {
     // The desktop's own word.
     {"Xft.dpi", X11("144"), 144, "Xft.dpi 144", ""},
-    {"offscreen without QT_FONT_DPI", Offscreen(), 96, "Qt's default of 96 (offscreen)", ""},
+    {"offscreen without QT_FONT_DPI", Offscreen(), 96, "offscreen, Qt's default", ""},
     {"Xft.dpi with a fraction", X11("143.6"), 144, "Xft.dpi 144", ""},
-    {"no Xft.dpi", X11(std::nullopt), 96, "X's default of 96 (no Xft.dpi)", ""},
+    {"no Xft.dpi", X11(std::nullopt), 96, "no Xft.dpi, X's default", ""},
     {"Wayland at 200 %", Wayland(2), 192, "Wayland output scale 2", "", 2},
     {"Wayland at 100 %", Wayland(1), 96, "Wayland output scale 1", "", 1},
     {"QT_FONT_DPI over Xft.dpi", FontDpi(X11("96"), "120"), 120, "QT_FONT_DPI 120", ""},
@@ -86,9 +86,9 @@ const TCase Cases[] = {
     {"--density over the factors", Forced(120, With(X11("96"), "2", "2")), 120, "--density", ""},
     {"--density over QT_FONT_DPI", Forced(240, FontDpi(X11("96"), "96")), 240, "--density", ""},
     // Bad values: the density that can be trusted, and a sentence.
-    {"Xft.dpi 0", X11("0"), 96, "X's default of 96 (no Xft.dpi)", "Xft.dpi \"0\""},
-    {"Xft.dpi 10000", X11("10000"), 96, "X's default of 96 (no Xft.dpi)", "Xft.dpi \"10000\""},
-    {"Xft.dpi as text", X11("large"), 96, "X's default of 96 (no Xft.dpi)", "Xft.dpi \"large\""},
+    {"Xft.dpi 0", X11("0"), 96, "no Xft.dpi, X's default", "Xft.dpi \"0\""},
+    {"Xft.dpi 10000", X11("10000"), 96, "no Xft.dpi, X's default", "Xft.dpi \"10000\""},
+    {"Xft.dpi as text", X11("large"), 96, "no Xft.dpi, X's default", "Xft.dpi \"large\""},
     {"QT_FONT_DPI as text", FontDpi(X11("144"), "big"), 144, "Xft.dpi 144", "QT_FONT_DPI \"big\""},
     {"empty factors are unset", With(X11("144"), "", ""), 144, "Xft.dpi 144", ""},
     {"zero factor", With(X11("144"), "0", std::nullopt), 144, "Xft.dpi 144",

@@ -3,6 +3,7 @@
 #include "platform/runner/window/LazyIconStyle.h"
 #include "platform/runner/window/TreeCommands.h"
 #include "platform/system/OutputFile.h"
+#include "platform/ui/Screen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,6 +28,11 @@ TGUITestRunner::TGUITestRunner(ui::TComponent* owner)
     ApplySettings(loaded.Settings);
     if (!loaded.Problem.empty()) {
         impl_->SetStatus(FromStd(loaded.Problem));
+    } else if (ui::Screen) {
+        // Where the density came from, first: a wrong one explains every size in the window.
+        const std::string& ignored = ui::Screen->Ignored();
+        impl_->SetStatus(FromStd("Ready at " + ui::Screen->Described() +
+                                 (ignored.empty() ? "" : ". " + ignored)));
     }
     impl_->UpdateActions();
 }
