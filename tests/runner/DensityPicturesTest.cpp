@@ -315,6 +315,11 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
          name + "\" cannot be shown in the report: it is not a regular file.", 1},
         {"a link", "ln -s '" + Dir("good.png") + "' \"$pictures/" + name + "\"", otherPicture,
          name + "\" cannot be shown in the report: ", 1},
+        {"the folder a link",
+         goodPicture + "mv \"$pictures\" \"$pictures.moved\"\n" +
+             "ln -s \"$pictures.moved\" \"$pictures\"",
+         otherPicture, ". No picture of the run was read: its pictures folder had been replaced.",
+         0},
         {"a path", goodPicture, "picture\tTForm\t../" + name + "\t\t\n",
          "passed over: line 8: \"picture\" names a file outside its folder.", 1},
         {"a broken escape", goodPicture, "picture\tTForm\t" + name + "\\q\t\t\n",

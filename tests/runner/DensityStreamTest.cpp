@@ -134,6 +134,34 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     EXPECT_EQ(second.Results()[0].Tests.size(), 2u);
 }
 
+// A density that plans more tests than the window asked for (a console program that is not
+// the window's, say) breaks with a sentence, and no more of its plan is kept; the other
+// density, which planned what was asked, stands.
+TEST(DensityStream, APlanLongerThanAskedBreaksItsDensityAndIsNotKept) {
+    std::string stream = StreamHeader + ChildLines("density\t120\t");
+    const std::string d = "density\t96\t";
+    stream += d + "TestProgramConsole events 1\n" + d + "root\tProg\n";
+    for (int i = 0; i < 100000; ++i) {
+        stream += d + "plan\tT\tX" + std::to_string(i) + '\n';
+    }
+    stream += d + "start\tX0\n" + d + "end\t1000\n" + d + "done\ndone\n";
+    THeard heard;
+    TDensityStream reader({96, 120}, heard, 2);
+    reader.Feed(stream);
+    reader.Finish();
+    EXPECT_EQ(reader.Problem(), "");
+    EXPECT_EQ(reader.Results()[0].Problem,
+              "The run at 96 dpi planned more than the 2 tests asked for.");
+    EXPECT_EQ(reader.Results()[0].Tests.size(), 2u);
+    EXPECT_EQ(reader.Results()[0].Count(TPairOutcome::Passed), 0) << "none of its lines after it";
+    EXPECT_EQ(reader.Results()[1].Problem, "");
+    EXPECT_EQ(reader.Results()[1].Count(TPairOutcome::Passed), 1);
+    EXPECT_EQ(heard.Lines, (std::vector<std::string>{
+                               "start 1 T.A", "end 1 T.A PASS", "start 1 T.B", "end 1 T.B FAIL",
+                               "broke 0 The run at 96 dpi planned more than the 2 "
+                               "tests asked for."}));
+}
+
 TEST(DensityStream, AStreamOutOfShapeIsMalformedAndSaysWhere) {
     struct Case {
         const char* Name;

@@ -5,6 +5,8 @@
 
 #include "ListCells.h"
 #include "RunnerFixture.h"
+#include "platform/runner/editor/SourceOpener.h"
+#include "platform/runner/run/DensityRun.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/RunProgressBar.h"
 #include "platform/runner/window/GUITestRunner.h"
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <csignal>
 #include <set>
 #include <utility>
@@ -77,14 +80,15 @@ protected:
 
 // The events of one density's child: TFakeTests.TestPass passes; TestFail fails at
 // `failing` with a message naming the density, else passes.
-std::string Child(int density, bool fails, const char* kind = "failure") {
+std::string Child(int density, bool fails, const char* kind = "failure",
+                  const std::string& file = "tests/runner/RunnerFixture.h") {
     const std::string d = "density\t" + std::to_string(density) + '\t';
     std::string text = d + "TestProgramConsole events 1\n" + d + "root\tProg\n" + d +
                        "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
                        "start\tTestPass\n" + d + "end\t2000000\n" + d + "start\tTestFail\n";
     if (fails) {
-        text += d + kind + "\tETestFailure\ttests/runner/RunnerFixture.h\t33\tnot at " +
-                std::to_string(density) + '\n';
+        text +=
+            d + kind + "\tETestFailure\t" + file + "\t33\tnot at " + std::to_string(density) + '\n';
     }
     return text + d + "end\t3000000\n" + d + "done\n";
 }
@@ -111,7 +115,7 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     // Exactly the ticked tests, by the console program's names, no shell between; the
     // reports and the pictures in one private folder.
     const QStringList arguments = Arguments(program);
-    ASSERT_EQ(arguments.size(), 7) << arguments.join(' ').toStdString();
+    ASSERT_EQ(arguments.size(), 8) << arguments.join(' ').toStdString();
     EXPECT_EQ(arguments[0], QString("--densities=%1,%2").arg(own).arg(other));
     EXPECT_EQ(arguments[1], "--events");
     ASSERT_TRUE(arguments[2].startsWith("--xml=/"));
@@ -119,7 +123,9 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(arguments[3], "--pictures=" + folder + "/pictures");
     EXPECT_EQ(arguments[4], "--html=" + folder + "/report.html");
     EXPECT_FALSE(QFileInfo::exists(folder)) << "removed once read";
-    EXPECT_EQ(arguments.mid(5),
+    // Each density has a time-out, a minute and ten seconds a test: a hung child is killed.
+    EXPECT_EQ(arguments[5], "--timeout=80");
+    EXPECT_EQ(arguments.mid(6),
               (QStringList{"--test=TFakeTests.TestPass", "--test=TFakeTests.TestFail"}));
 
     TTestTreeModel& model = form.Model();
@@ -209,9 +215,11 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
         std::string Stream;
         std::string Tail;
         std::string Errors;
-        const char* Status; // what the status line starts with
+        std::string Status; // what the status line starts with
     };
     const std::string half = StreamHeader + "density\t96\tTestProgramConsole events 1\n";
+    // A signal is named; its description is the C library's, in the user's language.
+    const std::string ended = "The console program " + Dir("TestProgramConsole") + " was ended by ";
     const Case cases[] = {
         {"bad usage", "", "exit 2", "The density 5000 is outside 24 to 2400.\n",
          "The console program refused the run: The density 5000 is outside 24 to 2400."},
@@ -219,7 +227,8 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
          "The console program's report is malformed: line 1: not the header"},
         {"cut short", half, "exit 1", "",
          "The console program's report is malformed: line 2: it ends before \"done\""},
-        {"killed", half, "kill -KILL $$", "", "The console program "},
+        {"killed", half, "kill -KILL $$", "", ended + "SIGKILL ("},
+        {"crashed", half, "ulimit -c 0; kill -SEGV $$", "", ended + "SIGSEGV ("},
         {"odd exit code", half, "exit 3", "it broke\n",
          "The console program ended with exit code 3: it broke"},
     };
@@ -228,15 +237,13 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
     for (const Case& c : cases) {
         form.SetConsoleProgram(FakeConsole(c.Stream, c.Tail, c.Errors));
         RunAndWait(form);
-        EXPECT_TRUE(form.StatusMessage().startsWith(c.Status))
+        EXPECT_TRUE(form.StatusMessage().startsWith(Text(c.Status)))
             << c.Name << ": " << form.StatusMessage().toStdString();
         EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
         EXPECT_TRUE(form.Caption().ends_with("(incomplete)")) << c.Name << ": " << form.Caption();
         // Every test ticked: each named all the same (the console program's suite may differ).
-        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 5 + 6) << c.Name;
+        EXPECT_EQ(Arguments(Text(Dir("TestProgramConsole"))).size(), 6 + 6) << c.Name;
     }
-    EXPECT_TRUE(form.StatusMessage().contains("ended abnormally") ||
-                form.StatusMessage().startsWith("The console program ended with exit code 3"));
 
     // No program there, or one that cannot be run.
     const QString missing = Text(Dir("no such program"));
@@ -253,6 +260,160 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
     EXPECT_EQ(form.StatusMessage(), "The console program " + plain + " is not an executable file.");
     EXPECT_EQ(form.Model().DensityCount(), 1);
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
+}
+
+// A console program that is not the window's, or has gone wrong, is one sentence however
+// it misbehaves: a density planning more than was asked breaks, and a stream gone wrong
+// stops the program rather than leaving the window running until it ends by itself.
+TEST_F(RunnerDensities, AHostileConsoleProgramIsOneSentenceAndTheWindowGoesOn) {
+    const std::string d = "density\t96\t";
+    std::string longPlan = StreamHeader + d + "TestProgramConsole events 1\n" + d + "root\tProg\n";
+    for (int i = 0; i < 100000; ++i) {
+        longPlan += d + "plan\tTFakeTests\tTest" + std::to_string(i) + '\n';
+    }
+    longPlan += "done\n";
+    // Long past the wait below: only the window can end it in time.
+    const std::string stays = "exec sleep 600";
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        std::string Tail;
+        const char* Status; // what the status line ends with
+    };
+    const Case cases[] = {
+        {"a plan past the tests asked for", longPlan, "exit 1",
+         ". The run at 96 dpi planned more than the 6 tests asked for."},
+        {"a line with no end", StreamHeader + std::string(2 << 20, 'x'), stays,
+         "The console program's report is malformed: line 2: a line longer than 1048640 "
+         "bytes."},
+        {"a density not asked for", StreamHeader + "density\t97\tx\n", stays,
+         "The console program's report is malformed: line 2: \"97\" is not one of the "
+         "densities asked for."},
+    };
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    for (const Case& c : cases) {
+        form.SetConsoleProgram(FakeConsole(c.Stream, c.Tail));
+        RunAndWait(form);
+        EXPECT_TRUE(form.StatusMessage().endsWith(c.Status))
+            << c.Name << ": " << form.StatusMessage().toStdString();
+        EXPECT_LE(form.Counter("RunCounter")->text().toInt(), 6) << c.Name;
+        EXPECT_LE(form.ProgressBar()->Value(), form.ProgressBar()->Maximum()) << c.Name;
+        EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
+        EXPECT_TRUE(form.Action("RunAction")->isEnabled()) << c.Name;
+    }
+}
+
+// After Stop the stream is still read to its end, and what is wrong with it is said.
+TEST_F(RunnerDensities, AStreamThatGoesWrongAfterStopIsStillSaid) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const QString program =
+        FakeConsole(StreamHeader + "density\t96\tTestProgramConsole events 1\n",
+                    "trap 'kill $!; printf \"density\\t97\\tx\\n\"; exit 0' TERM\n"
+                    "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"\nsleep 600 & wait $!");
+    form.SetConsoleProgram(program);
+    form.RunAtAllDensities();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(program + ".pid"); }, 60000));
+    form.Action("StopAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 60000));
+    EXPECT_EQ(form.StatusMessage(), "The console program's report is malformed: line 3: \"97\" is "
+                                    "not one of the densities asked for.");
+    EXPECT_TRUE(form.Caption().ends_with("(stopped)")) << form.Caption();
+    EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled());
+}
+
+// The window's own deadline: a console program that has not ended by then is stopped.
+TEST_F(RunnerDensities, AConsoleProgramPastItsDeadlineIsStoppedWithASentence) {
+    class TDeaf : public GUITestRunner::IDensityListener {
+        void TestStarted(int, std::size_t, const GUITestRunner::TPairResult&) override {}
+        void TestEnded(int, std::size_t, const GUITestRunner::TPairResult&) override {}
+        void DensityBroke(int, const GUITestRunner::TDensityResult&) override {}
+    } deaf;
+    int ended = 0;
+    GUITestRunner::TDensityRun run(deaf, [&] { ++ended; });
+    GUITestRunner::TDensityRequest request;
+    request.Program = FakeConsole(StreamHeader, "exec sleep 600");
+    request.Densities = {96};
+    request.Deadline = std::chrono::milliseconds(100);
+    run.Start(request);
+    ASSERT_TRUE(WaitFor([&] { return ended > 0; }, 60000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(run.Running());
+    EXPECT_TRUE(run.Problem().startsWith("The console program did not end within "))
+        << run.Problem().toStdString();
+    EXPECT_TRUE(run.Problem().endsWith("; it was stopped.")) << run.Problem().toStdString();
+}
+
+// Reports the console program left that are not plain files of the run's folder (a link
+// to another file, a link to a device, a FIFO) are not read, and one sentence says so; the
+// results saved are those the window read, not the file.
+TEST_F(RunnerDensities, ReportsThatAreNotPlainFilesOfTheRunAreNotRead) {
+    const QString secret = Text(Dir("secret"));
+    WriteFile(secret, "SECRET\n");
+    struct Case {
+        const char* Name;
+        std::string Make; // in the shell; $x is the JUnit report, $h the HTML report
+        const char* Status;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", "ln -s '" + secret.toStdString() + "' \"$x\"",
+         ". The console program's report results.xml is a symbolic link: it was not read."},
+        {"a link to /dev/zero", "ln -s /dev/zero \"$x\"",
+         ". The console program's report results.xml is a symbolic link: it was not read."},
+        {"a FIFO", "mkfifo \"$x\"",
+         ". The console program's report results.xml is not a regular file: it was not read."},
+        {"an HTML report that is a FIFO", "mkfifo \"$h\"",
+         ". The console program's report report.html is not a regular file: it was not read."},
+    };
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    for (const Case& c : cases) {
+        form.SetConsoleProgram(
+            FakeConsole(StreamHeader + Child(96, false) + "done\n",
+                        "for a in \"$@\"; do case \"$a\" in --xml=*) x=\"${a#--xml=}\";; "
+                        "--html=*) h=\"${a#--html=}\";; esac; done\nrm -f \"$x\"\n" +
+                            c.Make + "\nexit 0"));
+        RunAndWait(form);
+        EXPECT_TRUE(form.StatusMessage().startsWith("Finished at 96 dpi: 2 of 6 pairs run"))
+            << c.Name << ": " << form.StatusMessage().toStdString();
+        EXPECT_TRUE(form.StatusMessage().endsWith(c.Status))
+            << c.Name << ": " << form.StatusMessage().toStdString();
+        for (const char* name : {"saved.xml", "saved.html"}) {
+            const QString saved = Text(Dir(name));
+            ASSERT_TRUE(name[6] == 'x' ? form.SaveResults(saved) : form.SaveReport(saved))
+                << c.Name << ": " << form.StatusMessage().toStdString();
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.read(1 << 20);
+            EXPECT_TRUE(text.contains("Prog at 96 dpi") || text.contains("Prog"))
+                << c.Name << ' ' << name;
+            EXPECT_FALSE(text.contains("SECRET")) << c.Name << ' ' << name;
+        }
+        EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
+    }
+}
+
+// A failure's place from the stream opens only inside the source folder the program was
+// built from: an absolute path elsewhere, or one that climbs out of it, is refused.
+TEST_F(RunnerDensities, APlaceFromTheStreamOutsideTheSourceFolderIsNotOpened) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96"));
+    const QString editor = FakeEditor();
+    form.SetEditorCommand('"' + editor + "\" {file} {line}");
+    for (const char* place : {"/etc/passwd", "../../../../../../../../../../etc/passwd",
+                              "tests/../../../../../../../../../../etc/passwd"}) {
+        form.SetConsoleProgram(
+            FakeConsole(StreamHeader + Child(96, true, "failure", place) + "done\n", "exit 1"));
+        RunAndWait(form);
+        ASSERT_EQ(form.FailureList()->model()->rowCount(), 1) << place;
+        SelectRow(form.FailureList(), 0);
+        form.OpenSelectedSource();
+        EXPECT_EQ(form.StatusMessage(), QString("The place %1 lies outside the source folder %2: "
+                                                "it was not opened.")
+                                            .arg(place, GUITestRunner::SourceRoot()));
+        EXPECT_FALSE(QFile::exists(editor + ".args")) << place;
+    }
 }
 
 // A density whose child broke: its unfinished tests are errors naming the cause, as the

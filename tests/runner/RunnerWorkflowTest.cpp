@@ -29,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace RunnerTests;
 using GUITestRunner::TGUITestRunner;
@@ -543,6 +544,22 @@ TEST_F(RunnerWorkflow, SaveResultsWritesJUnitXmlOrSaysWhyNot) {
     EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
         << form.StatusMessage().toStdString();
     EXPECT_FALSE(QFile::exists(nowhere));
+
+    // A FIFO nobody reads: one sentence at once, for the results and for the report alike,
+    // and the window takes the next command.
+    const std::string fifo = Dir("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(form.SaveResults(QString::fromStdString(fifo)));
+    EXPECT_TRUE(form.StatusMessage().startsWith("The results were not saved: "))
+        << form.StatusMessage().toStdString();
+    EXPECT_TRUE(form.StatusMessage().contains("nobody reads FIFO"))
+        << form.StatusMessage().toStdString();
+    EXPECT_FALSE(form.SaveReport(QString::fromStdString(fifo)));
+    EXPECT_TRUE(form.StatusMessage().startsWith("The report was not saved: "))
+        << form.StatusMessage().toStdString();
+    EXPECT_TRUE(form.StatusMessage().contains("nobody reads FIFO"))
+        << form.StatusMessage().toStdString();
+    EXPECT_TRUE(form.Action("RunAction")->isEnabled());
 }
 
 // Stop pressed during a test ends the run before the next one: with tests that each take

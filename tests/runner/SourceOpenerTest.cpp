@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace RunnerTests {
@@ -91,6 +92,7 @@ protected:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString Root() const { return dir_.filePath("src"); }
+    QString Beside(const char* name) const { return dir_.filePath(name); }
     QString SourceFile() const { return dir_.filePath("src/suite/my file;echo x.cpp"); }
     // What the editor was given; empty when it did not run within the limit.
     QStringList RecordedArguments(int limitMs = 5000) const {
@@ -119,6 +121,40 @@ TEST_F(OpenSource, AnAbsolutePlaceIsTakenAsItIs) {
     const TSourcePlace place{SourceFile(), 4};
     EXPECT_EQ(GUITestRunner::OpenSource(place, '"' + Editor + "\" {file}:{line}", "/nowhere"), "");
     EXPECT_EQ(RecordedArguments(), QStringList{SourceFile() + ":4"});
+}
+
+// A place another program told (InsideRootOnly) opens only inside the source folder, links
+// resolved: a place that climbs out of it, an absolute path elsewhere or a link inside it
+// to a file outside is one sentence, and no editor starts. Inside, the resolved file opens.
+TEST_F(OpenSource, AToldPlaceOpensOnlyInsideTheSourceFolder) {
+    const QString outside = Beside("outside.cpp");
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(outside, Root() + "/suite/link.cpp"));
+    ASSERT_TRUE(QFile::link(Root() + "/suite", Beside("suite link")));
+    const QString command = '"' + Editor + "\" {file}";
+    for (const QString& refused : {QString("../outside.cpp"), outside, QString("suite/link.cpp"),
+                                   QString("suite/../../outside.cpp")}) {
+        EXPECT_EQ(GUITestRunner::OpenSource({refused, 3, true}, command, Root()),
+                  "The place " + refused + " lies outside the source folder " + Root() +
+                      ": it was not opened.");
+    }
+    EXPECT_FALSE(QFile::exists(Editor + ".args")) << "refused before anything started";
+    // Untold (the program's own run), the same place opens as it is.
+    EXPECT_EQ(GUITestRunner::OpenSource({"../outside.cpp", 3}, command, Root()), "");
+    EXPECT_EQ(RecordedArguments(), QStringList{outside});
+    QFile::remove(Editor + ".args");
+    // Inside the folder by "..", or through a link from outside: the file itself opens.
+    const QString source = SourceFile();
+    for (const QString& inside :
+         {QString("suite/../suite/my file;echo x.cpp"), Beside("suite link/my file;echo x.cpp")}) {
+        EXPECT_EQ(GUITestRunner::OpenSource({inside, 3, true}, command, Root()), "")
+            << inside.toStdString();
+        EXPECT_EQ(RecordedArguments(), QStringList{QFileInfo(source).canonicalFilePath()})
+            << inside.toStdString();
+        QFile::remove(Editor + ".args");
+    }
 }
 
 TEST_F(OpenSource, AMissingFileIsReportedAndNothingStarts) {

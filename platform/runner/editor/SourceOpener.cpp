@@ -150,7 +150,20 @@ QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
             .arg(place.File, QDir::toNativeSeparators(sourceRoot));
     }
     // Absolute, so no file name can pass for one of the editor's options.
-    const QString file = found.absoluteFilePath();
+    QString file = found.absoluteFilePath();
+    if (place.InsideRootOnly) {
+        // Resolved, links and "..", as the editor would open it; and that path is what it
+        // gets, so what was checked is what opens.
+        const QString root = QFileInfo(sourceRoot).canonicalFilePath();
+        const QString real = found.canonicalFilePath();
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        if (root.isEmpty() || real.isEmpty() || !real.startsWith(prefix)) {
+            return QStringLiteral("The place %1 lies outside the source folder %2: it was not "
+                                  "opened.")
+                .arg(place.File, QDir::toNativeSeparators(sourceRoot));
+        }
+        file = real;
+    }
     QStringList arguments = EditorArguments(editorCommand, file, place.Line);
     const auto desktop = [&] {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(file));

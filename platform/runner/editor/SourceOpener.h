@@ -17,6 +17,9 @@ namespace GUITestRunner {
 struct TSourcePlace {
     QString File; // relative to the source folder, or absolute
     int Line = 0; // 0: not known
+    // Another program told it (the console program's stream): it is opened only when it
+    // lies inside the source folder, links resolved.
+    bool InsideRootOnly = false;
 };
 
 // "file:line" or a bare "file"; nothing for an empty text.
@@ -47,7 +50,8 @@ bool NeedsTerminal(const QString& program);
 // opener (the file, no line). A terminal editor is started inside a terminal program
 // (`findTerminal`, by default FindTerminal()); with none, the desktop's opener is used and
 // the sentence returned says so. Returns an empty text when the editor was started, else
-// one sentence for the status bar. With a `launcher`, an editor that ends at once with an
+// one sentence for the status bar (a place that must lie inside `sourceRoot` and does not
+// is one too). With a `launcher`, an editor that ends at once with an
 // error is reported through it.
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
                    const QString& sourceRoot = SourceRoot(), TEditorLauncher* launcher = nullptr,

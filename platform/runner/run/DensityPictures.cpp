@@ -5,13 +5,28 @@
 
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace GUITestRunner {
 
 TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensityResult>& results,
                                         const std::string& folder) {
     TDensityPictures pictures;
     std::ostringstream err;
-    pictures.runs_ = TextTestRunner::DensityReportPictures(results, folder, err);
+    // The folder is the run's own, made by the window: one that is now a link (or anything
+    // but a folder) would bring pictures from elsewhere into the pane and the saved report.
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        std::vector<TextTestRunner::TDensityResult> unpictured = results;
+        for (TextTestRunner::TDensityResult& result : unpictured) {
+            result.Pictures.clear();
+        }
+        pictures.runs_ = TextTestRunner::DensityReportPictures(unpictured, folder, err);
+        pictures.problems_.push_back(
+            "No picture of the run was read: its pictures folder had been replaced.");
+    } else {
+        pictures.runs_ = TextTestRunner::DensityReportPictures(results, folder, err);
+    }
     std::istringstream lines(err.str());
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {

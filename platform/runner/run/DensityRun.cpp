@@ -2,13 +2,18 @@
 
 #include "platform/console/TerminalText.h"
 #include "platform/system/ModulePath.h"
+#include "platform/system/SmallFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace GUITestRunner {
 
@@ -46,15 +51,57 @@ constexpr const char* JUnitName = "results.xml";
 constexpr const char* HtmlName = "report.html";
 constexpr const char* PicturesName = "pictures";
 
-// The whole of a file in the run's own folder; empty when there is none.
-std::string ReadWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+// The caps on the reports the window reads back: far past what a real run writes, so that
+// only a file that is not a report of this run meets them. A passing JUnit test case takes
+// some 100 bytes with names of usual length, a failing one some 500 with its message;
+// 512 bytes for each of 4,000,000 test cases (a run of 1,000,000 tests at four densities)
+// is 2 GiB. The HTML report holds a row a test case, larger than its JUnit element, and the
+// pictures: twice that.
+constexpr std::size_t MaxJUnitSize = std::size_t(2) << 30;
+constexpr std::size_t MaxHtmlSize = std::size_t(4) << 30;
+
+// A report the console program left in the run's own folder: a regular file read whole,
+// never a link, a FIFO or a device, never past `cap`. Empty when there is none or it was
+// refused; then `problem` (the first one) says why.
+std::string ReadReport(const QString& folder, const char* name, std::size_t cap, QString& problem) {
+    const std::string path = QDir(folder).filePath(name).toStdString();
+    sys::TSmallFile file = sys::ReadSmallFile(path, cap, sys::TLinks::None);
+    if (file.State == sys::TSmallFile::TState::Refused && problem.isEmpty()) {
+        problem = QString("The console program's report %1 %2: it was not read.")
+                      .arg(name, QString::fromStdString(file.Reason));
     }
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return file.State == sys::TSmallFile::TState::Read ? std::move(file.Bytes) : std::string();
 }
+
+// "SIGSEGV (Segmentation fault)"
+QString SignalText(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    const char* description = ::strsignal(signal);
+    QString text = name ? QString("SIG") + name : QString("signal %1").arg(signal);
+    if (description) {
+        text += QString(" (%1)").arg(QString::fromLocal8Bit(description));
+    }
+    return text;
+}
+
+// "200 ms", "90 s", "15 min", "3 h"
+QString DurationText(std::chrono::milliseconds time) {
+    const long long ms = time.count();
+    if (ms < 1000) {
+        return QString("%1 ms").arg(ms);
+    }
+    const long long seconds = (ms + 500) / 1000;
+    if (seconds < 120) {
+        return QString("%1 s").arg(seconds);
+    }
+    const long long minutes = (seconds + 30) / 60;
+    return minutes < 120 ? QString("%1 min").arg(minutes)
+                         : QString("%1 h").arg((minutes + 30) / 60);
+}
+
+// A QTimer counts in int milliseconds (24 days); a longer deadline is checked at least
+// this often.
+constexpr std::chrono::milliseconds MaxTimerStep = std::chrono::hours(24);
 
 } // namespace
 
@@ -64,7 +111,30 @@ struct TDensityRun::TProcess {
     // write as they go: this window's alone, removed once read.
     QTemporaryDir Folder;
     QTimer KillTimer;
+    QTimer DeadlineTimer;
+    QDeadlineTimer Deadline;
 };
+
+// A density of a real run takes its children's start, a few seconds, and its tests, each
+// rarely more than a second or two even when it shows forms at a high density on a slow
+// machine; a minute, and ten seconds a test, leave a hung child killed long before a user
+// gives up, and no sound run near it. The console program takes a week at most.
+std::chrono::milliseconds DensityTimeout(std::size_t tests) {
+    constexpr auto week = std::chrono::milliseconds(std::chrono::hours(24 * 7));
+    constexpr std::size_t perTest = 10'000;
+    const std::size_t limit = static_cast<std::size_t>(week.count()) / perTest;
+    return std::min(week, std::chrono::minutes(1) +
+                              std::chrono::milliseconds(std::min(tests, limit) * perTest));
+}
+
+// The console program kills a density's child at its time-out and runs at most --jobs
+// children at once, so even one at a time its densities are over within the sum of their
+// time-outs; a minute more is for its own start and its reports. A console program that
+// runs past that is not keeping to its time-outs: it is hung, or not ours.
+std::chrono::milliseconds RunDeadline(std::chrono::milliseconds densityTimeout,
+                                      std::size_t densities) {
+    return densityTimeout * static_cast<long long>(densities) + std::chrono::minutes(1);
+}
 
 QString DefaultConsoleProgram() {
     const QString self = QString::fromStdString(sys::ModuleFileName());
@@ -80,6 +150,11 @@ QStringList DensityArguments(const TDensityRequest& request, const QString& fold
     QStringList arguments{
         "--densities=" + densities.join(','), "--events", "--xml=" + dir.filePath(JUnitName),
         "--pictures=" + dir.filePath(PicturesName), "--html=" + dir.filePath(HtmlName)};
+    if (request.DensityTimeout.count() > 0) {
+        const long long ms = request.DensityTimeout.count();
+        arguments << "--timeout=" + (ms % 1000 == 0 ? QString::number(ms / 1000)
+                                                    : QString::number(ms / 1000.0, 'f', 3));
+    }
     for (const std::string& path : request.Tests) {
         // The console program reads names in its terminal form (control bytes escaped).
         arguments << "--test=" + QString::fromStdString(TextTestRunner::TerminalText(path));
@@ -118,9 +193,13 @@ void TDensityRun::Start(const TDensityRequest& request) {
         process_->Process.disconnect();
     }
     process_ = std::make_unique<TProcess>();
-    stream_ = std::make_unique<TDensityStream>(request.Densities, listener_);
+    stream_ = std::make_unique<TDensityStream>(
+        request.Densities, listener_,
+        request.Asked > 0 ? request.Asked : std::numeric_limits<std::size_t>::max());
     program_ = request.Program;
     problem_.clear();
+    aborted_.clear();
+    reportProblem_.clear();
     report_.clear();
     html_.clear();
     pictures_ = {};
@@ -156,13 +235,8 @@ void TDensityRun::Start(const TDensityRequest& request) {
     process.setArguments(DensityArguments(request, process_->Folder.path()));
     process.setStandardInputFile(QProcess::nullDevice());
 
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
-        const QByteArray bytes = process_->Process.readAllStandardOutput();
-        stream_->Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (Fed) {
-            Fed();
-        }
-    });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                     [this] { Read(process_->Process.readAllStandardOutput()); });
     QObject::connect(&process, &QProcess::readyReadStandardError, &process, [this] {
         const QByteArray bytes = process_->Process.readAllStandardError();
         errors_.append(bytes.constData(),
@@ -183,7 +257,55 @@ void TDensityRun::Start(const TDensityRequest& request) {
     process_->KillTimer.setSingleShot(true);
     QObject::connect(&process_->KillTimer, &QTimer::timeout, &process,
                      [this] { process_->Process.kill(); });
+    if (request.Deadline.count() > 0) {
+        process_->Deadline.setRemainingTime(request.Deadline);
+        process_->DeadlineTimer.setSingleShot(true);
+        QObject::connect(&process_->DeadlineTimer, &QTimer::timeout, &process,
+                         [this] { CheckDeadline(); });
+        process_->DeadlineTimer.start(std::min(request.Deadline, MaxTimerStep));
+    }
     process.start(QIODevice::ReadOnly);
+}
+
+void TDensityRun::Read(const QByteArray& bytes) {
+    if (!stream_->Feed(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        // Nothing more of it is read: waiting for the console program to end by itself
+        // would leave the run going for as long as it likes (a line with no end, say).
+        Abort(QString("The console program's report is malformed: %1.")
+                  .arg(QString::fromStdString(stream_->Problem())));
+    }
+    if (Fed) {
+        Fed();
+    }
+}
+
+void TDensityRun::CheckDeadline() {
+    if (!running_) {
+        return;
+    }
+    const auto left = process_->Deadline.remainingTimeAsDuration();
+    if (left.count() > 0) {
+        process_->DeadlineTimer.start(
+            std::min(std::chrono::duration_cast<std::chrono::milliseconds>(left), MaxTimerStep));
+        return;
+    }
+    const auto total = std::chrono::milliseconds(clock_.elapsed());
+    Abort(QString("The console program did not end within %1, the time-outs of its densities "
+                  "one after another and a minute for its reports; it was stopped.")
+              .arg(DurationText(total)));
+}
+
+void TDensityRun::Abort(const QString& problem) {
+    if (!running_ || !aborted_.isEmpty() || process_->Process.state() == QProcess::NotRunning) {
+        return;
+    }
+    aborted_ = problem;
+    process_->DeadlineTimer.stop();
+    process_->Process.terminate();
+    if (!process_->KillTimer.isActive()) {
+        process_->KillTimer.start(StopGraceMs);
+    }
 }
 
 void TDensityRun::Stop() {
@@ -200,6 +322,7 @@ void TDensityRun::Finished(int exitCode, bool crashed) {
         return;
     }
     process_->KillTimer.stop();
+    process_->DeadlineTimer.stop();
     QProcess& process = process_->Process;
     const QByteArray rest = process.readAllStandardOutput();
     stream_->Feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
@@ -207,34 +330,47 @@ void TDensityRun::Finished(int exitCode, bool crashed) {
     errors_.append(errors.constData(),
                    std::min(static_cast<std::size_t>(errors.size()),
                             MaxErrorBytes - std::min(MaxErrorBytes, errors_.size())));
-    stream_->Finish();
-
-    // A stopped console program wrote no report; a file there is not one of this run's.
-    if (!stopped_) {
-        report_ = ReadWhole(process_->Folder.filePath(JUnitName));
-        html_ = ReadWhole(process_->Folder.filePath(HtmlName));
+    // A stream cut off by Stop or by Abort ends where it was cut; what was wrong before that
+    // is still said.
+    const bool cut = stopped_ || !aborted_.isEmpty();
+    if (!cut) {
+        stream_->Finish();
+        // A stopped console program wrote no report; a file there is not one of this run's.
+        ReadReports();
     }
     pictures_ = TDensityPictures::Load(stream_->Results(),
                                        process_->Folder.filePath(PicturesName).toStdString());
     process_->Folder.remove(); // everything in it has been read
-    if (stopped_) {
-        End({}); // what ran stands; the rest was not run
+    const QString malformed = QString("The console program's report is malformed: %1.")
+                                  .arg(QString::fromStdString(stream_->Problem()));
+    if (!aborted_.isEmpty()) {
+        End(aborted_);
+    } else if (stopped_) {
+        End(stream_->Malformed() ? malformed : QString()); // what ran stands; the rest was not run
     } else if (crashed) {
-        End(WithCause(QString("The console program %1 ended abnormally").arg(program_), errors_));
+        // QProcess gives a program a signal ended the signal's number as its exit code.
+        End(WithCause(
+            QString("The console program %1 was ended by %2").arg(program_, SignalText(exitCode)),
+            errors_));
     } else if (exitCode == 2 && !stream_->Done()) {
         End(WithCause("The console program refused the run", errors_));
     } else if (exitCode != 0 && exitCode != 1 && exitCode != 2) {
         End(WithCause(QString("The console program ended with exit code %1").arg(exitCode),
                       errors_));
     } else if (stream_->Malformed()) {
-        End(QString("The console program's report is malformed: %1.")
-                .arg(QString::fromStdString(stream_->Problem())));
+        End(malformed);
     } else {
         End({});
     }
 }
 
+void TDensityRun::ReadReports() {
+    report_ = ReadReport(process_->Folder.path(), JUnitName, MaxJUnitSize, reportProblem_);
+    html_ = ReadReport(process_->Folder.path(), HtmlName, MaxHtmlSize, reportProblem_);
+}
+
 void TDensityRun::End(const QString& problem) {
+    process_->DeadlineTimer.stop();
     problem_ = problem;
     running_ = false;
     if (ended_) {

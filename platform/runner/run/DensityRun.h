@@ -4,7 +4,9 @@
 // (TestProgramConsole --densities=… --events) started with QProcess and an argument list,
 // its stream read as it comes, so that the window stays responsive. Stop sends SIGTERM to
 // the console program, which ends its children and says nothing more. Its reports and the
-// forms' pictures go to a private temporary folder, read when the run ends and removed.
+// forms' pictures go to a private temporary folder, read when the run ends (regular files
+// only, no link followed, never past a cap) and removed. What the console program says is
+// checked as it comes: a stream gone wrong, or a run past its deadline, stops it.
 
 #include "platform/runner/run/DensityPictures.h"
 #include "platform/runner/run/DensityStream.h"
@@ -12,6 +14,8 @@
 #include <QString>
 
 #include <QElapsedTimer>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +28,21 @@ struct TDensityRequest {
     std::vector<int> Densities;
     // The tests' paths as the console program lists them; empty: every test it has.
     std::vector<std::string> Tests;
+    // How many tests the window asks for at each density (0: no limit): a density whose plan
+    // is longer breaks.
+    std::size_t Asked = 0;
+    // Each density's time-out, the console program's --timeout (0: none).
+    std::chrono::milliseconds DensityTimeout{0};
+    // The window's own for the whole run (0: none): a console program that has not ended by
+    // then is stopped, and the run is broken with a sentence.
+    std::chrono::milliseconds Deadline{0};
 };
+
+// The time-out of each density for a run of `tests` tests at it.
+std::chrono::milliseconds DensityTimeout(std::size_t tests);
+// The window's deadline for a run at `densities` densities, each with `densityTimeout`.
+std::chrono::milliseconds RunDeadline(std::chrono::milliseconds densityTimeout,
+                                      std::size_t densities);
 
 // The console program beside this one: TestProgram and TestProgramConsole are installed
 // and built into the same folder.
@@ -57,8 +75,12 @@ public:
     bool Stopped() const { return stopped_; }
     qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
     // Why the run as a whole went wrong, in one sentence; empty when it did not (the
-    // problems of single densities are in the stream's results).
+    // problems of single densities are in the stream's results). A stream that went wrong
+    // is said after Stop too.
     const QString& Problem() const { return problem_; }
+    // Why a report the console program left was not read, in one sentence; empty when none
+    // was refused.
+    const QString& ReportProblem() const { return reportProblem_; }
     // The stream read so far (null before the first run).
     const TDensityStream* Stream() const { return stream_.get(); }
     // The all-densities JUnit report the console program wrote at the end of the run;
@@ -70,7 +92,14 @@ public:
     const TDensityPictures& Pictures() const { return pictures_; }
 
 private:
+    void Read(const QByteArray& bytes);
     void Finished(int exitCode, bool crashed);
+    // The run broke while going (its stream went wrong, or it passed its deadline): the
+    // console program is stopped, and `problem` is said when it has ended.
+    void Abort(const QString& problem);
+    void CheckDeadline();
+    // The run's reports, read from its folder.
+    void ReadReports();
     void End(const QString& problem);
 
     struct TProcess;
@@ -80,6 +109,8 @@ private:
     std::unique_ptr<TDensityStream> stream_;
     QString program_;
     QString problem_;
+    QString aborted_; // why Abort stopped the run
+    QString reportProblem_;
     std::string report_;
     std::string html_;
     TDensityPictures pictures_;

@@ -36,10 +36,12 @@ std::string_view FieldBefore(std::string_view& line) {
 
 } // namespace
 
-TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& listener)
+TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& listener,
+                               std::size_t asked)
     : densities_(std::move(densities))
     , listener_(listener)
     , results_(densities_.size())
+    , asked_(asked)
     , running_(densities_.size(), -1)
     , pictured_(densities_.size(), -1) {
     for (std::size_t d = 0; d < densities_.size(); ++d) {
@@ -158,6 +160,12 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
     const bool header = line == TextTestRunner::EventsHeader;
     if (!header && std::find(std::begin(KnownChildKinds), std::end(KnownChildKinds), kind) ==
                        std::end(KnownChildKinds)) {
+        return;
+    }
+    if (kind == "plan" && results_[density].Tests.size() >= asked_) {
+        Broke(density, "The run at " + std::to_string(densities_[density]) +
+                           " dpi planned more than the " + std::to_string(asked_) + " test" +
+                           (asked_ == 1 ? "" : "s") + " asked for.");
         return;
     }
     if (kind == "picture" || kind == "warning" || kind == "reference") {

@@ -11,6 +11,7 @@
 #include "platform/console/EventReader.h"
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ public:
 
 class TDensityStream {
 public:
-    TDensityStream(std::vector<int> densities, IDensityListener& listener);
+    // `asked`: the tests the window asked for at each density. A density that plans more is
+    // not running this window's choice: it breaks, and its further lines are not kept, so a
+    // console program announcing more than that cannot fill the memory.
+    TDensityStream(std::vector<int> densities, IDensityListener& listener,
+                   std::size_t asked = std::numeric_limits<std::size_t>::max());
     ~TDensityStream();
 
     // Takes the next bytes. False once the stream is malformed; later bytes are ignored.
@@ -72,6 +77,7 @@ private:
     IDensityListener& listener_;
     std::vector<TDensityResult> results_;
     std::vector<std::unique_ptr<TextTestRunner::TEventReader>> readers_;
+    std::size_t asked_;
     // Per density, the test that started last (-1: none yet).
     std::vector<std::ptrdiff_t> running_;
     // Per density, the test whose picture was taken last since it started (-1: none).

@@ -9,6 +9,7 @@
 #include "platform/system/SettingsLocation.h"
 #include "platform/system/SmallFile.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -137,7 +138,9 @@ TSaveOutcome TSettingsStores::Write(TSeen& seen, const std::string& path, const 
                            " KiB, more than a settings file may hold."};
     }
     try {
-        sys::TOutputFile(path).Commit(text);
+        // The window saves on its own thread: a settings path that is a FIFO with no reader
+        // fails at once, and one whose reader stopped reading fails after a while.
+        sys::TOutputFile(path, std::chrono::seconds(5)).Commit(text);
     } catch (const sys::Exception& error) {
         return {false, std::string("The settings were not saved. ") + error.what()};
     }

@@ -198,6 +198,8 @@ void TGUITestRunner::TImpl::DensityEnded() {
         status = problem;
     } else if (!DensityView->Broken().empty()) {
         status += ". " + DensityView->Broken().front();
+    } else if (!DensityRun->ReportProblem().isEmpty()) {
+        status += ". " + DensityRun->ReportProblem();
     } else if (const QString pictures = PicturesProblem(*DensityRun); !pictures.isEmpty()) {
         status += ". " + pictures;
     }
@@ -236,6 +238,9 @@ void TGUITestRunner::RunAtAllDensities() {
     request.Program = ConsoleProgram();
     request.Densities = d.Densities;
     request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
+    request.Asked = plan.size();
+    request.DensityTimeout = DensityTimeout(plan.size());
+    request.Deadline = RunDeadline(request.DensityTimeout, d.Densities.size());
     // The names keep their width (the tree scrolls sideways instead of cutting them to
     // nothing), and each density's column is as wide as the time column: a lamp and a time.
     QHeaderView* header = d.Layout.Tree->header();

@@ -16,7 +16,19 @@
 #include <QMainWindow>
 #include <QTreeView>
 
+#include <chrono>
+
 namespace GUITestRunner {
+
+namespace {
+
+// How long a save onto a FIFO, a device or a socket may go without a byte taken before it
+// fails: it runs on the window's thread, so a reader that stopped reading must not hang the
+// window, yet a reader that is there but slow (a pipe into a busy program) gets its time.
+// A FIFO that nobody has open fails at once.
+constexpr std::chrono::seconds SaveDeadline{5};
+
+} // namespace
 
 void TGUITestRunner::RunFailed() {
     std::vector<int> failed = impl_->Model->FailedTests();
@@ -63,7 +75,9 @@ void TGUITestRunner::OpenSelectedSource() {
         d.SetStatus("No place in the source is known for this failure.");
         return;
     }
-    const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line)};
+    // A run at several densities has its places from the console program's stream.
+    const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line),
+                             record->Density != 0};
     const QString why = OpenSource(place, EditorCommand(), SourceRoot(), d.Editor.get());
     d.SetStatus(why.isEmpty() ? QString("Opened %1:%2").arg(place.File).arg(place.Line) : why);
 }
@@ -146,7 +160,7 @@ bool TGUITestRunner::TImpl::WriteAndSay(const QString& path,
                                         const std::function<std::string()>& contents,
                                         const QString& saved, const QString& notSaved) {
     try {
-        sys::TOutputFile file(path.toStdString());
+        sys::TOutputFile file(path.toStdString(), SaveDeadline);
         file.Commit(contents());
     } catch (const sys::EInOutError& error) {
         SetStatus(notSaved + ": " + error.what());
