@@ -1,20 +1,18 @@
 #include "platform/console/DensityHtml.h"
 
 #include "platform/console/TerminalText.h"
+#include "platform/system/SmallFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TextTestRunner {
 
 namespace {
 
 // A picture a child wrote is a few kilobytes; anything far larger is not one of ours.
-constexpr off_t MaxPictureSize = 64 << 20;
+constexpr std::size_t MaxPictureSize = 64 << 20;
 
 report::TOutcome OutcomeOf(TPairOutcome outcome) {
     switch (outcome) {
@@ -34,35 +32,18 @@ report::TOutcome OutcomeOf(TPairOutcome outcome) {
 // user's folder must not stall the parent; a link there must not bring another file into
 // the report), and never past the cap.
 std::string ReadPicture(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0) {
-        problem = std::strerror(errno);
+    sys::TSmallFile file = sys::ReadSmallFile(path, MaxPictureSize, sys::TLinks::None);
+    switch (file.State) {
+    case sys::TSmallFile::TState::Read:
+        return std::move(file.Bytes);
+    case sys::TSmallFile::TState::Missing:
+        problem = std::strerror(ENOENT);
+        return {};
+    case sys::TSmallFile::TState::Refused:
+        problem = "it " + file.Reason;
         return {};
     }
-    std::string bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        problem = "it is not a regular file";
-    } else if (status.st_size > MaxPictureSize) {
-        problem = "it is larger than " + std::to_string(MaxPictureSize >> 20) + " MiB";
-    } else {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                problem = got < 0 ? std::strerror(errno) : "it was cut short while read";
-                bytes.clear();
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-    }
-    ::close(fd);
-    return bytes;
+    return {};
 }
 
 class TPictureReader {

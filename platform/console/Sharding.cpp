@@ -2,6 +2,7 @@
 
 #include "platform/console/TestFilter.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/ProtectedLinks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,8 +72,24 @@ TShard ShardFromEnvironment(const TEnvironment& environment) {
     return shard;
 }
 
+namespace {
+
+// Where a status file's links lead, followed under the rule for shared folders: another
+// user's link in /tmp must not make this process create or touch a file of their choosing.
+sys::TFollowedPath FollowStatusFile(const std::string& file) {
+    sys::TFollowedPath followed = sys::FollowLinks(file);
+    if (followed.End == sys::TFollowedPath::TEnd::Refused) {
+        throw EUsageError("Cannot touch the shard status file " + file + ": " +
+                          followed.Planted->Sentence() + ".");
+    }
+    return followed;
+}
+
+} // namespace
+
 void CheckStatusFiles(const TShard& shard) {
     for (const std::string& file : shard.StatusFiles) {
+        FollowStatusFile(file);
         const std::size_t slash = file.rfind('/');
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
@@ -91,11 +108,27 @@ void CheckStatusFiles(const TShard& shard) {
 
 void TouchStatusFiles(const TShard& shard) {
     for (const std::string& file : shard.StatusFiles) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const sys::TFollowedPath followed = FollowStatusFile(file);
+        // Non-blocking: a FIFO nobody reads would hold open() before the first test for ever.
+        constexpr int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = -1;
+        if (followed.End == sys::TFollowedPath::TEnd::Failed) {
+            errno = followed.Error;
+        } else if (followed.End == sys::TFollowedPath::TEnd::Procfs) {
+            fd = ::open(file.c_str(), Flags, 0666); // an open file of a process
+        } else {
+            fd = sys::OpenWithoutLinks(followed.Path, Flags, 0666);
+        }
         if (fd < 0 || ::futimens(fd, nullptr) != 0) {
             const int error = errno;
             if (fd >= 0) {
                 ::close(fd);
+            }
+            struct stat status {};
+            if (error == ENXIO && ::stat(file.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+                throw EUsageError("Cannot touch the shard status file " + file +
+                                  ": nobody reads FIFO " + followed.Path +
+                                  "; start its reader first, or name a file.");
             }
             throw EUsageError("Cannot touch the shard status file " + file + ": " +
                               std::strerror(error) + ".");

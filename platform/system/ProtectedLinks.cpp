@@ -96,9 +96,13 @@ bool MayFollowLink(const struct stat& link, const struct stat& folder) {
            link.st_uid == ::geteuid();
 }
 
+std::string TPlantedLink::Reason() const {
+    return "is a symbolic link owned by " + UserName(Owner) + " in the shared folder " + Folder +
+           "; not followed, as another user may have planted it";
+}
+
 std::string TPlantedLink::Sentence() const {
-    return Link + " is a symbolic link owned by " + UserName(Owner) + " in the shared folder " +
-           Folder + "; not followed, as another user may have planted it";
+    return Link + " " + Reason();
 }
 
 TFollowedPath FollowLinks(const std::string& path, bool followFinal) {

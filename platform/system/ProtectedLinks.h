@@ -26,6 +26,8 @@ struct TPlantedLink {
     // "<link> is a symbolic link owned by <user> in the shared folder <folder>; not
     // followed, as another user may have planted it" (no final full stop).
     std::string Sentence() const;
+    // The same without the link's name in front: "is a symbolic link owned by ...".
+    std::string Reason() const;
 };
 
 // What a path leads to once every link on the way is followed under the rule.

@@ -1,16 +1,18 @@
-// Reads a small regular file without ever blocking: stat first, open non-blocking (the
-// file may have been swapped for a FIFO since), then check the opened file again.
+// Reads a small regular file without ever blocking: the links on the way followed under the
+// rule for shared folders, the file looked at first, opened non-blocking and without
+// following a link swapped in since (the file may have been swapped for a FIFO too), then
+// checked again once open.
 
 #include "platform/system/SmallFile.h"
 
 #include "platform/system/Descriptor.h"
+#include "platform/system/ProtectedLinks.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace sys {
 
@@ -20,39 +22,56 @@ TSmallFile Refused(std::string reason) {
     return {TSmallFile::TState::Refused, {}, std::move(reason)};
 }
 
+TSmallFile CannotRead(int error) {
+    return Refused(std::string("cannot be read: ") + std::strerror(error));
+}
+
 std::string SizeReason(std::size_t maxSize) {
     return "is larger than " + std::to_string(maxSize / 1024) + " KiB";
 }
 
+const char* const LinkReason = "is a symbolic link";
+
 } // namespace
 
 TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks links) {
-    struct stat info {};
-    const bool follow = links == TLinks::Protected;
-    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+    const TFollowedPath followed = FollowLinks(path, links == TLinks::Protected);
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    TDescriptor file;
+    switch (followed.End) {
+    case TFollowedPath::TEnd::Missing:
+        return {};
+    case TFollowedPath::TEnd::Failed:
+        if (followed.Error == ENOENT || followed.Error == ENOTDIR) {
             return {};
         }
-        return Refused(std::string("cannot be read: ") + std::strerror(errno));
-    }
-    if (S_ISLNK(info.st_mode)) {
-        return Refused("is a symbolic link");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return Refused("is not a regular file");
-    }
-    if (static_cast<std::size_t>(info.st_size) > maxSize) {
-        return Refused(SizeReason(maxSize));
-    }
-    const int noFollow = follow ? 0 : O_NOFOLLOW;
-    const TDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
-    if (file.Get() < 0) {
-        if (errno == ELOOP && !follow) {
-            return Refused("is a symbolic link");
+        return CannotRead(followed.Error);
+    case TFollowedPath::TEnd::Refused:
+        return Refused(followed.Planted->Link == path
+                           ? followed.Planted->Reason()
+                           : "leads through " + followed.Planted->Link + ", which " +
+                                 followed.Planted->Reason());
+    case TFollowedPath::TEnd::Procfs:
+        // An open file of this or another process (/dev/stdin): the kernel follows it.
+        file.Reset(::open(followed.Path.c_str(), Flags));
+        break;
+    case TFollowedPath::TEnd::Found:
+        if (S_ISLNK(followed.Status.st_mode)) {
+            return Refused(LinkReason);
         }
-        return Refused(std::string("cannot be read: ") + std::strerror(errno));
+        if (!S_ISREG(followed.Status.st_mode)) {
+            return Refused("is not a regular file");
+        }
+        if (static_cast<std::size_t>(followed.Status.st_size) > maxSize) {
+            return Refused(SizeReason(maxSize));
+        }
+        file.Reset(OpenWithoutLinks(followed.Path, Flags));
+        break;
     }
+    if (file.Get() < 0) {
+        return errno == ELOOP ? Refused(LinkReason) : CannotRead(errno);
+    }
+    struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return Refused("is not a regular file");
     }
@@ -72,7 +91,7 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
             continue;
         }
         if (got < 0) {
-            return Refused(std::string("cannot be read: ") + std::strerror(errno));
+            return CannotRead(errno);
         }
         if (got == 0) {
             break;

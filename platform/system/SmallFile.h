@@ -26,8 +26,9 @@ enum class TLinks {
     // Every link but one another user may have planted: a link in a sticky, world-writable
     // folder is followed only when it is the process's user's or the folder owner's.
     Protected,
-    // None: any link on the way is refused ("is a symbolic link"), for files that only
-    // this program makes, in a folder of its own.
+    // No link as the file itself ("is a symbolic link"), for files this program made in a
+    // folder of its own; the links on the folders above are followed as Protected follows
+    // them (a temporary folder may well lie behind a link).
     None,
 };
 

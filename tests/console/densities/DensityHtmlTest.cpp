@@ -104,8 +104,9 @@ TEST(DensityHtml, EachDensityWithItsOutcomesPicturesAndProblem) {
                              "T.D@96.png\" cannot be shown in the report: "
                              "No such file or directory.\n"
                              "The picture \"" +
-                             path + "T.E@96.png\" cannot be shown in the report: " +
-                             std::strerror(ELOOP) + ".\n");
+                             path +
+                             "T.E@96.png\" cannot be shown in the report: "
+                             "it is a symbolic link.\n");
 }
 
 } // namespace
