@@ -4,6 +4,7 @@
 
 #include "RunnerFixture.h"
 
+#include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/HelpDialogs.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/Version.h"
@@ -11,10 +12,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,6 +99,65 @@ TEST(AboutBox, NamesVersionQtDensityAndSettingsFile) {
     EXPECT_TRUE(native.SettingsReason.contains("native")) << native.SettingsReason.toStdString();
     // Markup in a path is shown, not obeyed.
     EXPECT_TRUE(AboutText(AboutFacts(96, "/tmp/<b>x</b>/dunit.ini", false)).contains("&lt;b&gt;"));
+}
+
+// The shortcuts box in a given available area, at each density: with the frame a window
+// manager adds it fits the area; its Close button is inside it; where the rows do not fit,
+// the table scrolls to the last; where they do, there is no scroll bar. The About box too.
+TEST(HelpBoxes, FitTheAvailableAreaAtEveryDensity) {
+    const TScreenArea areas[] = {{0, 0, 1280, 720},
+                                 {0, 0, 1366, 768},
+                                 {0, 0, 1600, 900},
+                                 {0, 0, 1920, 1080},
+                                 {0, 24, 800, 456}};
+    for (const int ppi : {96, 120, 144, 192}) {
+        for (const TScreenArea& area : areas) {
+            SCOPED_TRACE(testing::Message() << ppi << " ppi, " << area.Width << "x" << area.Height);
+            const TFrameMargins frame = ExpectedFrame(ppi);
+            const auto dialog = MakeKeyboardShortcuts(nullptr, ppi, area);
+            EXPECT_LE(dialog->width() + frame.Left + frame.Right, area.Width);
+            EXPECT_LE(dialog->height() + frame.Top + frame.Bottom, area.Height);
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            const auto* close =
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+            ASSERT_NE(close, nullptr);
+            EXPECT_TRUE(dialog->rect().contains(
+                QRect(close->mapTo(dialog.get(), QPoint()), close->size())));
+            auto* table = dialog->findChild<QTableWidget*>("ShortcutTable");
+            const QRect first = table->visualItemRect(table->item(0, 0));
+            const QRect last = table->visualItemRect(table->item(table->rowCount() - 1, 0));
+            const bool allShown = table->viewport()->rect().contains(first.united(last));
+            EXPECT_NE(table->verticalScrollBar()->isVisible(), allShown);
+            table->scrollToBottom();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(table->viewport()->rect().contains(
+                table->visualItemRect(table->item(table->rowCount() - 1, 2))))
+                << "the last row cannot be reached";
+            dialog->close();
+
+            const auto about = MakeAbout(
+                nullptr, AboutFacts(ppi, "/home/someone/.config/TestProgram/dunit.ini", false),
+                area);
+            about->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+            EXPECT_LE(about->width() + frame.Left + frame.Right, area.Width);
+            EXPECT_LE(about->height() + frame.Top + frame.Bottom, area.Height);
+            about->close();
+        }
+    }
+}
+
+// Where the area has the room, every shortcut shows at once, with no scroll bar.
+TEST(HelpBoxes, ARoomyAreaShowsEveryShortcutAtOnce) {
+    const auto dialog = MakeKeyboardShortcuts(nullptr, 96, {0, 0, 4000, 4000});
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* table = dialog->findChild<QTableWidget*>("ShortcutTable");
+    EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(table->viewport()->rect().contains(
+        table->visualItemRect(table->item(table->rowCount() - 1, 2))));
 }
 
 class HelpCommands : public RunnerFixture {};

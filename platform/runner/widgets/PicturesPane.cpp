@@ -228,6 +228,12 @@ void TPicturesPane::MakeArea() {
     }
     belowLayout->addWidget(noWarnings_);
     belowLayout->addWidget(warnings_, 1);
+    // Small minimums, so that the pane never makes the window taller than a small screen:
+    // a row of warnings, a strip of picture; the user drags the line between them.
+    warnings_->setMinimumHeight(warnings_->header()->sizeHint().height() +
+                                warnings_->fontMetrics().height() + Scaled(6) +
+                                2 * warnings_->frameWidth());
+    scroll_->setMinimumHeight(Scaled(48));
 
     // The pictures above their warnings; the user moves the line between them. The
     // pictures get the height a larger window adds.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace GUITestRunner {
 
@@ -48,6 +49,39 @@ std::vector<TScreenArea> AvailableScreenAreas() {
         areas.push_back({area.left(), area.top(), area.width(), area.height()});
     }
     return areas;
+}
+
+TScreenArea AvailableAreaOf(const QWidget* widget) {
+    const QWidget* window = widget ? widget->window() : nullptr;
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen && widget && widget->parentWidget()) {
+        screen = widget->parentWidget()->window()->screen();
+    }
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return {0, 0, 1024, 768};
+    }
+    const QRect area = screen->availableGeometry();
+    return {area.left(), area.top(), area.width(), area.height()};
+}
+
+TFrameMargins ExpectedFrame(int pixelsPerInch) {
+    const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
+    const int border = sys::MulDiv(4, ppi, 96);
+    return {border, sys::MulDiv(24, ppi, 96), border, border};
+}
+
+QSize FittedSize(QSize wanted, const TFrameMargins& frame, const TScreenArea& area) {
+    const std::int64_t across = std::int64_t(std::max(0, frame.Left)) + std::max(0, frame.Right);
+    const std::int64_t down = std::int64_t(std::max(0, frame.Top)) + std::max(0, frame.Bottom);
+    const auto fitted = [](int size, std::int64_t room) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(size, room), 1,
+                                                         std::numeric_limits<int>::max()));
+    };
+    return {fitted(wanted.width(), area.Width - across),
+            fitted(wanted.height(), area.Height - down)};
 }
 
 // Looks at the window whenever the window manager may have framed it, and for a while
@@ -128,6 +162,26 @@ bool TFrameKeeper::FitIfFramed() {
         window_->setGeometry(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
     }
     return true;
+}
+
+namespace {
+
+class TKeptFrame : public QObject {
+public:
+    explicit TKeptFrame(QWidget& window)
+        : QObject(&window)
+        , keeper_(window) {
+        keeper_.Placed();
+    }
+
+private:
+    TFrameKeeper keeper_;
+};
+
+} // namespace
+
+void KeepFrameInArea(QWidget& window) {
+    new TKeptFrame(window); // a child of the window
 }
 
 } // namespace GUITestRunner

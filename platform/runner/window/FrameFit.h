@@ -9,6 +9,7 @@
 #include "platform/runner/settings/SettingsGeometry.h"
 
 #include <QPointer>
+#include <QSize>
 
 #include <span>
 
@@ -37,6 +38,19 @@ TFrameMargins FrameMarginsOf(const QWidget& window);
 // The available areas of the screens now.
 std::vector<TScreenArea> AvailableScreenAreas();
 
+// The available area of the screen `widget` is on (for a window not shown yet, the screen
+// of the window it belongs to), else the primary screen's; a 1024x768 area without screens.
+TScreenArea AvailableAreaOf(const QWidget* widget);
+
+// The frame a window manager is expected to add at `pixelsPerInch`, before it has framed a
+// window: a title bar and borders a little larger than usual (openbox at 192 adds about
+// 30 pixels of title bar). Sizing for it lets a window open inside the area; TFrameKeeper
+// fits it again once the real frame is known.
+TFrameMargins ExpectedFrame(int pixelsPerInch);
+
+// `wanted` shrunk as needed for it and `frame` around it to fit in `area` (at least 1x1).
+QSize FittedSize(QSize wanted, const TFrameMargins& frame, const TScreenArea& area);
+
 // Keeps a placement's frame on the screen: after Place, the window is fitted again as soon
 // as its frame is known (at once when it is already framed), once; moves the user makes
 // afterwards are left alone.
@@ -58,5 +72,9 @@ private:
     QPointer<QObject> filter_;
     bool pending_ = false;
 };
+
+// A TFrameKeeper that lives as long as `window` (a dialog Qt places itself): its frame is
+// fitted once when the window manager has framed it.
+void KeepFrameInArea(QWidget& window);
 
 } // namespace GUITestRunner

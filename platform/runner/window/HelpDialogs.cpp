@@ -1,8 +1,10 @@
 #include "platform/runner/window/HelpDialogs.h"
 
 #include "platform/runner/settings/SettingsStores.h"
+#include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/ModulePath.h"
+#include "platform/system/MulDiv.h"
 #include "platform/system/SettingsLocation.h"
 #include "platform/system/Version.h"
 
@@ -13,9 +15,11 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace GUITestRunner {
@@ -85,13 +89,15 @@ QString AboutText(const TAboutFacts& facts) {
              facts.SettingsReason.toHtmlEscaped());
 }
 
-void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Keyboard shortcuts");
-    dialog.setObjectName("KeyboardShortcutsDialog");
-    auto* layout = new QVBoxLayout(&dialog);
+std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInch,
+                                               const TScreenArea& area) {
+    const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle("Keyboard shortcuts");
+    dialog->setObjectName("KeyboardShortcutsDialog");
+    auto* layout = new QVBoxLayout(dialog.get());
     const std::vector<TShortcut> list = ShortcutList();
-    auto* table = new QTableWidget(static_cast<int>(list.size()), 3, &dialog);
+    auto* table = new QTableWidget(static_cast<int>(list.size()), 3, dialog.get());
     table->setObjectName("ShortcutTable");
     table->setHorizontalHeaderLabels({"Key", "Command", "Menu"});
     table->verticalHeader()->hide();
@@ -104,39 +110,70 @@ void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch) {
         table->setItem(row, 2, new QTableWidgetItem(shortcut.Menu));
     }
     table->resizeColumnsToContents();
+    table->resizeRowsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog.get());
+    buttons->setObjectName("ShortcutButtons");
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
-    // Wide enough for every column, tall enough for every row, at this density.
-    int width = table->verticalHeader()->width() + 8 * pixelsPerInch / 96;
+    // Wide enough for every column and tall enough for every row, where the screen has the
+    // room; where it has not, the table scrolls inside a box that fits.
+    const QMargins margins = layout->contentsMargins();
+    const int frame = 2 * table->frameWidth();
+    int width = frame + margins.left() + margins.right() + sys::MulDiv(8, ppi, 96);
     for (int column = 0; column < table->columnCount(); ++column) {
         width += table->columnWidth(column);
     }
-    const int height = table->horizontalHeader()->height() +
-                       table->rowHeight(0) * table->rowCount() + 80 * pixelsPerInch / 96;
-    dialog.resize(width + 40 * pixelsPerInch / 96, height);
-    dialog.exec();
+    int rows = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        rows += table->rowHeight(row);
+    }
+    const int height = margins.top() + margins.bottom() + layout->spacing() + frame +
+                       table->horizontalHeader()->sizeHint().height() + rows +
+                       buttons->sizeHint().height() + sys::MulDiv(4, ppi, 96);
+    const QSize fitted =
+        FittedSize(QSize(width + table->verticalScrollBar()->sizeHint().width(), height),
+                   ExpectedFrame(ppi), area);
+    dialog->resize(fitted);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> MakeAbout(QWidget* parent, const TAboutFacts& facts,
+                                       const TScreenArea& area) {
+    const int ppi = facts.PixelsPerInch > 0 ? facts.PixelsPerInch : 96;
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setObjectName("AboutBox");
+    box->setWindowTitle("About " + facts.Program);
+    const int side = sys::MulDiv(64, ppi, 96);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        box->setIconPixmap(icon.pixmap(side, side));
+    }
+    box->setTextFormat(Qt::RichText);
+    box->setText(AboutText(facts));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Qt does not scale the box for the density: wide enough for a path, at any density,
+    // but no wider than the screen leaves beside the icon, the margins and the frame.
+    const TFrameMargins frame = ExpectedFrame(ppi);
+    const int room = area.Width - frame.Left - frame.Right - side - sys::MulDiv(80, ppi, 96);
+    const int textWidth = std::max(1, std::min(sys::MulDiv(440, ppi, 96), room));
+    box->setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(textWidth));
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch) {
+    const std::unique_ptr<QDialog> dialog =
+        MakeKeyboardShortcuts(parent, pixelsPerInch, AvailableAreaOf(parent));
+    KeepFrameInArea(*dialog);
+    dialog->exec();
 }
 
 void ShowAbout(QWidget* parent, const TAboutFacts& facts) {
-    QMessageBox box(parent);
-    box.setObjectName("AboutBox");
-    box.setWindowTitle("About " + facts.Program);
-    const int side = 64 * facts.PixelsPerInch / 96;
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) {
-        box.setIconPixmap(icon.pixmap(side, side));
-    }
-    box.setTextFormat(Qt::RichText);
-    box.setText(AboutText(facts));
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Qt does not scale the box for the density: wide enough for a path, at any density.
-    box.setStyleSheet(
-        QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(440 * facts.PixelsPerInch / 96));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeAbout(parent, facts, AvailableAreaOf(parent));
+    KeepFrameInArea(*box);
+    box->exec();
 }
 
 } // namespace GUITestRunner

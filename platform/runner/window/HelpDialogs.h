@@ -4,11 +4,16 @@
 // table, so the list cannot disagree with the keys; the About box says which build runs,
 // on which Qt, at which density, and which settings file it uses and why.
 
+#include "platform/runner/settings/SettingsGeometry.h"
+
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace GUITestRunner {
@@ -34,7 +39,15 @@ TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool 
 // The facts as the box's rich text.
 QString AboutText(const TAboutFacts& facts);
 
-// The two boxes, modal over `parent`, sized for `pixelsPerInch`.
+// The two boxes over `parent`, sized for `pixelsPerInch` and, with the frame a window
+// manager adds, no larger than `area`: the shortcuts' table scrolls when its rows do not
+// fit, and the About text wraps.
+std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInch,
+                                               const TScreenArea& area);
+std::unique_ptr<QMessageBox> MakeAbout(QWidget* parent, const TAboutFacts& facts,
+                                       const TScreenArea& area);
+
+// The two boxes, modal over `parent`, in the available area of its screen.
 void ShowKeyboardShortcuts(QWidget* parent, int pixelsPerInch);
 void ShowAbout(QWidget* parent, const TAboutFacts& facts);
 

@@ -4,8 +4,10 @@
 #include "platform/runner/widgets/PlainHeader.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/widgets/StatusLine.h"
+#include "platform/runner/window/FrameFit.h"
 #include "platform/system/MulDiv.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -96,12 +99,55 @@ private:
     QLineEdit& field_;
 };
 
+// The height of a row of a view whose rows show text beside an icon at this density.
+int RowHeight(const QWidget& view, int pixelsPerInch) {
+    return std::max(view.fontMetrics().height(), IconSizeAt(pixelsPerInch).height()) +
+           ScaledFrom96(2, pixelsPerInch);
+}
+
+// A view's smallest height that shows `rows` rows under its header (and a horizontal scroll
+// bar, when it may have one): the views' own minimum is the scroll bars' and shows two rows
+// of the tree at 192 ppi, while the results take more than the screen leaves.
+int ViewHeightFor(const QTreeView& view, int rows, bool scrollBar, int pixelsPerInch) {
+    return view.header()->sizeHint().height() + rows * RowHeight(view, pixelsPerInch) +
+           2 * view.frameWidth() +
+           (scrollBar ? view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view) : 0);
+}
+
+// The results' splitter gives the message pane a minimum of two lines, also to the text
+// field that takes the stand-in's place on first use.
+class TResultSplitter : public QSplitter {
+public:
+    TResultSplitter(const QWidget& list, int pixelsPerInch)
+        : QSplitter(Qt::Vertical)
+        , list_(list)
+        , ppi_(pixelsPerInch) {}
+
+protected:
+    void childEvent(QChildEvent* event) override {
+        QSplitter::childEvent(event);
+        if (!event->added() || !event->child()->isWidgetType() || event->child() == &list_ ||
+            qobject_cast<QSplitterHandle*>(event->child())) {
+            return;
+        }
+        auto* pane = static_cast<QWidget*>(event->child());
+        pane->setMinimumHeight(2 * pane->fontMetrics().lineSpacing() + ScaledFrom96(6, ppi_));
+    }
+
+private:
+    const QWidget& list_;
+    int ppi_;
+};
+
 QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPerInch) {
     layout.Filter = new QLineEdit;
     layout.Filter->setObjectName("FilterField");
     layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
     new TClearButtonOnDemand(*layout.Filter);
     layout.Tree = MakeTree(model, pixelsPerInch);
+    // Several rows of tests however small the window, at any density.
+    layout.Tree->setMinimumHeight(
+        ViewHeightFor(*layout.Tree, MinimumTreeRows, false, pixelsPerInch));
     auto* pane = new QWidget;
     auto* paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +163,8 @@ QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
     };
     auto* summary = new QWidget;
     auto* summaryLayout = new QVBoxLayout(summary);
-    summaryLayout->setContentsMargins(scaled(6), scaled(6), scaled(6), scaled(6));
+    summaryLayout->setContentsMargins(scaled(6), scaled(4), scaled(6), scaled(2));
+    summaryLayout->setSpacing(scaled(2));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(scaled(24));
     grid->setVerticalSpacing(0);
@@ -137,6 +184,10 @@ QWidget* MakeSummary(TRunnerLayout& layout, int pixelsPerInch) {
 } // namespace
 
 void FitFileDialog(QFileDialog& dialog, int pixelsPerInch) {
+    FitFileDialog(dialog, pixelsPerInch, AvailableAreaOf(&dialog));
+}
+
+void FitFileDialog(QFileDialog& dialog, int pixelsPerInch, const TScreenArea& area) {
     const auto scaled = [pixelsPerInch](int pixels) {
         return ScaledFrom96(pixels, pixelsPerInch);
     };
@@ -147,8 +198,11 @@ void FitFileDialog(QFileDialog& dialog, int pixelsPerInch) {
     if (!view) {
         return;
     }
-    dialog.resize(std::max(dialog.width(), scaled(FileDialogWidth)),
-                  std::max(dialog.height(), scaled(FileDialogHeight)));
+    // No larger than its screen leaves, with the frame the window manager adds.
+    const QSize wanted(std::max(dialog.width(), scaled(FileDialogWidth)),
+                       std::max(dialog.height(), scaled(FileDialogHeight)));
+    dialog.resize(FittedSize(wanted, ExpectedFrame(pixelsPerInch), area));
+    KeepFrameInArea(dialog);
     QHeaderView* header = view->header();
     for (int column = 0; column < header->count() && column < int(std::size(FileDialogColumns));
          ++column) {
@@ -175,8 +229,10 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     window.resize(sys::MulDiv(DefaultWidth, pixelsPerInch, 96),
                   sys::MulDiv(DefaultHeight, pixelsPerInch, 96));
 
-    layout.ResultSplitter = new QSplitter(Qt::Vertical);
+    layout.ResultSplitter = new TResultSplitter(*failures.List(), pixelsPerInch);
     layout.ResultSplitter->setObjectName("ResultSplitter");
+    // A row of failures, and its horizontal scroll bar.
+    failures.List()->setMinimumHeight(ViewHeightFor(*failures.List(), 1, true, pixelsPerInch));
     layout.ResultSplitter->addWidget(failures.List());
     layout.ResultSplitter->addWidget(failures.PaneWidget());
     layout.ResultSplitter->setChildrenCollapsible(false);

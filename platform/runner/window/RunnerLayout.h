@@ -5,6 +5,7 @@
 // counters, progress bar, failure list and message pane, with a status line below. Sizes
 // that are not derived from the font follow the screen's density.
 
+#include "platform/runner/settings/SettingsGeometry.h"
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/RunProgressBar.h"
@@ -25,6 +26,8 @@ inline constexpr int DefaultHeight = 680;
 inline constexpr int FileDialogWidth = 720;
 inline constexpr int FileDialogHeight = 420;
 inline constexpr int FileDialogColumns[] = {240, 80, 110, 150};
+// The rows of tests the tree shows at the window's smallest size.
+inline constexpr int MinimumTreeRows = 4;
 // The tree's Time column at 96 pixels per inch.
 inline constexpr int DurationColumnWidth = 80;
 
@@ -51,9 +54,12 @@ struct TRunnerLayout {
 TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFailureView& failures,
                                 int pixelsPerInch);
 
-// Sizes Qt's own file dialog and its columns for the density (no larger ones shrink); a
-// desktop's native dialog is left alone.
+// Sizes Qt's own file dialog and its columns for the density (no larger ones shrink), no
+// larger than its screen's available area with a frame; a desktop's native dialog is left
+// alone.
 void FitFileDialog(QFileDialog& dialog, int pixelsPerInch);
+// The same in a given available area.
+void FitFileDialog(QFileDialog& dialog, int pixelsPerInch, const TScreenArea& area);
 
 // "h:mm:ss.zzz"
 QString ElapsedText(qint64 ms);
