@@ -5,9 +5,10 @@
 #include "platform/pictures/PictureCompare.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/OutputFile.h"
+#include "platform/system/SmallFile.h"
 #include "platform/ui/Screen.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 
 #include <cstdint>
@@ -21,6 +22,9 @@ using namespace TestFramework;
 
 namespace {
 
+// A reference is a picture of one form; anything far larger is not one.
+constexpr std::size_t MaxReferenceSize = 64 << 20;
+
 std::string Percent(double percent) {
     return sys::FixedText(percent, 2) + " %";
 }
@@ -32,16 +36,15 @@ std::string Join(const std::string& folder, const std::string& file) {
 void NeedFolder(const std::string& folder, bool create, const char* what) {
     std::error_code error;
     if (create) {
+        // Checked first, creating nothing: an unwritable folder, or one behind another user's
+        // link in a shared folder, is found before the run and before any folder is made.
+        const sys::TOutputFile probe(Join(folder, ".write-check"));
         std::filesystem::create_directories(folder, error);
     }
     if (!std::filesystem::is_directory(folder, error)) {
         throw sys::Exception("The " + std::string(what) + " folder \"" + folder + "\" " +
                              (create ? "cannot be made" : "does not exist") +
                              (create && error ? ": " + error.message() + "." : "."));
-    }
-    if (create) {
-        // Checked, creating nothing: an unwritable folder is found before the run.
-        const sys::TOutputFile probe(Join(folder, ".write-check"));
     }
 }
 
@@ -291,7 +294,14 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
         shot.ReferenceFailed = true;
         Fail(message);
     };
-    if (!QFile::exists(QString::fromStdString(path))) {
+    // Read as a small file: a FIFO named like a reference must not hold the run, nor another
+    // user's link in a shared folder choose what is compared.
+    const sys::TSmallFile file = sys::ReadSmallFile(path, MaxReferenceSize);
+    if (file.State == sys::TSmallFile::TState::Refused) {
+        failed("The reference " + path + " " + file.Reason + ".");
+        return;
+    }
+    if (file.State == sys::TSmallFile::TState::Missing) {
         const std::string message = form + " has no reference picture" + at + ": " + path;
         if (settings_.CompareStrict) {
             failed(message);
@@ -301,7 +311,10 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
         }
         return;
     }
-    QImageReader reader(QString::fromStdString(path), "png");
+    QByteArray bytes =
+        QByteArray::fromRawData(file.Bytes.data(), static_cast<qsizetype>(file.Bytes.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
     reader.setDecideFormatFromContent(false);
     const QImage reference = reader.read();
     if (reference.isNull()) {
