@@ -85,7 +85,7 @@ QString SignalText(int signal) {
 }
 
 // "200 ms", "90 s", "15 min", "3 h"
-QString DurationText(std::chrono::milliseconds time) {
+QString SpanText(std::chrono::milliseconds time) {
     const long long ms = time.count();
     if (ms < 1000) {
         return QString("%1 ms").arg(ms);
@@ -293,7 +293,7 @@ void TDensityRun::CheckDeadline() {
     const auto total = std::chrono::milliseconds(clock_.elapsed());
     Abort(QString("The console program did not end within %1, the time-outs of its densities "
                   "one after another and a minute for its reports; it was stopped.")
-              .arg(DurationText(total)));
+              .arg(SpanText(total)));
 }
 
 void TDensityRun::Abort(const QString& problem) {
