@@ -379,15 +379,18 @@ TEST_F(RunnerDensities, ReportsThatAreNotPlainFilesOfTheRunAreNotRead) {
             << c.Name << ": " << form.StatusMessage().toStdString();
         EXPECT_TRUE(form.StatusMessage().endsWith(c.Status))
             << c.Name << ": " << form.StatusMessage().toStdString();
-        for (const char* name : {"saved.xml", "saved.html"}) {
+        // Both made from the stream: the run's name and its tests, nothing of the file.
+        const std::pair<const char*, const char*> reports[] = {
+            {"saved.xml", "<testsuite name=\"Prog at 96 dpi\""}, {"saved.html", "TestPass"}};
+        for (const auto& [name, made] : reports) {
             const QString saved = Text(Dir(name));
-            ASSERT_TRUE(name[6] == 'x' ? form.SaveResults(saved) : form.SaveReport(saved))
+            ASSERT_TRUE(QString(name).endsWith(".xml") ? form.SaveResults(saved)
+                                                       : form.SaveReport(saved))
                 << c.Name << ": " << form.StatusMessage().toStdString();
             QFile file(saved);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray text = file.read(1 << 20);
-            EXPECT_TRUE(text.contains("Prog at 96 dpi") || text.contains("Prog"))
-                << c.Name << ' ' << name;
+            EXPECT_TRUE(text.contains(made)) << c.Name << ' ' << name;
             EXPECT_FALSE(text.contains("SECRET")) << c.Name << ' ' << name;
         }
         EXPECT_TRUE(form.Action("RunAllDensitiesAction")->isEnabled()) << c.Name;
