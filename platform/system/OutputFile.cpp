@@ -538,6 +538,7 @@ void RemoveLeftovers(int folder, const std::string& name) {
 }
 
 std::atomic<bool> namedTemporariesOnly{false};
+std::atomic<void (*)()> afterNaming{nullptr};
 
 // The content, and for a replaced file the old file's owner (where the process may give it)
 // and mode, then fsync: all before the new file takes the target's name.
@@ -612,6 +613,9 @@ void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::
         }
     }
     window.Arm(temporary);
+    if (void (*const named)() = afterNaming.load()) {
+        named();
+    }
     TDescriptor file(fd);
     try {
         Fill(file.Get(), content, target, path);
@@ -676,8 +680,9 @@ void Replace(const TTarget& target, std::string_view content, const std::string&
 
 } // namespace
 
-void ForceNamedTemporaries(bool on) {
+void ForceNamedTemporaries(bool on, void (*named)()) {
     namedTemporariesOnly.store(on);
+    afterNaming.store(on ? named : nullptr);
 }
 
 TOutputFile::TOutputFile(std::string path, std::chrono::milliseconds straightDeadline)

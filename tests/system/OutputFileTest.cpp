@@ -4,6 +4,7 @@
 // never commits or a process ended by a signal, and the umask never touched.
 
 #include "platform/system/OutputFile.h"
+#include "platform/system/OutputFileSeam.h"
 #include "tests/common/Files.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,80 @@ TEST_F(OutputFile, AReaderThatGoesAwayIsAnErrorNotTheEndOfTheProcess) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
 }
 
+// Opening a FIFO nobody reads would wait for a reader for ever: refused at once instead,
+// when the path is checked and when it became one since.
+TEST_F(OutputFile, AFifoNobodyReadsIsOneSentenceAtTheCheckAndAtTheCommit) {
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("fifo", In("link").c_str()), 0);
+    const std::string said = "nobody reads FIFO " + fifo.string() + "; start its reader first";
+    for (const std::string& path : {fifo.string(), In("link")}) {
+        try {
+            const TOutputFile file(path);
+            ADD_FAILURE() << "accepted " << path;
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(std::string(error.what()).find("Cannot write " + path + ": " + said), 0u)
+                << error.what();
+        }
+    }
+    TOutputFile later(In("later.xml"));
+    ASSERT_EQ(::mkfifo(In("later.xml").c_str(), 0600), 0);
+    try {
+        later.Commit("report");
+        ADD_FAILURE() << "written";
+    } catch (const EInOutError& error) {
+        EXPECT_NE(std::string(error.what()).find("nobody reads FIFO " + In("later.xml")),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(Entries(), (std::set<std::string>{"fifo", "later.xml", "link"}));
+}
+
+// With a deadline, a reader that takes nothing fails the write once the deadline passes
+// without a byte written, on a FIFO the writer opens and on a descriptor it shares with its
+// holder (whose flags stay as they were); a reader that reads gets everything.
+TEST_F(OutputFile, AStraightWriteWithADeadlineEndsWhenTheReaderTakesNothing) {
+    const std::string content = Big(4 << 20); // far more than a pipe holds
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(idle, 0);
+    try {
+        TOutputFile(fifo.string(), std::chrono::milliseconds(100)).Commit(content);
+        ADD_FAILURE() << "written";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write " + fifo.string() +
+                      ": nothing could be written to it for 100 ms, as its reader is not "
+                      "reading; the rest was not written.");
+    }
+    ::close(idle);
+
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const std::string shared = "/proc/self/fd/" + std::to_string(pipe[1]);
+    EXPECT_THROW(TOutputFile(shared, std::chrono::seconds(1)).Commit(content), EInOutError);
+    EXPECT_EQ(::fcntl(pipe[1], F_GETFL) & O_NONBLOCK, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    TOutputFile file(fifo.string(), std::chrono::seconds(30));
+    std::string received;
+    std::thread reader([&] {
+        ::fcntl(readEnd, F_SETFL, 0);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof(buffer))) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(readEnd);
+    });
+    file.Commit(content);
+    reader.join();
+    EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
+}
+
 TEST_F(OutputFile, ASocketIsWrittenThroughToItsListener) {
     const fs::path path = folder / "socket";
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -508,6 +583,64 @@ TEST_F(OutputFile, ASignalDuringWritingLeavesNoTemporaryFile) {
             }
         }
     }
+}
+
+// Where the file system has no unnamed temporary files, the writer names one beside the
+// target, and a writer killed before its rename leaves it there. The next write to that
+// target removes it, and only what is surely such a leftover: this target's name, a writer
+// that no longer runs, this user's regular file, not written to for a while.
+TEST_F(OutputFile, AKilledWritersTemporaryIsRemovedAtTheNextWrite) {
+    Write(In("report.xml"), "old");
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        sys::ForceNamedTemporaries(true, [] { ::raise(SIGKILL); });
+        Write(In("report.xml"), "new");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::set<std::string> entries = Entries();
+    entries.erase("report.xml");
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string leftover = *entries.begin();
+    const std::string stem = ".report.xml." + std::to_string(killed) + ".";
+    ASSERT_EQ(leftover.rfind(stem, 0), 0u) << leftover;
+    ASSERT_EQ(leftover.size(), stem.size() + 6) << leftover;
+    EXPECT_EQ(ReadFile(folder / "report.xml"), "old");
+
+    const std::string dead = std::to_string(killed);
+    const auto make = [&](const std::string& name) {
+        WriteFile(folder / name, "x", 0600);
+    };
+    make(".report.xml." + dead + ".fresh1");  // written to just now
+    make(".report.xml.1.Abcdef");             // its writer runs (pid 1 always does)
+    make(".other.xml." + dead + ".Abcdef");   // another target's
+    make(".report.xml." + dead + ".Abcde");   // not the pattern
+    make(".report.xml." + dead + ".Abcdef~"); // nor this
+    ASSERT_EQ(::mkdir(In(".report.xml." + dead + ".Folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("report.xml", In(".report.xml." + dead + ".Linked").c_str()), 0);
+    std::set<std::string> kept = Entries();
+    if (::geteuid() == 0) {
+        make(".report.xml." + dead + ".Nobody"); // another user's
+        ASSERT_EQ(::chown(In(".report.xml." + dead + ".Nobody").c_str(), Nobody, Nobody), 0);
+        kept.insert(".report.xml." + dead + ".Nobody");
+    }
+    kept.erase(leftover);
+    // Older than the writer's last write by far, but for the fresh one.
+    const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const std::string& name : Entries()) {
+        if (name != ".report.xml." + dead + ".fresh1") {
+            ASSERT_EQ(::utimensat(AT_FDCWD, In(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+
+    sys::ForceNamedTemporaries(true);
+    Write(In("report.xml"), "newer");
+    sys::ForceNamedTemporaries(false);
+    EXPECT_EQ(ReadFile(folder / "report.xml"), "newer");
+    EXPECT_EQ(Entries(), kept);
 }
 
 } // namespace
