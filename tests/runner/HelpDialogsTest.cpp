@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -143,6 +144,11 @@ TEST(HelpBoxes, FitTheAvailableAreaAtEveryDensity) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
             EXPECT_LE(about->width() + frame.Left + frame.Right, area.Width);
             EXPECT_LE(about->height() + frame.Top + frame.Bottom, area.Height);
+            // Its text inside it, wrapped rather than cut.
+            const auto* text = about->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(about->rect().contains(text->geometry()))
+                << text->geometry().right() << " in " << about->width();
             about->close();
         }
     }

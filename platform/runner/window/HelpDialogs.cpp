@@ -154,9 +154,14 @@ std::unique_ptr<QMessageBox> MakeAbout(QWidget* parent, const TAboutFacts& facts
     box->setText(AboutText(facts));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Qt does not scale the box for the density: wide enough for a path, at any density,
-    // but no wider than the screen leaves beside the icon, the margins and the frame.
+    // but no wider than the box may be beside the icon and the margins. Qt caps the box at
+    // the screen's width less 480 (at 1000; a screen of up to 1024 pixels whole) and cuts a
+    // text wider than that, where a narrower one wraps.
+    const int screen = std::min(area.Width, AvailableAreaOf(parent).Width);
+    const int widest = screen <= 1024 ? screen : std::min(screen - 480, 1000);
     const TFrameMargins frame = ExpectedFrame(ppi);
-    const int room = area.Width - frame.Left - frame.Right - side - sys::MulDiv(80, ppi, 96);
+    const int room =
+        std::min(widest, area.Width - frame.Left - frame.Right) - side - sys::MulDiv(100, ppi, 96);
     const int textWidth = std::max(1, std::min(sys::MulDiv(440, ppi, 96), room));
     box->setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(textWidth));
     box->setStandardButtons(QMessageBox::Ok);

@@ -251,6 +251,11 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
     layout.TreeSplitter->setChildrenCollapsible(false);
     layout.TreeSplitter->setStretchFactor(0, 3);
     layout.TreeSplitter->setStretchFactor(1, 2);
+    // Three fifths for the tree and pictures from the start, at any size the window gets:
+    // left to the parts' size hints, a window fitted to a small screen gave the tree its
+    // minimum and the message pane the rest.
+    layout.TreeSplitter->setSizes({ScaledFrom96(3 * DefaultHeight / 5, pixelsPerInch),
+                                   ScaledFrom96(2 * DefaultHeight / 5, pixelsPerInch)});
     window.setCentralWidget(layout.TreeSplitter);
 
     layout.Status = new TStatusLine("Ready");
