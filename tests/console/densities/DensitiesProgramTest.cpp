@@ -1,10 +1,12 @@
 // TestProgramConsole --densities as CI starts it: the matrix over the program's suite, the
 // one JUnit report read back with an XML reader (every density and test pair once), the one
 // HTML report (every cell, each density's pictures, warnings and reference verdicts), the
-// pairs listed and split over shards, and bad input refused before anything is written.
+// pairs listed and split over shards, bad input refused before anything is written, and a
+// run interrupted by a signal ending by it.
 
 #include "../../common/Files.h"
 #include "../ConsoleRun.h"
+#include "Spawned.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +368,48 @@ TEST(DensitiesProgram, EventsTellEachDensitysPicturesAndWarnings) {
         EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromStdString(name + ".png"))));
     }
     EXPECT_TRUE(run.out.ends_with("\ndone\n"));
+}
+
+// Ctrl+C or SIGTERM once the children run: the program ends by that signal, as a calling
+// script must see it, with its private folder gone and no report torn. Should the run have
+// ended before the signal came, it ended as usual.
+TEST(DensitiesProgram, AnInterruptedRunEndsByItsSignalAndLeavesNothingBehind) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        QTemporaryDir folder;
+        QTemporaryDir temporary;
+        QProcessEnvironment environment = ConsoleEnvironment();
+        environment.insert("TMPDIR", temporary.path());
+        std::vector<std::string> variables;
+        for (const QString& entry : environment.toStringList()) {
+            variables.push_back(entry.toStdString());
+        }
+        const std::string xml = folder.filePath("all.xml").toStdString();
+        TSpawned run(CONSOLE_PROGRAM,
+                     {"--densities=96,120", "--events", "--xml=" + xml,
+                      "--html=" + folder.filePath("all.html").toStdString()},
+                     variables);
+        ASSERT_TRUE(run.ReadUntil("\tstart\t")) << run.output; // a child's first test began
+        run.Signal(signal);
+        const int status = run.Wait();
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_TRUE(run.output.ends_with("\ndone\n")) << "ran to its end before the signal";
+        }
+        const QStringList left =
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.filter(QRegularExpression("^\\.")).isEmpty())
+            << left.join(' ').toStdString();
+        if (left.contains("all.xml")) {
+            EXPECT_TRUE(ReadReport(QString::fromStdString(xml)).wellFormed);
+        }
+        EXPECT_TRUE(QDir(temporary.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty())
+            << "the private pictures folder is gone";
+    }
 }
 
 TEST(DensitiesProgram, BadInputIsOneSentenceAndExitCode2WithNothingWritten) {
