@@ -306,7 +306,7 @@ TEST_F(PicturesPane, EachDensityIsATabAwayTheWindowsOwnFirst) {
     EXPECT_TRUE(tabs.isVisible());
     ASSERT_EQ(tabs.count(), 3);
     EXPECT_EQ(tabs.tabText(0), QString("%1 ppi").arg(ppi_ / 2));
-    EXPECT_EQ(tabs.tabText(1), QString("%1 ppi (this screen)").arg(ppi_));
+    EXPECT_EQ(tabs.tabText(1), QString("%1 ppi •").arg(ppi_));
     EXPECT_EQ(tabs.tabText(2), QString("%1 ppi").arg(ppi_ * 3 / 2));
     // The own density on view, the others hidden.
     EXPECT_EQ(pane.ShownDensity(), ppi_);

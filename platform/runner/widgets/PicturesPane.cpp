@@ -147,13 +147,14 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     zoom_->setObjectName("PicturesZoom");
     zoom_->setToolTip("The scale the picture on view is shown at, to fit the pane");
     zoom_->setForegroundRole(QPalette::PlaceholderText);
+    // The path and the toggles on one line; below it the densities' tabs, the whole width
+    // of the pane for them.
     auto* header = new QHBoxLayout;
     header->addWidget(title_, 1);
     header->addWidget(zoom_);
     header->addWidget(actual_);
     header->addWidget(overlay_);
     layout->addLayout(header);
-
     tabs_ = new QTabBar;
     tabs_->setObjectName("PicturesDensities");
     tabs_->setDrawBase(false);
@@ -244,7 +245,6 @@ void TPicturesPane::MakeArea() {
     split_->setChildrenCollapsible(false);
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 0);
-    split_->setSizes({Scaled(400), Scaled(80)});
     split_->setVisible(false); // until ShowTest shows pictures in it
     static_cast<QVBoxLayout*>(layout())->addWidget(split_, 1);
     if (tabBefore_) {
@@ -324,14 +324,17 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
                 rows->setSpacing(Scaled(4));
                 pagesLayout->addWidget(page, 1);
                 pages_.push_back({density, page});
-                QString tab = QString("%1 ppi").arg(density);
-                if (density == ownDensity) {
-                    tab += " (this screen)";
-                }
-                const int index = tabs_->addTab(tab);
+                // This screen's density marked as in the tree's header.
+                const int index =
+                    tabs_->addTab(QString("%1 ppi%2")
+                                      .arg(density)
+                                      .arg(density == ownDensity ? QString(" •") : QString()));
+                QString tip = density == ownDensity ? QString("This screen's density")
+                                                    : QString("The forms at %1 ppi").arg(density);
                 if (index < 9) {
-                    tabs_->setTabToolTip(index, QString("Alt+%1").arg(index + 1));
+                    tip += QString(" (Alt+%1)").arg(index + 1);
                 }
+                tabs_->setTabToolTip(index, tip);
             }
             QString caption =
                 QString("%1 at %2 ppi").arg(QString::fromStdString(shot.Form)).arg(density);
@@ -407,6 +410,13 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     overlay_->setEnabled(true);
     actual_->setEnabled(true);
     line_->setVisible(false);
+    if (!split_->isVisible() && !splitSized_) {
+        // Most of the height for the pictures: given while the splitter was hidden, the
+        // sizes were taken from its parts' size hints instead.
+        split_->setVisible(true);
+        split_->setSizes({Scaled(1000), Scaled(90)});
+        splitSized_ = true;
+    }
     split_->setVisible(true);
     const bool warned = warnings_->topLevelItemCount() > 0;
     warnings_->setVisible(warned);

@@ -100,8 +100,9 @@ private:
     QWidget* tabBefore_ = nullptr; // the pane's controls follow it
     std::vector<TShown> shown_;
     std::vector<TPage> pages_;
-    int chosen_ = 0;       // the density the user chose last; 0 until a choice
-    bool showing_ = false; // pages are being made: tab changes are not the user's
+    int chosen_ = 0;          // the density the user chose last; 0 until a choice
+    bool showing_ = false;    // pages are being made: tab changes are not the user's
+    bool splitSized_ = false; // the pictures and warnings given their first sizes
 };
 
 } // namespace GUITestRunner
