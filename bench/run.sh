@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release mode, runs every area's script and prints one page: each
 # figure beside its anchor and its target, with the load average it was taken at. The
-# areas' own lines go to build-bench/bench-details.txt (BENCH_DETAILS=1 shows them too);
-# each area's script also runs alone (bench/*/run.sh BUILD_DIR). bench/README.md says what
-# each figure compares and why against that anchor.
+# areas' own lines go to build-bench/bench-details.txt (BENCH_DETAILS=1 shows them too;
+# BENCH_BUILD=FOLDER builds in another folder); each area's script also runs alone
+# (bench/*/run.sh BUILD_DIR). bench/README.md says what each figure compares and why
+# against that anchor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-bench
+build=${BENCH_BUILD:-build-bench} # another folder for a second build beside it
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON \
       -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" >/dev/null

@@ -8,8 +8,9 @@
 #      against Qt's QSortFilterProxyModel on the same tree,
 #   5. what one click costs in the window (ticking, Select all, Deselect all, a filter
 #      keystroke) at 100,000 tests in three shapes of tree, against its target,
-#   6. the longest stall of the window's event loop during Run at all densities, against
-#      its target.
+#   6. Run at all densities: the stall of the press of Ctrl+F9 at 100,000 and 1,000,000
+#      tests, and the longest stall of the window's event loop while it reads the run's
+#      stream, against their targets.
 # Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities]
 #        (a build with -DBUILD_BENCHMARKS=ON; the default runs all six parts)
 set -euo pipefail
@@ -103,14 +104,27 @@ rm -f "$build/click.txt"
 fi
 
 if [ "$part" = all ] || [ "$part" = densities ]; then
-echo "== Runner: Run at all densities, the longest event-loop stall (4 densities; middle of 3 runs)"
+echo "== Runner: Run at all densities, the press of Ctrl+F9 to the next turn of the loop (4 densities; median of 5)"
 echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+for shape in "100000 16 100,000" "1000000 50 1,000,000"; do
+    read -r count target label <<<"$shape"
+    for _ in 1 2 3 4 5; do "$build/bench/runner/bench_density_stall" $count press 2>/dev/null; done >"$build/press.txt"
+    col() { awk -v c="$1" '{ print $c }' "$build/press.txt" | median; }
+    first=$(col 1) first_cpu=$(col 2) again=$(col 3) again_cpu=$(col 4)
+    rm -f "$build/press.txt"
+    # The slower of the first press and a second one over the first run's columns.
+    slower=$(awk -v a="$first" -v b="$again" 'BEGIN { print (a > b) ? a : b }')
+    printf '%9s tests: press %6s ms (CPU %6s ms), again %6s ms (CPU %6s ms)  (target <= %s)\n' \
+        "$label" "$first" "$first_cpu" "$again" "$again_cpu" "$target"
+    figure "run at all densities, press, $label tests" "${first} ms (CPU ${first_cpu}; again ${again})" "-" "$slower" "<= $target"
+done
+echo "== Runner: Run at all densities, the longest event-loop stall after the press (4 densities; middle of 3 runs)"
 for count in 1000 10000 100000; do
-    read -r stall cpu seconds pairs <<<"$(for _ in 1 2 3; do
-        "$build/bench/runner/bench_density_stall" $count 2>/dev/null; done | sort -g -k1 | sed -n 2p)"
-    printf '%7s tests: longest stall %6s ms (CPU %6s ms) over %6s s, %s pairs  (target <= 50)\n' \
-        "$count" "$stall" "$cpu" "$seconds" "$pairs"
-    figure "run at all densities, $count tests, stall" "${stall} ms (CPU ${cpu})" "-" "$stall" "<= 50"
+    read -r press press_cpu stall cpu seconds pairs <<<"$(for _ in 1 2 3; do
+        "$build/bench/runner/bench_density_stall" $count 2>/dev/null; done | sort -g -k3 | sed -n 2p)"
+    printf '%7s tests: longest stall %6s ms (CPU %6s ms) over %6s s, %s pairs; the press %s ms  (target <= 50)\n' \
+        "$count" "$stall" "$cpu" "$seconds" "$pairs" "$press"
+    figure "run at all densities, $count tests, stream stall" "${stall} ms (CPU ${cpu})" "-" "$stall" "<= 50"
 done
 fi
 
