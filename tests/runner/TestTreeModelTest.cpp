@@ -714,4 +714,104 @@ TEST(TreeModelCounts, TheFailedTestsAreCountedAsStatusesChange) {
     EXPECT_EQ(model.FailedTestCount(), 0);
 }
 
+// --- A column per density -----------------------------------------------------------------
+
+namespace {
+
+// One suite of 10,000 tests: columns large enough to be made in a block of their own.
+ITestPtr WideTree() {
+    auto root = std::make_shared<TTestSuite>("Root");
+    auto suite = std::make_shared<TTestSuite>("Wide");
+    for (int t = 0; t < 10000; ++t) {
+        suite->AddTest(StepTest({}));
+    }
+    root->AddTest(suite);
+    return root;
+}
+
+// The cells, over every density and node, that are not "not run, no time".
+int RunCells(const TTestTreeModel& model) {
+    int cells = 0;
+    for (int density = 0; density < model.DensityCount(); ++density) {
+        for (int node = 0; node < model.NodeCount(); ++node) {
+            cells += model.DensityStatus(density, node) != TTestStatus::NotRun ||
+                     model.DensityDurationMs(density, node) != 0.0;
+        }
+    }
+    return cells;
+}
+
+struct TDensityTreeCase {
+    const char* Name;
+    ITestPtr (*Tree)();
+    friend void PrintTo(const TDensityTreeCase& tree, std::ostream* out) { *out << tree.Name; }
+};
+
+class DensityColumns : public ::testing::TestWithParam<TDensityTreeCase> {};
+
+} // namespace
+
+// Each run at densities starts from columns of tests not run, whatever the last run (at
+// densities or plain) left; each density's marks stay in its own column.
+TEST_P(DensityColumns, StartNotRunAndKeepEachDensityApart) {
+    TTestTreeModel model;
+    model.SetRoot(GetParam().Tree());
+    const int last = model.NodeCount() - 1; // a test, the last in tree order
+    int chain = 0;                          // it and the suites above it
+    for (int n = last; n >= 0; n = model.ParentOf(n)) {
+        ++chain;
+    }
+    model.ShowDensities({96, 120, 144, 192}, 120);
+    ASSERT_EQ(model.columnCount(), TTestTreeModel::ColumnCount + 4);
+    EXPECT_EQ(RunCells(model), 0);
+    // A test that did not run shows no time and says so.
+    const QModelIndex cell = model.IndexOf(last, TTestTreeModel::ColumnCount + 2);
+    EXPECT_EQ(model.data(cell).toString(), QString());
+    EXPECT_TRUE(model.data(cell, Qt::ToolTipRole).toString().startsWith("not run"));
+
+    model.SetDensityStatusQuietly(1, last, TTestStatus::Passed, 5.0);
+    model.SetDensityStatusQuietly(3, last, TTestStatus::Failed, 2.0);
+    model.RollUpDensityStatuses();
+    EXPECT_EQ(model.DensityStatus(1, last), TTestStatus::Passed);
+    EXPECT_DOUBLE_EQ(model.DensityDurationMs(1, last), 5.0);
+    EXPECT_EQ(model.DensityStatus(3, 0), TTestStatus::Failed);
+    EXPECT_DOUBLE_EQ(model.DensityDurationMs(3, 0), 2.0);
+    for (int density : {0, 2}) {
+        EXPECT_EQ(model.DensityStatus(density, last), TTestStatus::NotRun) << density;
+        EXPECT_EQ(model.DensityDurationMs(density, 0), 0.0) << density;
+    }
+    EXPECT_EQ(model.Status(last), TTestStatus::NotRun); // the test column is apart
+    EXPECT_EQ(RunCells(model), 2 * chain);
+
+    // Again at three densities, straight after.
+    model.ShowDensities({96, 144, 192}, 120);
+    ASSERT_EQ(model.DensityCount(), 3);
+    EXPECT_EQ(RunCells(model), 0);
+    model.SetDensityStatusQuietly(2, last, TTestStatus::Error, 1.0);
+
+    // A plain run between: the columns go, and come back not run; the plain run's statuses
+    // stay in the test column.
+    model.ShowDensities({}, 120);
+    EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
+    model.SetStatusQuietly(last, TTestStatus::Passed, 3.0);
+    model.RollUpSuiteStatuses();
+    model.ShowDensities({96, 120}, 120);
+    EXPECT_EQ(RunCells(model), 0);
+    EXPECT_EQ(model.Status(last), TTestStatus::Passed);
+    EXPECT_DOUBLE_EQ(model.DurationMs(last), 3.0);
+    model.SetDensityStatusQuietly(0, last, TTestStatus::Passed, 1.0);
+    EXPECT_EQ(model.DensityStatus(1, last), TTestStatus::NotRun);
+    EXPECT_EQ(RunCells(model), chain);
+
+    // A new tree: no columns of the old one's nodes.
+    model.SetRoot(ThreeLevelTree());
+    EXPECT_EQ(model.DensityCount(), 0);
+    EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, DensityColumns,
+                         ::testing::Values(TDensityTreeCase{"NineNodes", ThreeLevelTree},
+                                           TDensityTreeCase{"TenThousandTests", WideTree}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace RunnerTests

@@ -9,6 +9,10 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
 
 namespace GUITestRunner {
 
@@ -32,6 +36,14 @@ const char* StatusWord(TTestStatus status) {
 
 } // namespace
 
+void TTestTreeModel::TZeroedRelease::operator()(std::byte* block) const noexcept {
+    if (Bytes >= sys::LargeBlockSize) {
+        sys::FreeLargeBlock(block, Bytes);
+    } else {
+        std::free(block);
+    }
+}
+
 void TTestTreeModel::ShowDensities(const std::vector<int>& densities, int own) {
     const int before = DensityCount();
     if (sortColumn_ >= ColumnCount + static_cast<int>(densities.size())) {
@@ -40,18 +52,40 @@ void TTestTreeModel::ShowDensities(const std::vector<int>& densities, int own) {
     if (before > 0) {
         beginRemoveColumns({}, ColumnCount, ColumnCount + before - 1);
         densityColumns_.clear();
+        densityBlock_.reset();
         endRemoveColumns();
     }
     ownDensity_ = own;
     if (densities.empty()) {
         return;
     }
+    // Zero bytes are a column of tests not run, with no time.
+    static_assert(TTestStatus{} == TTestStatus::NotRun && std::numeric_limits<double>::is_iec559);
+    const std::size_t nodes = nodes_.size();
+    const std::size_t cells = densities.size() * nodes;
+    if (cells / densities.size() != nodes ||
+        cells > SIZE_MAX / (sizeof(double) + sizeof(TTestStatus))) {
+        throw std::bad_alloc();
+    }
+    // The times first, so that each is aligned; then the statuses.
+    const std::size_t bytes = cells * (sizeof(double) + sizeof(TTestStatus));
+    std::byte* block = nullptr;
+    if (bytes >= sys::LargeBlockSize) {
+        block = static_cast<std::byte*>(sys::AllocateLargeBlock(bytes));
+    } else if (bytes > 0) {
+        block = static_cast<std::byte*>(std::calloc(1, bytes));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    densityBlock_ = {block, TZeroedRelease{bytes}};
+    auto* times = reinterpret_cast<double*>(block);
+    auto* statuses = reinterpret_cast<TTestStatus*>(block + cells * sizeof(double));
     const int count = static_cast<int>(densities.size());
     beginInsertColumns({}, ColumnCount, ColumnCount + count - 1);
-    for (int density : densities) {
-        densityColumns_.push_back({density,
-                                   std::vector<TTestStatus>(nodes_.size(), TTestStatus::NotRun),
-                                   std::vector<double>(nodes_.size(), 0.0)});
+    for (std::size_t d = 0; d < densities.size(); ++d) {
+        densityColumns_.push_back({densities[d], std::span(statuses + d * nodes, nodes),
+                                   std::span(times + d * nodes, nodes)});
     }
     endInsertColumns();
 }

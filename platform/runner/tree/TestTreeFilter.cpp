@@ -110,7 +110,7 @@ void TTestTreeModel::BuildShownRows() {
     shown_.clear();
     shown_.reserve(nodes_.size());
     // A density's column sorts by its times as the time column does by its own.
-    const std::vector<double>* densityTimes =
+    const std::span<double>* densityTimes =
         DensityOfColumn(sortColumn_) > 0
             ? &densityColumns_[static_cast<std::size_t>(sortColumn_ - ColumnCount)].DurationMs
             : nullptr;

@@ -82,6 +82,7 @@ void TTestTreeModel::SetRoot(
     statuses_.assign(nodes_.size(), TTestStatus::NotRun);
     durations_.assign(nodes_.size(), 0.0);
     densityColumns_.clear(); // their statuses were of the old tree's nodes
+    densityBlock_.reset();
     dirtyParents_.clear();
     unsettled_.clear();
     rootDirty_ = false;

@@ -13,8 +13,10 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -295,13 +297,22 @@ private:
     bool eachTestOnce_ = true;
     int failedTests_ = 0;
     bool readOnly_ = false;
-    // One column per density of the last run at several densities, indexed by node.
+    // One column per density of the last run at several densities, indexed by node: each a
+    // part of densityBlock_.
     struct TDensityColumn {
         int Density = 0;
-        std::vector<TTestStatus> Status;
-        std::vector<double> DurationMs;
+        std::span<TTestStatus> Status;
+        std::span<double> DurationMs;
     };
     std::vector<TDensityColumn> densityColumns_;
+    // Memory that is all zero when made (not run, no time): a large block is fresh pages the
+    // system zero-fills as they are first written, so that making the columns of a million
+    // tests costs no pass over them while the user waits for the run to start.
+    struct TZeroedRelease {
+        std::size_t Bytes; // no initialiser here: unique_ptr value-initialises it
+        void operator()(std::byte* block) const noexcept;
+    };
+    std::unique_ptr<std::byte, TZeroedRelease> densityBlock_;
     int ownDensity_ = 0;
 };
 
