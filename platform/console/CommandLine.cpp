@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <ostream>
+#include <unistd.h>
 
 namespace TextTestRunner {
 
@@ -60,6 +61,52 @@ std::string ReadFolder(std::string_view text, std::string_view option) {
     return std::string(text);
 }
 
+int ReadRepeat(std::string_view text) {
+    const std::optional<int> rounds = sys::NumberFrom<int>(text);
+    if (!rounds || *rounds < 1 || *rounds > MaxRepeat) {
+        throw EUsageError("--repeat needs a whole number of rounds from 1 to " +
+                          std::to_string(MaxRepeat) + ", not \"" + std::string(text) + "\".");
+    }
+    return *rounds;
+}
+
+std::uint32_t ReadSeed(std::string_view text) {
+    const std::optional<std::uint32_t> seed = sys::NumberFrom<std::uint32_t>(text);
+    if (!seed || *seed > MaxSeed) {
+        throw EUsageError("--seed needs a whole number from 0 to " + std::to_string(MaxSeed) +
+                          " (0: one chosen from the clock), not \"" + std::string(text) + "\".");
+    }
+    return *seed;
+}
+
+// As GoogleTest chooses one: the clock's milliseconds, 1 to MaxSeed.
+std::uint32_t SeedFromClock() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.count()) % MaxSeed) + 1;
+}
+
+enum class TColourChoice { Auto, Always, Never };
+
+// --color=auto as the conventions users set have it: NO_COLOR (set, not empty) turns colour
+// off and wins, CLICOLOR_FORCE (not 0) turns it on without a terminal, TERM=dumb off.
+bool ColourWanted(TColourChoice choice, const TEnvironment& environment, bool terminal) {
+    if (choice != TColourChoice::Auto) {
+        return choice == TColourChoice::Always;
+    }
+    const auto set = [&](const char* name) {
+        const char* value = environment(name);
+        return value != nullptr && *value != '\0' ? std::string_view(value) : std::string_view();
+    };
+    if (!set("NO_COLOR").empty()) {
+        return false;
+    }
+    if (const std::string_view force = set("CLICOLOR_FORCE"); !force.empty() && force != "0") {
+        return true;
+    }
+    return terminal && set("TERM") != "dumb";
+}
+
 // The options of a run at several densities that make no sense together or alone.
 void CheckDensityOptions(const TOptions& options) {
     if (options.Densities.empty()) {
@@ -73,12 +120,22 @@ void CheckDensityOptions(const TOptions& options) {
         throw EUsageError("--densities and --density exclude each other: give the one density "
                           "as --densities=N or drop --density.");
     }
+    if (options.Repeat > 1) {
+        // A child reports one run; rounds at several densities would need its report to
+        // carry them.
+        throw EUsageError("--repeat applies only to a run at one density; repeat the "
+                          "--densities run in a loop instead.");
+    }
 }
 
 } // namespace
 
+std::uint32_t NextSeed(std::uint32_t seed) {
+    return seed >= MaxSeed ? 1 : seed + 1;
+}
+
 TOptions ParseCommandLine(std::span<const std::string_view> arguments,
-                          const TEnvironment& environment) {
+                          const TEnvironment& environment, bool outputIsTerminal) {
     TOptions options;
     // Whoever asks for the version wants only that, whatever else the line holds.
     for (const std::string_view argument : arguments) {
@@ -89,6 +146,7 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
     }
     std::optional<std::string> xml;
     bool filtered = false;
+    TColourChoice colour = TColourChoice::Auto;
     for (const std::string_view argument : arguments) {
         if (argument == "--help" || argument == "-h") {
             options.Help = true;
@@ -145,6 +203,27 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
             options.Timeout = ParseTimeout(*timeout);
         } else if (argument == "--events") {
             options.Events = true;
+        } else if (const auto repeat = ValueOf(argument, "--repeat")) {
+            options.Repeat = ReadRepeat(*repeat);
+        } else if (argument == "--shuffle") {
+            options.Shuffle = true;
+        } else if (const auto seed = ValueOf(argument, "--seed")) {
+            options.Seed = ReadSeed(*seed);
+        } else if (argument == "--fail-fast") {
+            options.FailFast = true;
+        } else if (argument == "--break-on-failure") {
+            options.BreakOnFailure = true;
+        } else if (const auto choice = ValueOf(argument, "--color")) {
+            if (*choice == "auto") {
+                colour = TColourChoice::Auto;
+            } else if (*choice == "always") {
+                colour = TColourChoice::Always;
+            } else if (*choice == "never") {
+                colour = TColourChoice::Never;
+            } else {
+                throw EUsageError("--color takes auto, always or never, not \"" +
+                                  std::string(*choice) + "\".");
+            }
         } else {
             throw EUsageError("Unknown option \"" + std::string(argument) +
                               "\"; --help lists the options.");
@@ -169,6 +248,16 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
         throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
     CheckDensityOptions(options);
+    if (options.Repeat > 1 && options.Events) {
+        throw EUsageError("--repeat does not go with --events: the event report holds one run.");
+    }
+    if (options.Seed && !options.Shuffle) {
+        throw EUsageError("--seed applies only to a run with --shuffle.");
+    }
+    if (options.Shuffle && (!options.Seed || *options.Seed == 0)) {
+        options.Seed = SeedFromClock();
+    }
+    options.Colour = !options.Events && ColourWanted(colour, environment, outputIsTerminal);
     if (xml) {
         options.XmlPath = *xml;
     } else if (const char* output = environment("XML_OUTPUT_FILE"); output && *output) {
@@ -221,6 +310,19 @@ std::string UsageText(std::string_view program) {
            "                    killed, and its unfinished tests count as errors\n"
            "  --events          print the run as machine-readable events, not as text (with\n"
            "                    --densities: each child's events as they come, by density)\n"
+           "  --repeat=N        run the tests N times (1 to 10000), each round with its\n"
+           "                    summary, then the total; at one density only\n"
+           "  --shuffle         run the suites, and the tests within each, in a random order,\n"
+           "                    said at the start as the seed that replays it\n"
+           "  --seed=N          with --shuffle: the order of seed N (1 to 99999; 0 or none:\n"
+           "                    one from the clock); each further round takes the next seed\n"
+           "  --fail-fast       stop before the next test once one failed or raised an error\n"
+           "                    (rounds to come too); the rest are reported NOT RUN\n"
+           "  --break-on-failure  stop an attached debugger (gdb, lldb) at each failure and\n"
+           "                    error; nothing happens without one, or under strace\n"
+           "  --color=auto|always|never  PASS in green, FAIL and ERROR in red, NOT RUN and\n"
+           "                    notes dim: auto when standard output is a terminal, unless\n"
+           "                    NO_COLOR is set or TERM=dumb (CLICOLOR_FORCE=1 forces it)\n"
            "  --help            print this text\n"
            "  --version         print the program's version (and the commit it was built\n"
            "                    from) and nothing else\n"
@@ -238,8 +340,9 @@ std::string UsageText(std::string_view program) {
 std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> arguments,
                                         std::ostream& err) {
     try {
-        return ParseCommandLine(arguments,
-                                [](const char* name) -> const char* { return std::getenv(name); });
+        return ParseCommandLine(
+            arguments, [](const char* name) -> const char* { return std::getenv(name); },
+            ::isatty(STDOUT_FILENO) == 1);
     } catch (const EUsageError& problem) {
         SayProblem(err, problem.what());
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "platform/console/TestFilter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -44,6 +45,23 @@ struct TOptions {
     // --densities what the parent itself says (each child's events by density).
     bool Events = false;
 
+    // --repeat: the run this many times, each round reported and then the total; exit 1
+    // when any round failed.
+    int Repeat = 1;
+    // --shuffle: the tests in an order shuffled with Seed (--seed, else chosen from the
+    // clock when the options are read, so that a parent gives its children the same);
+    // each further round with the next seed. Said at the start of each round, to replay it.
+    bool Shuffle = false;
+    std::optional<std::uint32_t> Seed;
+    // --fail-fast: the run ends before the next test once a test failed or raised an
+    // error, rounds to come included; the tests not run are reported as such.
+    bool FailFast = false;
+    // --break-on-failure: each failure and error stops a debugger attached to the run.
+    bool BreakOnFailure = false;
+    // Whether the console lines are coloured: --color, else (auto) standard output is a
+    // terminal, as NO_COLOR, CLICOLOR_FORCE and TERM allow; never with --events.
+    bool Colour = false;
+
     // Pictures of the forms the tests close, and checks of their layout.
     enum class TLayoutChecks { Default, Off, Warn, Fail };
     std::string PicturesDir;        // --pictures: <Test>@<density>.png and its overlay
@@ -64,9 +82,18 @@ struct TOptions {
     bool ChecksLayout() const { return PicturesForms() && LayoutChecks != TLayoutChecks::Off; }
 };
 
+// The seeds --seed takes, as GoogleTest's --gtest_random_seed: 0 chooses one from the
+// clock; every seed chosen or said is from 1 to MaxSeed.
+inline constexpr std::uint32_t MaxSeed = 99999;
+// The most rounds --repeat takes.
+inline constexpr int MaxRepeat = 10000;
+// The seed after `seed`, for the next round of a shuffled run: 1 again after MaxSeed.
+std::uint32_t NextSeed(std::uint32_t seed);
+
 // Reads the arguments after the program name. Raises EUsageError with one sentence.
+// `outputIsTerminal` says whether standard output is a terminal, for --color=auto.
 TOptions ParseCommandLine(std::span<const std::string_view> arguments,
-                          const TEnvironment& environment);
+                          const TEnvironment& environment, bool outputIsTerminal = false);
 
 // ParseCommandLine over the process's own environment, for a program's main: bad usage is
 // said on `err` in its one sentence (escaped for the terminal, see SayProblem) and gives

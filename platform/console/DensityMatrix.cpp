@@ -29,9 +29,11 @@ struct TTally {
     int Passed = 0;
     int Failures = 0;
     int Errors = 0;
+    int NotRun = 0;
     std::chrono::nanoseconds Time{};
 
     void Add(const TDensityResult& result) {
+        NotRun += result.Count(TPairOutcome::NotRun);
         Tests += static_cast<int>(result.Tests.size());
         Passed += result.Count(TPairOutcome::Passed);
         Failures += result.FailureCount();
@@ -41,7 +43,7 @@ struct TTally {
     }
     bool Ok() const { return Failures + Errors == 0; }
     std::string Line(const std::string& tests) const {
-        return SummaryLine(Ok(), tests, Passed, Failures, Errors, Time);
+        return SummaryLine(Ok(), tests, Passed, Failures, Errors, Time, NotRun);
     }
 };
 

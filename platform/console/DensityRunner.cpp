@@ -152,6 +152,10 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
     if (privateFolder) {
         baseArguments.push_back("--pictures=" + privateFolder->Path());
     }
+    if (options.Shuffle) {
+        // Every density in the same order: the parent's seed, one from the clock included.
+        baseArguments.push_back("--seed=" + std::to_string(*options.Seed));
+    }
     const std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
     TChildRunSettings settings;
     settings.Program = program;
@@ -197,6 +201,10 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
 
         // Told now that the run starts (as a run at one density does it).
         TouchStatusFiles(options.Shard);
+        if (options.Shuffle) {
+            // What replays the order; beside the events, not among them.
+            (options.Events ? err : out) << "NOTE  shuffled with --seed=" << *options.Seed << '\n';
+        }
 
         std::vector<TChildJob> jobs;
         std::vector<std::size_t> densityOfJob;

@@ -233,6 +233,16 @@ void TEventReader::Line(std::string_view line) {
             running_ = -1;
             ++ended_;
         }
+    } else if (kind == "stopped") {
+        // The planned tests that never started stay NotRun.
+        if (!expect(0)) {
+            return;
+        }
+        if (running_ >= 0) {
+            Fail("\"stopped\" while a test is running");
+        } else {
+            done_ = true;
+        }
     } else if (kind == "picture") {
         if (!expect(4)) {
             return;

@@ -75,8 +75,8 @@ void TEventWriter::StartRun(const ITest&, int) {
     out_.flush();
 }
 
-void TEventWriter::EndRun(const TTestResult&) {
-    out_ << "done\n";
+void TEventWriter::EndRun(const TTestResult& result) {
+    out_ << (result.WasStopped() ? "stopped\n" : "done\n");
     out_.flush();
 }
 

@@ -12,6 +12,8 @@
 //     error   CLASS  FILE  LINE  MESSAGE
 //     end     NANOSECONDS             the test started last has ended
 //     done                            the run is complete
+//     stopped                         in place of "done": the run ended early (--fail-fast),
+//                                     the planned tests that did not start were not run
 //     listed                          in place of the tests and "done": a listing (--list)
 //
 // A run that pictures forms into a folder (--pictures) says, once each test's time was

@@ -3,9 +3,11 @@
 #include "platform/console/EventReport.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
+#include "platform/system/Debugger.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,9 +79,9 @@ void WalkChosen(
 }
 
 // The chosen tests as the event report plans them: class path and name apart.
-std::vector<TEventWriter::TPlanned> EventPlan(const ITestPtr& root, const TOptions& options) {
+std::vector<TEventWriter::TPlanned> EventPlan(const std::vector<TChosenTest>& tests) {
     std::vector<TEventWriter::TPlanned> plan;
-    for (const TChosenTest& test : ChooseTests(root, options)) {
+    for (const TChosenTest& test : tests) {
         const std::string& name = test.Test->Name();
         const std::size_t classLength =
             test.Path.size() > name.size() ? test.Path.size() - name.size() - 1 : 0;
@@ -87,6 +89,62 @@ std::vector<TEventWriter::TPlanned> EventPlan(const ITestPtr& root, const TOptio
     }
     return plan;
 }
+
+void WalkPlanned(const ITestPtr& test, const TRunPlan& plan, std::string& path,
+                 std::vector<TChosenTest>& tests) {
+    const std::size_t length = path.size();
+    if (length > 0) {
+        path += '.';
+    }
+    path += test->Name();
+    if (IsTestCase(*test)) {
+        tests.push_back({test, path});
+    } else {
+        const std::vector<ITestPtr>& children = test->Tests();
+        const std::span<const std::uint32_t> order = plan.OrderOf(*test);
+        for (std::size_t k = 0; k < (order.empty() ? children.size() : order.size()); ++k) {
+            const ITestPtr& child = children[order.empty() ? k : order[k]];
+            if (plan.Contains(*child)) {
+                WalkPlanned(child, plan, path, tests);
+            }
+        }
+    }
+    path.resize(length);
+}
+
+// --fail-fast: the run ends before the next test once one did not pass.
+class TStopAtFailure : public ITestListener {
+public:
+    explicit TStopAtFailure(TTestResult& result)
+        : result_(result) {}
+    void TestFinished(const TTestRecord& record) override {
+        if (record.Outcome() != TTestOutcome::Passed) {
+            result_.Stop();
+        }
+    }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return TestFinishedEvent; }
+
+private:
+    TTestResult& result_;
+};
+
+// --break-on-failure: a debugger attached stops where a failure or error is recorded, in
+// the test's own stack when a listener records it there; without one nothing happens.
+class TBreakAtFailure : public ITestListener {
+public:
+    void AddFailure(const TTestFailure&) override { Break(); }
+    void AddError(const TTestFailure&) override { Break(); }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return 0; }
+
+private:
+    static void Break() {
+        if (sys::DebuggerAttached()) {
+            std::raise(SIGTRAP);
+        }
+    }
+};
 
 } // namespace
 
@@ -142,6 +200,24 @@ std::vector<TChosenTest> RunnableTests(const ITestPtr& root) {
     return tests;
 }
 
+std::vector<TChosenTest> PlannedTests(const ITestPtr& root, const TRunPlan& plan) {
+    std::vector<TChosenTest> tests;
+    if (!root || !plan.Contains(*root)) {
+        return tests;
+    }
+    // Paths start below the root, as the run's records have them.
+    std::string path;
+    const std::vector<ITestPtr>& children = root->Tests();
+    const std::span<const std::uint32_t> order = plan.OrderOf(*root);
+    for (std::size_t k = 0; k < (order.empty() ? children.size() : order.size()); ++k) {
+        const ITestPtr& child = children[order.empty() ? k : order[k]];
+        if (plan.Contains(*child)) {
+            WalkPlanned(child, plan, path, tests);
+        }
+    }
+    return tests;
+}
+
 std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& options) {
     std::vector<TChosenTest> tests;
     ForEachChosen(root, options, [&](const ITestPtr& test, std::string_view path, bool chosen) {
@@ -171,7 +247,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     }
     const std::string runName = root ? root->Name() : std::string();
     if (options.List && options.Events) {
-        WriteEventListing(out, runName, EventPlan(root, options));
+        WriteEventListing(out, runName, EventPlan(ChooseTests(root, options)));
         return ExitPassed;
     }
     if (options.List) {
@@ -203,37 +279,102 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         return ExitUsage;
     }
 
+    // The plan of the first round; a shuffled run shuffles each round with its own seed.
+    TTestSuite none(""); // nothing registered: still a run, with its summary and report
+    ITest& runRoot = root ? *root : static_cast<ITest&>(none);
+    const TRunPlan chosen = PlanRun(root, options);
+    std::uint32_t seed = options.Seed.value_or(0);
+    TRunPlan shuffled = options.Shuffle ? chosen.Shuffled(runRoot, seed) : TRunPlan();
+    const auto roundPlan = [&]() -> const TRunPlan& {
+        return options.Shuffle ? shuffled : chosen;
+    };
+    // Only a run that may stop early needs its tests by name beforehand.
+    const bool listPlanned = options.Events || options.FailFast;
+    std::vector<TChosenTest> planned =
+        listPlanned ? PlannedTests(root, roundPlan()) : std::vector<TChosenTest>();
+
     // The outputs are listeners side by side, each writing itself as the run goes or when
     // it ends: the console lines and summary, then the report.
     TTestResult result;
-    TTextPrinter printer(out, options.Brief);
+    TTextPrinter printer(out, options.Brief, options.Colour);
     // With --events, the machine-readable report takes the console lines' place.
-    TEventWriter events(out, runName,
-                        options.Events ? EventPlan(root, options)
-                                       : std::vector<TEventWriter::TPlanned>());
+    TEventWriter events(
+        out, runName, options.Events ? EventPlan(planned) : std::vector<TEventWriter::TPlanned>());
     result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
     if (extras && extras->Started) {
         extras->Started(result);
     }
-    sys::TOutputFile* reportFile = files->Report();
-    // A report sent to standard output comes after the lines printed there.
-    TJUnitReporter report(
-        [reportFile, &out](std::string_view xml) {
-            out.flush();
-            reportFile->Commit(xml);
-        },
-        extras ? extras->Notes : TJUnitNotes{});
-    if (reportFile != nullptr) {
-        result.AddListener(&report);
+    TStopAtFailure stopAtFailure(result);
+    if (options.FailFast) {
+        result.AddListener(&stopAtFailure);
     }
-    const TRunPlan plan = PlanRun(root, options);
-    try {
-        if (root) {
-            result.Run(*root, &plan);
+    TBreakAtFailure breakAtFailure;
+    if (options.BreakOnFailure) {
+        result.AddListener(&breakAtFailure);
+    }
+    sys::TOutputFile* reportFile = files->Report();
+    std::vector<TJUnitNotRun> notRun;
+    // With --events the notes go where the events do not.
+    const auto note = [&](const std::string& text) {
+        if (options.Events) {
+            err << "NOTE  " << TerminalText(text) << '\n';
         } else {
-            // Nothing registered: still a run, with its summary and report.
-            TTestSuite none("");
-            result.Run(none, &plan);
+            printer.Note(text);
+        }
+    };
+    try {
+        int round = 1;
+        for (; round <= options.Repeat; ++round) {
+            if (result.ShouldStop()) {
+                note(round == options.Repeat
+                         ? "--fail-fast: round " + std::to_string(round) + " not run"
+                         : "--fail-fast: rounds " + std::to_string(round) + " to " +
+                               std::to_string(options.Repeat) + " not run");
+                break;
+            }
+            if (round > 1 && options.Shuffle) {
+                seed = NextSeed(seed);
+                shuffled = chosen.Shuffled(runRoot, seed);
+                if (listPlanned) {
+                    planned = PlannedTests(root, shuffled);
+                }
+            }
+            if (options.Repeat > 1) {
+                printer.StartRound(round, options.Repeat);
+            }
+            if (options.Shuffle) {
+                // What replays this round's order exactly.
+                note("shuffled with --seed=" + std::to_string(seed));
+            }
+            if (options.FailFast && !options.Events) {
+                std::vector<std::string> paths;
+                for (const TChosenTest& test : planned) {
+                    paths.push_back(test.Path);
+                }
+                printer.Expect(std::move(paths));
+            }
+            const std::size_t ranBefore = result.Records().size();
+            result.Run(runRoot, &roundPlan());
+            if (options.FailFast) {
+                for (std::size_t i = result.Records().size() - ranBefore; i < planned.size(); ++i) {
+                    const std::string& name = planned[i].Test->Name();
+                    const std::string& path = planned[i].Path;
+                    notRun.push_back({path.size() > name.size()
+                                          ? path.substr(0, path.size() - name.size() - 1)
+                                          : std::string(),
+                                      name});
+                }
+            }
+        }
+        if (options.Repeat > 1) {
+            printer.PrintTotal(round - 1);
+        }
+        if (reportFile != nullptr) {
+            // Every round in one report, after the lines printed on standard output (where
+            // the report may go too).
+            out.flush();
+            reportFile->Commit(JUnitReport(result, runRoot.Name(),
+                                           extras ? extras->Notes : TJUnitNotes{}, notRun));
         }
     } catch (const sys::Exception& problem) {
         // Only an output can raise here (a test's exceptions are its outcome): the report

@@ -51,6 +51,10 @@ struct TChosenTest {
 };
 std::vector<TChosenTest> RunnableTests(const TestFramework::ITestPtr& root);
 std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const TOptions& options);
+// The test cases of `plan` in the order a run of `root` with it takes them (a shuffled
+// plan's own order).
+std::vector<TChosenTest> PlannedTests(const TestFramework::ITestPtr& root,
+                                      const TestFramework::TRunPlan& plan);
 
 // The files a run writes, checked before any test runs (a program does it before it even
 // starts its modules) but made only by the run itself: the shard status files are touched
@@ -77,7 +81,8 @@ struct TRunExtras {
     TestFramework::TJUnitNotes Notes;
 };
 
-// Lists or runs the tests of `root` as the options say; returns the exit code. Without
+// Lists or runs the tests of `root` as the options say (once per round of --repeat, in the
+// order of --shuffle, to the first failure with --fail-fast); returns the exit code. Without
 // `files` the run makes its own; a path that cannot be written is then one sentence on
 // `err` and ExitUsage, before any test runs.
 int RunTests(const TestFramework::ITestPtr& root, const TOptions& options, std::ostream& out,

@@ -111,12 +111,13 @@ std::string EscapeXml(std::string_view text) {
 }
 
 void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
-                      const TJUnitNotes& notes) {
+                      const TJUnitNotes& notes, std::span<const TJUnitNotRun> notRun) {
     const std::span<const TTestRecord> records = result.Records();
     TCounts total;
     for (const TTestRecord& record : records) {
         total.Add(record);
     }
+    total.Tests += notRun.size();
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<testsuites name=\"" << EscapeXml(runName) << "\" " << total.Attributes() << ">\n";
 
@@ -169,6 +170,22 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
         }
         out << "  </testsuite>\n";
     }
+    for (std::size_t first = 0; first < notRun.size();) {
+        const std::string& classPath = notRun[first].ClassPath;
+        std::size_t end = first;
+        while (end < notRun.size() && notRun[end].ClassPath == classPath) {
+            ++end;
+        }
+        out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" "
+            << JUnitCountAttributes(end - first, 0, 0, TDuration{}) << " skipped=\"" << end - first
+            << "\">\n";
+        for (; first < end; ++first) {
+            out << "    <testcase name=\"" << EscapeXml(notRun[first].Name) << "\" classname=\""
+                << EscapeXml(classPath)
+                << "\" time=\"0.000\">\n      <skipped/>\n    </testcase>\n";
+        }
+        out << "  </testsuite>\n";
+    }
     out << "</testsuites>\n";
 }
 
@@ -181,9 +198,9 @@ void TJUnitReporter::EndRun(const TTestResult& result) {
 }
 
 std::string JUnitReport(const TTestResult& result, std::string_view runName,
-                        const TJUnitNotes& notes) {
+                        const TJUnitNotes& notes, std::span<const TJUnitNotRun> notRun) {
     std::ostringstream out;
-    WriteJUnitReport(out, result, runName, notes);
+    WriteJUnitReport(out, result, runName, notes, notRun);
     return std::move(out).str();
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,13 +24,20 @@ struct TJUnitTestNotes {
 };
 using TJUnitNotes = std::function<TJUnitTestNotes(const TTestRecord& record)>;
 
+// A test a run was to execute and left when it stopped early: <skipped/> in the report.
+struct TJUnitNotRun {
+    std::string ClassPath;
+    std::string Name;
+};
+
 // Writes the report of `result`; `runName` names the whole run (the root suite's name).
 // Times are in seconds with three decimals: Jenkins checks reports against Maven
-// Surefire's schema, which accepts no more.
+// Surefire's schema, which accepts no more. The tests `notRun` come after those that ran,
+// counted among the tests and as skipped.
 void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
-                      const TJUnitNotes& notes = {});
+                      const TJUnitNotes& notes = {}, std::span<const TJUnitNotRun> notRun = {});
 std::string JUnitReport(const TTestResult& result, std::string_view runName,
-                        const TJUnitNotes& notes = {});
+                        const TJUnitNotes& notes = {}, std::span<const TJUnitNotRun> notRun = {});
 
 // The report as a listener of a run: when the run ends, the whole report is handed to
 // `write` (which may raise; the exception leaves TTestResult::Run). The run's name is the

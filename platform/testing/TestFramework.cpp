@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <utility>
 
 namespace TestFramework {
@@ -54,15 +55,25 @@ void TTestSuite::Run(TTestResult& result) {
         return;
     }
     result.StartSuite(*this);
+    // The plan's order of the tests, when it has one of its own (a shuffled run).
+    const std::span<const std::uint32_t> order = result.OrderOf(*this);
+    const auto at = [&](std::size_t k) {
+        return order.empty() ? k : std::size_t{order[k]};
+    };
     // By index: a listener may add tests while the run is under way.
-    for (std::size_t i = 0; i < tests_.size(); ++i) {
+    for (std::size_t k = 0; k < (order.empty() ? tests_.size() : order.size()); ++k) {
+        const std::size_t i = at(k);
+        if (i >= tests_.size()) {
+            continue; // not this suite's plan: tests are only ever added
+        }
         // A few tests ahead, their objects are fetched into the cache while these run: a run
         // takes a reference to each test (a locked increment, which waits for the memory)
         // and calls it. make_shared puts the reference counts just before the object.
-        if (i + PrefetchAhead < tests_.size()) {
-            const char* ahead = reinterpret_cast<const char*>(tests_[i + PrefetchAhead].get());
-            __builtin_prefetch(ahead - 16, 1);
-            __builtin_prefetch(ahead);
+        if (const std::size_t ahead = k + PrefetchAhead;
+            ahead < (order.empty() ? tests_.size() : order.size()) && at(ahead) < tests_.size()) {
+            const char* object = reinterpret_cast<const char*>(tests_[at(ahead)].get());
+            __builtin_prefetch(object - 16, 1);
+            __builtin_prefetch(object);
         }
         // Asked here too, so that a test of another kind need not know of plans.
         if (!result.ShouldRun(*tests_[i])) {
@@ -223,6 +234,84 @@ bool TRunPlan::Holds(const ITest& test) const {
     return std::binary_search(members_.begin(), members_.end(), &test, std::less<>());
 }
 
+std::span<const std::uint32_t> TRunPlan::FindOrder(const ITest& suite) const {
+    const auto found = std::lower_bound(orders_.begin(), orders_.end(), &suite,
+                                        [](const TSuiteOrder& order, const ITest* wanted) {
+                                            return std::less<>()(order.Suite, wanted);
+                                        });
+    if (found == orders_.end() || found->Suite != &suite) {
+        return {};
+    }
+    return std::span<const std::uint32_t>(orderIndices_)
+        .subspan(found->First, found->End - found->First);
+}
+
+namespace {
+
+// Numbers that are the same on every machine and standard library: std::mt19937's sequence
+// is fixed by the standard, and the range is cut here, since each library's
+// uniform_int_distribution cuts it its own way.
+class TSeededRandom {
+public:
+    explicit TSeededRandom(std::uint32_t seed)
+        : engine_(seed) {}
+    // Uniform in [0, bound), bound > 0: numbers of the last, incomplete span of bound are
+    // drawn again.
+    std::uint32_t Below(std::uint32_t bound) {
+        const std::uint32_t skipped = (0u - bound) % bound; // 2^32 mod bound
+        for (;;) {
+            const std::uint32_t drawn = static_cast<std::uint32_t>(engine_());
+            if (drawn >= skipped) {
+                return drawn % bound;
+            }
+        }
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+} // namespace
+
+template <class Random>
+void TRunPlan::EnterShuffled(const ITest& test, const TRunPlan& from, Random& random) {
+    const bool testCase = IsTestCase(test);
+    Enter(test, testCase);
+    if (testCase) {
+        return;
+    }
+    const std::vector<ITestPtr>& children = test.Tests();
+    const std::uint32_t first = static_cast<std::uint32_t>(orderIndices_.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (from.Holds(*children[i])) {
+            orderIndices_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    const std::uint32_t end = static_cast<std::uint32_t>(orderIndices_.size());
+    // Fisher and Yates: each order of the children equally likely.
+    for (std::uint32_t n = end - first; n > 1; --n) {
+        std::swap(orderIndices_[first + n - 1], orderIndices_[first + random.Below(n)]);
+    }
+    orders_.push_back({&test, first, end});
+    for (std::uint32_t k = first; k < end; ++k) {
+        EnterShuffled(*children[orderIndices_[k]], from, random);
+    }
+}
+
+TRunPlan TRunPlan::Shuffled(const ITest& root, std::uint32_t seed) const {
+    TRunPlan plan;
+    if (!Holds(root)) {
+        return plan;
+    }
+    plan.Reserve(order_.size());
+    TSeededRandom random(seed);
+    plan.EnterShuffled(root, *this, random);
+    std::sort(
+        plan.orders_.begin(), plan.orders_.end(),
+        [](const TSuiteOrder& a, const TSuiteOrder& b) { return std::less<>()(a.Suite, b.Suite); });
+    return plan;
+}
+
 void TTestResult::AddListener(ITestListener* listener) {
     if (listener == nullptr) {
         return;
@@ -286,6 +375,9 @@ void TTestResult::Run(ITest& test, const TRunPlan* plan) {
     }
     inRun_ = true;
     plan_ = plan;
+    if (plan != nullptr) {
+        plan->Rewind();
+    }
     admitted_ = nullptr;
     const sys::TScopeGuard end([this] {
         plan_ = nullptr;

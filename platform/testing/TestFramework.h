@@ -399,10 +399,32 @@ public:
     }
     // The test cases added.
     int TestCount() const { return testCount_; }
+    // Whether the plan holds `test` anywhere; unlike Includes, the run's place in the plan
+    // stays where it was.
+    bool Contains(const ITest& test) const { return Holds(test); }
+    // Back to the plan's first entry, for another run of it (TTestResult::Run does this), so
+    // that the second run is answered in order too.
+    void Rewind() const { next_ = 0; }
+
+    // The same tests in another order, the same for the same seed on every machine: the
+    // children of every suite the plan enters are shuffled, suites among suites and tests
+    // among the tests of their suite, so each suite's tests still run together (GoogleTest
+    // shuffles its suites and the tests within each alike). `root` is the test a run of the
+    // plan starts with. The tests themselves are left as they are.
+    TRunPlan Shuffled(const ITest& root, std::uint32_t seed) const;
+    // The order a run takes the children of `suite` in: the indices in suite.Tests() of those
+    // the plan holds; empty when the plan keeps the suite's own order.
+    std::span<const std::uint32_t> OrderOf(const ITest& suite) const {
+        return orders_.empty() ? std::span<const std::uint32_t>() : FindOrder(suite);
+    }
 
 private:
     // Whether the plan holds `test` anywhere: asked out of order.
     bool Holds(const ITest& test) const;
+    std::span<const std::uint32_t> FindOrder(const ITest& suite) const;
+    // Enters `test` and, in a shuffled order, what `from` holds below it.
+    template <class Random>
+    void EnterShuffled(const ITest& test, const TRunPlan& from, Random& random);
 
     // The entries in the order they were added, which is the order a run asks for them
     // when the plan was made in suite order: the next one is checked first, so such a run
@@ -416,6 +438,15 @@ private:
     // so a plan of N tests holds about N entries, not N times the depth.
     std::vector<const ITest*> last_;
     int testCount_ = 0;
+    // A shuffled plan's order of children: per suite (sorted by address) the first and the
+    // end of its run of indices in orderIndices_.
+    struct TSuiteOrder {
+        const ITest* Suite;
+        std::uint32_t First;
+        std::uint32_t End;
+    };
+    std::vector<TSuiteOrder> orders_;
+    std::vector<std::uint32_t> orderIndices_;
 };
 
 // The events of each test, which a listener may leave alone (ITestListener::TestEvents).
@@ -482,6 +513,11 @@ public:
             return true;
         }
         return plan_ != nullptr ? plan_->Includes(test) : test.Enabled();
+    }
+    // The order the run in progress takes the children of `suite` in (TRunPlan::OrderOf):
+    // indices into suite.Tests(), or empty for the suite's own order.
+    std::span<const std::uint32_t> OrderOf(const ITest& suite) const {
+        return plan_ != nullptr ? plan_->OrderOf(suite) : std::span<const std::uint32_t>();
     }
     // Called by a suite that has just asked ShouldRun for `test` and is about to run it,
     // so that the test's own check costs no second lookup, and its record takes this

@@ -1,6 +1,6 @@
 // The tracer of this process from /proc, and whether its name is a debugger's.
 
-#include "platform/runner/run/Debugger.h"
+#include "platform/system/Debugger.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-namespace GUITestRunner {
+namespace sys {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool DebuggerAttached() {
     return tracer != 0 && IsDebuggerName(ReadProcFile("/proc/" + std::to_string(tracer) + "/comm"));
 }
 
-} // namespace GUITestRunner
+} // namespace sys
