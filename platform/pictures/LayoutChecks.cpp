@@ -98,12 +98,9 @@ private:
         }
     }
 
+    // By the edges, not QRect::contains, which holds no empty rectangle inside another: a
+    // 0 × 0 control within its parent is inside it.
     void CheckInside(const ui::TControl& control, const ui::TWinControl& parent) {
-        const QRect area(0, 0, parent.Width(), parent.Height());
-        const QRect bounds(control.Left(), control.Top(), control.Width(), control.Height());
-        if (area.contains(bounds)) {
-            return;
-        }
         std::string detail;
         const auto add = [&](std::int64_t beyond, const char* edge) {
             if (beyond > 0) {
@@ -111,10 +108,13 @@ private:
                     (detail.empty() ? "" : ", ") + std::to_string(beyond) + " px past the " + edge;
             }
         };
-        add(-std::int64_t{bounds.left()}, "left");
-        add(-std::int64_t{bounds.top()}, "top");
+        add(-std::int64_t{control.Left()}, "left");
+        add(-std::int64_t{control.Top()}, "top");
         add(std::int64_t{control.Left()} + control.Width() - parent.Width(), "right");
         add(std::int64_t{control.Top()} + control.Height() - parent.Height(), "bottom");
+        if (detail.empty()) {
+            return;
+        }
         Warn(TLayoutProblem::OutsideParent, control,
              detail + " of " + ControlName(parent) + "'s client area (" +
                  Size(parent.Width(), parent.Height()) + ")");
@@ -133,7 +133,16 @@ private:
                  ")");
     }
 
+    // Only sizes the control could have taken. Every resize keeps within the constraints, and
+    // a control without a window of its own applies a change of them at once, so one outside
+    // them was loaded so from its layout: a fault of the layout. A windowed control applies a
+    // change only while its window exists and keeps its size until its next resize when the
+    // constraints change before (its window made later, here or for its picture, does not
+    // resize it): by design, so it is left out.
     void CheckConstraints(const ui::TControl& control) {
+        if (control.IsWindowed()) {
+            return;
+        }
         const ui::TSizeConstraints& limits = control.Constraints();
         std::string detail;
         const auto check = [&](int size, int minimum, int maximum, const char* what) {

@@ -2,8 +2,10 @@
 
 // Checks of a form's layout at the density it is shown at: text that does not fit its
 // control, sibling controls that overlap, a control outside its parent's client area, a
-// control whose size is outside its own constraints. Each problem is a warning naming the
-// form, the control, the density and the pixels; the run decides whether it fails a test.
+// control whose size is outside its own constraints (only a size it could have taken: a
+// windowed control keeps its size by design when its constraints change while it has no
+// window). Each problem is a warning naming the form, the control, the density and the
+// pixels; the run decides whether it fails a test.
 
 #include "platform/ui/Forms.h"
 

@@ -1,7 +1,8 @@
 // TestProgramConsole with pictures: each form the suite closes is written at the run's
-// density with its overlay, layout warnings reach the console and the JUnit report (and fail
-// the tests with --layout-checks=fail), references recorded at one density compare clean
-// at it, and bad picture options are one sentence and exit code 2 with nothing written.
+// density with its overlay, layout warnings reach the console and the JUnit report (what
+// --layout-checks=fail fails: LayoutChecksProgramTest), references recorded at one density
+// compare clean at it, and bad picture options are one sentence and exit code 2 with
+// nothing written.
 
 #include "ConsoleRun.h"
 
@@ -40,10 +41,10 @@ TEST(ConsolePictures, At96EachClosedFormIsWrittenWithItsOverlayAndWarningsReachT
         EXPECT_EQ(QImage(base + ".overlay.png").size(), picture.size()) << test;
     }
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 12);
-    EXPECT_TRUE(Contains(run.out, "WARN  TTestUnitAppl.TestScaleEdit: TtestForm.Edit1 at 96 ppi: "
-                                  "size outside its constraints: width 269 px above its maximum "
-                                  "120 px\n"))
-        << run.out;
+    // Label1, grown to its minimum width of 120, covers the left of Edit1 at 96.
+    const std::string warning = "WARN  TTestUnitAppl.TestScaleLabel: TtestForm.Label1 at 96 ppi: "
+                                "overlaps a sibling: overlaps Edit1 by 24 × 24 px at (109, 35)";
+    EXPECT_TRUE(Contains(run.out, warning + "\n")) << run.out;
 
     QFile file(xml);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -56,24 +57,15 @@ TEST(ConsolePictures, At96EachClosedFormIsWrittenWithItsOverlayAndWarningsReachT
         }
         if (reader.name() == u"system-out") {
             ++systemOuts;
-            EXPECT_TRUE(reader.readElementText().startsWith("WARN  TTestUnitAppl."));
+            EXPECT_EQ(reader.readElementText().toStdString(), warning + "\n");
         } else if (reader.name() == u"property" &&
                    reader.attributes().value("name") == u"layout-warning") {
             ++warnings;
         }
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    EXPECT_GE(systemOuts, 4);
-    EXPECT_GE(warnings, systemOuts);
-}
-
-TEST(ConsolePictures, LayoutChecksFailMakesEachWarningAFailure) {
-    const TRun run = Start({"--density=96", "--layout-checks=fail", "--brief"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(Contains(run.out, "FAIL  TTestUnitAppl.TestScaleEdit")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "TestFramework::ETestFailure: Layout: TtestForm.Edit1 at 96 "
-                                  "ppi: size outside its constraints"))
-        << run.out;
+    EXPECT_EQ(systemOuts, 1);
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST(ConsolePictures, ReferencesRecordedAtADensityCompareCleanAtItAndAreMissingAtAnother) {

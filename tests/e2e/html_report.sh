@@ -90,9 +90,12 @@ for picture in "$work"/pictures/*@96.png; do
         [ "$shown" -eq 4 ] || fail "$test at $d is shown $shown times in the all-densities report"
     done
 done
-for d in $densities; do
-    grep -q "data-warning=\"$d\"" "$work/all-dom.html" || fail "no layout warning at $d"
-done
+# Label1, grown to its minimum width, overlaps Edit1 at 96; the sizes the constraint tests
+# leave by design are no warning.
+grep -q 'data-warning="96">TtestForm.Label1 at 96 ppi: overlaps' "$work/all-dom.html" ||
+    fail "no layout warning of Label1 at 96"
+grep -q 'size outside its constraints' "$work/all-dom.html" &&
+    fail "a size the constraint tests leave by design is reported"
 overlays=$(grep -c 'class="toggle"' "$work/all-dom.html")
 [ "$overlays" -ge 6 ] || fail "only $overlays overlay switches"
 grep -q '<script' "$work/all-dom.html" && fail "the all-densities report has a script"

@@ -52,6 +52,16 @@ const TCase Cases[] = {
      "      Width = 50\n      Height = 24\n    end\n  end\n",
      TLayoutProblem::OutsideParent, "Edit1",
      "5 px past the top of GroupBox1's client area (200 × 100 px)"},
+    {"EmptyPastTheLeftEdge",
+     "  object Edit1: TEdit\n    Left = -3\n    Top = 10\n    Width = 0\n    Height = 0\n"
+     "  end\n",
+     TLayoutProblem::OutsideParent, "Edit1",
+     "3 px past the left of TFixtureForm's client area (300 × 200 px)"},
+    // The layout stores a size its own constraints forbid: nothing resizes while loading.
+    {"LabelLoadedOutsideItsConstraints",
+     "  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 150\n    Height = 24\n"
+     "    Constraints.MaxWidth = 120\n  end\n",
+     TLayoutProblem::OutsideConstraints, "Label1", "width 150 px above its maximum 120 px"},
 };
 
 void PrintTo(const TCase& c, std::ostream* out) {
@@ -125,27 +135,77 @@ TEST(LayoutCheck, ClippedTextGivesThePixelsNeededAndHad) {
 }
 
 TEST(LayoutCheck, AControlOutsideItsConstraintsNamesBothSizesAndLimits) {
-    auto form = MakeForm("  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 150\n"
-                         "    Height = 24\n  end\n");
-    ui::TControl& edit = form->Find("Edit1");
-    // A windowed control without its window does not resize on a constraint change.
-    edit.Constraints().SetMaxWidth(120);
-    edit.Constraints().SetMinHeight(30);
+    auto form = MakeForm("  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 150\n"
+                         "    Height = 24\n    Constraints.MaxWidth = 120\n"
+                         "    Constraints.MinHeight = 30\n  end\n");
     const auto warnings = pictures::CheckLayout(*form, 96);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].Problem, TLayoutProblem::OutsideConstraints);
     EXPECT_EQ(warnings[0].Text(),
-              "TFixtureForm.Edit1 at 96 ppi: size outside its constraints: width 150 px above "
+              "TFixtureForm.Label1 at 96 ppi: size outside its constraints: width 150 px above "
               "its maximum 120 px, height 24 px below its minimum 30 px");
 }
 
-TEST(LayoutCheck, TheFormsOwnConstraintsAreChecked) {
-    auto form = MakeForm("", 300, 200);
-    form->Constraints().SetMinWidth(400); // no window yet: the form keeps its 300 px
+// A windowed control without its window does not resize on a constraint change and keeps
+// its size by design, as the program's constraint tests leave the form and its edits: no
+// warning, also once the check (or the picture) has made the windows. What it sits beside
+// is still checked.
+TEST(LayoutCheck, AWindowedControlThatKeptItsSizeByDesignIsNoWarning) {
+    const char* const body =
+        "  object Edit1: TEdit\n    Left = 10\n    Top = 10\n    Width = 150\n"
+        "    Height = 24\n  end\n  object GroupBox1: TGroupBox\n    Left = 10\n"
+        "    Top = 50\n    Width = 200\n    Height = 100\n    Caption = 'Box'\n  end\n"
+        "  object LabeledEdit1: TLabeledEdit\n    Left = 90\n    Top = 160\n    Width = 150\n"
+        "    Height = 24\n    EditLabel.Width = 70\n    EditLabel.Height = 24\n"
+        "    EditLabel.Caption = 'Text:'\n    LabelPosition = lpLeft\n    LabelSpacing = 6\n"
+        "  end\n";
+    auto form = MakeForm(body);
+    form->Constraints().SetMinWidth(400);
+    form->Constraints().SetMaxHeight(150);
+    for (const char* name : {"Edit1", "GroupBox1", "LabeledEdit1"}) {
+        form->Find(name).Constraints().SetMaxWidth(120);
+        form->Find(name).Constraints().SetMinHeight(30);
+    }
+    ASSERT_EQ(form->Width(), 300); // kept, by design
+    ASSERT_EQ(form->Find("Edit1").Width(), 150);
+    for (const bool windowsFirst : {false, true}) {
+        if (windowsFirst) {
+            form->HandleNeeded(); // as a picture taken before the check makes them
+        }
+        const auto warnings = pictures::CheckLayout(*form, 120);
+        EXPECT_TRUE(warnings.empty()) << warnings.front().Text();
+    }
+    // A sibling it overlaps still is.
+    form->Find("Edit1").SetTop(55);
     const auto warnings = pictures::CheckLayout(*form, 120);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].Text(), "TFixtureForm at 120 ppi: size outside its constraints: "
-                                  "width 300 px below its minimum 400 px");
+    EXPECT_EQ(warnings[0].Problem, TLayoutProblem::Overlap);
+    EXPECT_EQ(warnings[0].Control, "Edit1");
+}
+
+// A label applies its constraints at once: grown to its minimum width it covers the edit
+// beside it, as Label1 of the program's form at 96, and that is what the user sees.
+TEST(LayoutCheck, ALabelGrownByItsConstraintsOverTheEditBesideItOverlapsIt) {
+    auto form = MakeForm("  object Label1: TLabel\n    Left = 10\n    Top = 10\n    Width = 80\n"
+                         "    Height = 24\n    Caption = 'Name:'\n  end\n"
+                         "  object Edit1: TEdit\n    Left = 100\n    Top = 10\n    Width = 150\n"
+                         "    Height = 24\n  end\n");
+    form->Find("Label1").Constraints().SetMinWidth(120);
+    const auto warnings = pictures::CheckLayout(*form, 96);
+    ASSERT_EQ(warnings.size(), 1u) << warnings.back().Text();
+    EXPECT_EQ(warnings[0].Text(), "TFixtureForm.Label1 at 96 ppi: overlaps a sibling: overlaps "
+                                  "Edit1 by 30 × 24 px at (100, 10)");
+}
+
+// An empty control is inside its parent wherever its one point is, edges included.
+TEST(LayoutCheck, AnEmptyControlWithinItsParentIsInside) {
+    for (const char* place :
+         {"Left = 10\n    Top = 10", "Left = 0\n    Top = 0", "Left = 300\n    Top = 200"}) {
+        auto form = MakeForm(std::string("  object Edit1: TEdit\n    ") + place +
+                             "\n    Width = 0\n    Height = 0\n  end\n");
+        const auto warnings = pictures::CheckLayout(*form, 96);
+        EXPECT_TRUE(warnings.empty()) << place << ": " << warnings.front().Text();
+    }
 }
 
 } // namespace

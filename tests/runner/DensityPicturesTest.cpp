@@ -382,15 +382,14 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
 // with each density's warnings; the saved report holds every (test, density) cell and each
 // picture, the very pictures the pane shows.
 TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) {
-    TGUITestRunner& form =
-        NewRunner(ProgramSuiteMirror({"TestScaleValue", "TestChangeConstraints"}));
+    TGUITestRunner& form = NewRunner(ProgramSuiteMirror({"TestScaleValue", "TestScaleLabel"}));
     ASSERT_TRUE(form.SetDensities("96,144"));
     form.SetConsoleProgram(CONSOLE_PROGRAM);
     RunAndWait(form);
     ASSERT_TRUE(form.StatusMessage().startsWith("Finished at 96 and 144 dpi: 4 of 4 pairs run"))
         << form.StatusMessage().toStdString();
 
-    // Nodes: 0 root, 1 suite, 2 TestScaleValue, 3 TestChangeConstraints.
+    // Nodes: 0 root, 1 suite, 2 TestScaleValue, 3 TestScaleLabel.
     Select(form, 3);
     TPicturesPane& pane = *form.PicturesPane();
     const std::vector<QLabel*> labels = pane.PictureLabels();
@@ -411,9 +410,9 @@ TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) 
     for (int row = 0; row < pane.Warnings()->topLevelItemCount(); ++row) {
         warned.insert(pane.Warnings()->topLevelItem(row)->text(TPicturesPane::DensityColumn));
     }
-    // The test form breaks its constraints at both densities today; whatever it breaks, each
-    // warning is one of the two densities'.
-    EXPECT_FALSE(warned.empty());
+    // Label1, grown to its minimum width, overlaps Edit1 at 96; whatever else the form
+    // breaks, each warning is one of the two densities'.
+    EXPECT_TRUE(warned.contains("96 ppi"));
     warned.erase("96 ppi");
     warned.erase("144 ppi");
     EXPECT_TRUE(warned.empty());
@@ -427,7 +426,7 @@ TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) 
     const QString html = QString::fromUtf8(file.readAll());
     ASSERT_TRUE(html.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(html.trimmed().endsWith("</html>"));
-    for (const char* test : {"TestScaleValue", "TestChangeConstraints"}) {
+    for (const char* test : {"TestScaleValue", "TestScaleLabel"}) {
         for (const char* density : {"96", "144"}) {
             EXPECT_EQ(html.count(QString("data-test=\"TTestUnitAppl.%1\" data-density=\"%2\"")
                                      .arg(test, density)),
@@ -440,7 +439,7 @@ TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) 
     for (const auto& [density, image] : shown) {
         const QRegularExpression div(
             QString("<div class=\"pic (\\w+) plain real\"[^>]*data-picture=\"TTestUnitAppl."
-                    "TestChangeConstraints@%1\" style=\"width:(\\d+)px;height:(\\d+)px\"")
+                    "TestScaleLabel@%1\" style=\"width:(\\d+)px;height:(\\d+)px\"")
                 .arg(density));
         const QRegularExpressionMatch match = div.match(html);
         ASSERT_TRUE(match.hasMatch()) << density;

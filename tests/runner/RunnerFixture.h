@@ -95,7 +95,9 @@ inline ITestPtr ProgramSuiteMirror(std::initializer_list<const char*> tests) {
         void TestScaleValue() {}
         void TestDsgnVsRtmPPI() {}
         void TestChangeConstraints() {}
-        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestDsgnVsRtmPPI, TestChangeConstraints)
+        void TestScaleLabel() {}
+        PUBLISHED_TESTS(TMirror, TTestCase, TestScaleValue, TestDsgnVsRtmPPI, TestChangeConstraints,
+                        TestScaleLabel)
     };
     auto suite = std::make_shared<TTestSuite>("TTestUnitAppl");
     for (const char* test : tests) {

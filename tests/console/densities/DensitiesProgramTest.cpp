@@ -269,8 +269,9 @@ TEST(DensitiesProgram, OneHtmlReportShowsEveryDensity) {
                                            at + " DPI</td><td>suite/scalingTests.cpp:"));
             // Every constraint test's form, at its own density.
             EXPECT_GT(ShownWidth(page, "TTestUnitAppl.TestScaleEdit", density, "real"), 0);
-            EXPECT_TRUE(Contains(page, "data-warning=\"" + at + "\">TtestForm.Edit1 at " + at +
-                                           " ppi: size outside its constraints: width "));
+            // The edits and the form keep their sizes by design when their constraints change
+            // without a window: no warning.
+            EXPECT_FALSE(Contains(page, "size outside its constraints"));
             // The five constraint tests' form and the modal form of TestFuncScale.
             for (const char* kind : {".png", ".overlay.png"}) {
                 EXPECT_EQ(QDir(folder.filePath("pictures"))
@@ -354,16 +355,17 @@ TEST(DensitiesProgram, AnHtmlReportThatCannotBeWrittenIsOneSentence) {
 TEST(DensitiesProgram, EventsTellEachDensitysPicturesAndWarnings) {
     QTemporaryDir folder;
     const TResult run = Start(
-        {"--densities=96,144", "--events", "--filter=*ScaleEdit", "--pictures=" + folder.path()});
+        {"--densities=72,96", "--events", "--filter=*ScaleLabel", "--pictures=" + folder.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const char* density : {"96", "144"}) {
+    // Label1 grown to its minimum width overlaps Edit1 below the design density.
+    for (const char* density : {"72", "96"}) {
         const std::string at = density;
-        const std::string name = "TTestUnitAppl.TestScaleEdit@" + at;
+        const std::string name = "TTestUnitAppl.TestScaleLabel@" + at;
         EXPECT_TRUE(Contains(run.out, "density\t" + at + "\tpicture\tTtestForm\t" + name +
                                           ".png\t" + name + ".overlay.png\t\n"))
             << run.out;
-        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\twarning\tTtestForm.Edit1 at " + at +
-                                          " ppi: size outside its constraints: "))
+        EXPECT_TRUE(Contains(run.out, "density\t" + at + "\twarning\tTtestForm.Label1 at " + at +
+                                          " ppi: overlaps a sibling: overlaps Edit1 by "))
             << run.out;
         EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromStdString(name + ".png"))));
     }
