@@ -68,6 +68,19 @@ void PushFront(std::deque<std::string>& rest, const std::string& path) {
     rest.insert(rest.begin(), parts.begin(), parts.end());
 }
 
+// For a sentence: a relative path said from the root, so that the user sees which folder.
+std::string Absolute(const std::string& path) {
+    if (path.starts_with('/')) {
+        return path;
+    }
+    std::vector<char> buffer(PATH_MAX);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return Shown(path);
+    }
+    const std::string folder(buffer.data());
+    return path.empty() ? folder : Join(folder, path);
+}
+
 bool InProc(const std::string& folder) {
     struct statfs system {};
     return ::statfs(Shown(folder).c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
@@ -166,7 +179,8 @@ TFollowedPath FollowLinks(const std::string& path, bool followFinal) {
             }
             if (!MayFollowLink(status, folder)) {
                 out.End = TFollowedPath::TEnd::Refused;
-                out.Planted = TPlantedLink{next, status.st_uid, Shown(reached)};
+                out.Planted = TPlantedLink{Absolute(next), status.st_uid, Absolute(reached),
+                                           final && links == 0};
                 return out;
             }
             std::string target;

@@ -23,6 +23,8 @@ struct TPlantedLink {
     std::string Link;
     uid_t Owner = 0;
     std::string Folder;
+    // The link is the path itself, not a folder on it nor a link's target.
+    bool IsThePath = false;
     // "<link> is a symbolic link owned by <user> in the shared folder <folder>; not
     // followed, as another user may have planted it" (no final full stop).
     std::string Sentence() const;

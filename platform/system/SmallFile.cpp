@@ -47,10 +47,9 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
         }
         return CannotRead(followed.Error);
     case TFollowedPath::TEnd::Refused:
-        return Refused(followed.Planted->Link == path
-                           ? followed.Planted->Reason()
-                           : "leads through " + followed.Planted->Link + ", which " +
-                                 followed.Planted->Reason());
+        return Refused(followed.Planted->IsThePath ? followed.Planted->Reason()
+                                                   : "leads through " + followed.Planted->Link +
+                                                         ", which " + followed.Planted->Reason());
     case TFollowedPath::TEnd::Procfs:
         // An open file of this or another process (/dev/stdin): the kernel follows it.
         file.Reset(::open(followed.Path.c_str(), Flags));

@@ -185,6 +185,29 @@ TEST_F(ProtectedLinks, ALinkPlantedAfterTheCheckIsRefusedAtTheCommit) {
     EXPECT_EQ(ReadFile(scene.Victim()), "kept");
 }
 
+// A relative path's link is named from the root, so that the user sees which folder.
+TEST_F(ProtectedLinks, ARelativePathsLinkIsNamedFromTheRoot) {
+    const TScene scene;
+    PlantLink(scene.Victim(), scene.Shared() + "/r.xml");
+    const fs::path before = fs::current_path();
+    fs::current_path(scene.Shared());
+    const sys::TSmallFile file = sys::ReadSmallFile("r.xml", 64);
+    std::string said;
+    try {
+        sys::TOutputFile file("./r.xml");
+    } catch (const sys::EInOutError& error) {
+        said = error.what();
+    }
+    fs::current_path(before);
+    EXPECT_EQ(said, Expected("./r.xml", scene.Shared() + "/r.xml", scene.Shared()));
+    EXPECT_EQ(file.State, sys::TSmallFile::TState::Refused);
+    EXPECT_EQ(file.Reason.rfind("is a symbolic link owned by nobody in the shared folder " +
+                                    scene.Shared() + ";",
+                                0),
+              0u)
+        << file.Reason;
+}
+
 // A dangling planted link must not make root create the folders and the file it names.
 TEST_F(ProtectedLinks, ADanglingPlantedLinkMakesNothing) {
     const TScene scene;
