@@ -37,6 +37,8 @@ fi
 [ "$(bar_length 1F5FBF)" -lt 100 ] || fail "overlay bounds on the screen before any were asked for"
 press "$RUNNER" Home
 for _ in 1 2 3 4 5; do press "$RUNNER" Down; done
+# At 100 % (Ctrl+0), where the overlay's lines are the solid colour drawn, not scaled down.
+press "$RUNNER" ctrl+0
 press "$RUNNER" Tab
 press "$RUNNER" space
 sleep 0.5
