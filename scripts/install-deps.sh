@@ -40,6 +40,9 @@ packages=(
   fonts-noto-mono
   # the HTML report's end-to-end test renders it in a real browser
   chromium-headless-shell
+  # the console's --break-on-failure under a real debugger and under a tracer that is none;
+  # script (bsdutils) gives the console program a terminal, for its colours
+  gdb strace bsdutils
 )
 
 missing=()
