@@ -448,6 +448,15 @@ TEST_F(PicturesPane, WarningsHaveTheirOwnPartAndTheWidthGoesToThePane) {
     EXPECT_EQ(split->widget(0), pane.PicturesArea());
     EXPECT_TRUE(split->widget(1)->isAncestorOf(pane.Warnings()));
     EXPECT_FALSE(pane.PicturesArea()->isAncestorOf(pane.Warnings()));
+    // As tall as its one warning needs, the pictures above taking the rest.
+    Settle();
+    const QTreeWidget& warnings = *pane.Warnings();
+    const QRect row = warnings.visualItemRect(warnings.topLevelItem(0));
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), warnings.viewport()->rect().bottom());
+    EXPECT_GT(split->sizes()[0], split->sizes()[1]);
+    EXPECT_LT(split->sizes()[1], warnings.header()->height() + 4 * warnings.sizeHintForRow(0) +
+                                     warnings.horizontalScrollBar()->sizeHint().height() + 8);
 
     const QWidget* tree = form.TestTree();
     form.Window()->resize(900, 680);

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -246,6 +247,8 @@ void TPicturesPane::MakeArea() {
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 0);
     split_->setVisible(false); // until ShowTest shows pictures in it
+    // Only a drag moves the line (setSizes does not): from then on it stays where put.
+    QObject::connect(split_, &QSplitter::splitterMoved, this, [this] { warningsMoved_ = true; });
     static_cast<QVBoxLayout*>(layout())->addWidget(split_, 1);
     if (tabBefore_) {
         FollowInTabOrder(tabBefore_);
@@ -410,20 +413,31 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     overlay_->setEnabled(true);
     actual_->setEnabled(true);
     line_->setVisible(false);
-    if (!split_->isVisible() && !splitSized_) {
-        // Most of the height for the pictures: given while the splitter was hidden, the
-        // sizes were taken from its parts' size hints instead.
-        split_->setVisible(true);
-        split_->setSizes({Scaled(1000), Scaled(90)});
-        splitSized_ = true;
-    }
     split_->setVisible(true);
     const bool warned = warnings_->topLevelItemCount() > 0;
     warnings_->setVisible(warned);
     noWarnings_->setVisible(!warned);
+    FitWarnings();
     ShowOverlay(overlay_->isChecked());
     UpdateZoom();
     return true;
+}
+
+void TPicturesPane::FitWarnings() {
+    if (warningsMoved_) {
+        return; // the user's own split holds
+    }
+    // As tall as the warnings are, up to four rows, or the one line that says there are
+    // none; the pictures get the rest.
+    const int rows = std::min(warnings_->topLevelItemCount(), 4);
+    const int below = rows == 0 ? noWarnings_->sizeHint().height()
+                                : warnings_->header()->sizeHint().height() +
+                                      rows * std::max(1, warnings_->sizeHintForRow(0)) +
+                                      2 * warnings_->frameWidth() + Scaled(4) +
+                                      warnings_->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
+                                                                      nullptr, warnings_);
+    const int total = std::max(split_->height(), Scaled(600));
+    split_->setSizes({std::max(1, total - below), below});
 }
 
 void TPicturesPane::ShowDensityAt(int tab) {

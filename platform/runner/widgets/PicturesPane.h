@@ -81,6 +81,8 @@ private:
     void ShowDensityAt(int tab);
     // The fitted scale of the pictures on view, beside the 100 % toggle.
     void UpdateZoom();
+    // The warnings' part as tall as they are, until the user moves the line above them.
+    void FitWarnings();
     // The pictures' area and the warnings below them: hidden until a test's pictures show,
     // so they are made then, not while the window builds its first frame.
     void MakeArea();
@@ -100,9 +102,9 @@ private:
     QWidget* tabBefore_ = nullptr; // the pane's controls follow it
     std::vector<TShown> shown_;
     std::vector<TPage> pages_;
-    int chosen_ = 0;          // the density the user chose last; 0 until a choice
-    bool showing_ = false;    // pages are being made: tab changes are not the user's
-    bool splitSized_ = false; // the pictures and warnings given their first sizes
+    int chosen_ = 0;             // the density the user chose last; 0 until a choice
+    bool showing_ = false;       // pages are being made: tab changes are not the user's
+    bool warningsMoved_ = false; // the user moved the line above the warnings
 };
 
 } // namespace GUITestRunner
