@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,11 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
-// Catches the ending signals while it lives, and puts the old handlers back.
+// Catches the ending signals while it lives, and puts the old handlers back. Those it catches
+// are let through meanwhile, even when the caller holds them back (a run with a private
+// folder): they are let through only once caught, and held again before the old handlers
+// are back, so that none meets its default action in between and ends the process with the
+// folder left behind.
 class TSignalCatcher {
 public:
     TSignalCatcher() {
@@ -61,20 +66,25 @@ public:
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
+        sigset_t caught;
+        sigemptyset(&caught);
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             ::sigaction(Signals[i], nullptr, &old_[i]);
             // A signal ignored on purpose (a job started in the background by a script)
             // stays ignored.
             if (old_[i].sa_handler != SIG_IGN) {
                 ::sigaction(Signals[i], &action, nullptr);
+                sigaddset(&caught, Signals[i]);
             }
         }
+        ::pthread_sigmask(SIG_UNBLOCK, &caught, &oldMask_);
     }
     ~TSignalCatcher() {
         ::sigaction(SIGCHLD, &oldChild_, nullptr);
         if (signalPipe[0] < 0) {
             return;
         }
+        ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             ::sigaction(Signals[i], &old_[i], nullptr);
         }
@@ -106,6 +116,7 @@ private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction old_[std::size(Signals)]{};
     struct sigaction oldChild_ {};
+    sigset_t oldMask_{};
 };
 
 struct TRunning {

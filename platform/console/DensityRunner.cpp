@@ -77,8 +77,8 @@ void FillBrokenRun(TDensityResult& result, const std::vector<TPairResult>& expec
     }
 }
 
-// Runs the children, which catch the ending signals themselves, with those signals let
-// through when they are held; a signal that came while held is returned instead.
+// Runs the children, which catch the ending signals themselves and let them through while
+// they do, even when they are held; a signal that came while held is returned instead.
 int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::function<void()>& work) {
     if (!held) {
         work();

@@ -355,15 +355,7 @@ int TEndingSignalsHeld::Let(const std::function<void()>& work) {
     if (const int signal = Take()) {
         return signal;
     }
-    sigset_t held;
-    ::pthread_sigmask(SIG_SETMASK, &old_, &held);
-    try {
-        work();
-    } catch (...) {
-        ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
-        throw;
-    }
-    ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
+    work();
     return 0;
 }
 

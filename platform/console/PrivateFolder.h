@@ -58,9 +58,9 @@ public:
     TEndingSignalsHeld(const TEndingSignalsHeld&) = delete;
     TEndingSignalsHeld& operator=(const TEndingSignalsHeld&) = delete;
 
-    // Runs work that handles these signals itself (the children's run) with them let
-    // through, and returns 0; or, when one came while they were held, takes it and returns
-    // its number without running the work.
+    // Runs work that catches these signals itself and lets them through while it does (the
+    // children's run), and returns 0; or, when one came while they were held, takes it and
+    // returns its number without running the work.
     int Let(const std::function<void()>& work);
     // Takes a signal that came while they were held and returns its number; 0 when none did.
     int Take();
