@@ -32,6 +32,7 @@ area bench/runner/run.sh "$build" fill
 area bench/runner/run.sh "$build" filter
 area bench/runner/run.sh "$build" click
 area bench/runner/run.sh "$build" densities
+area bench/runner/run.sh "$build" fit
 area bench/settings/run.sh "$build"
 area bench/console/run.sh "$build"
 area bench/pictures/run.sh "$build"

@@ -10,17 +10,20 @@
 #      keystroke) at 100,000 tests in three shapes of tree, against its target,
 #   6. Run at all densities: the stall of the press of Ctrl+F9 at 100,000 and 1,000,000
 #      tests, and the longest stall of the window's event loop while it reads the run's
-#      stream, against their targets.
-# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities]
-#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all six parts)
+#      stream, against their targets,
+#   7. the Pictures pane's fitted pictures laid out and redrawn as the window is resized at
+#      192 pixels per inch (the pictures made by the console program at four densities),
+#      against a frame, and the same window with no picture beside it.
+# Usage: bench/runner/run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities|fit]
+#        (a build with -DBUILD_BENCHMARKS=ON; the default runs all seven parts)
 set -euo pipefail
-build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities]}
+build=${1:?usage: run.sh BUILD_DIR [all|run|fill|startup|filter|click|densities|fit]}
 part=${2:-all}
-case $part in all | run | fill | startup | filter | click | densities) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
+case $part in all | run | fill | startup | filter | click | densities | fit) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
       bench_bare_window bench_label_window bench_filter bench_click bench_console_trivial \
-      bench_density_stall >/dev/null
+      bench_density_stall bench_pictures_fit TestProgramConsole >/dev/null
 
 source bench/lib.sh
 reps=9
@@ -106,8 +109,8 @@ fi
 if [ "$part" = all ] || [ "$part" = densities ]; then
 echo "== Runner: Run at all densities, the press of Ctrl+F9 to the next turn of the loop (4 densities; median of 5)"
 echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
-for shape in "100000 16 100,000" "1000000 50 1,000,000"; do
-    read -r count target label <<<"$shape"
+for shape in "100000 16 100,000 a frame" "1000000 50 1,000,000 three frames"; do
+    read -r count target label anchor <<<"$shape"
     for _ in 1 2 3 4 5; do "$build/bench/runner/bench_density_stall" $count press 2>/dev/null; done >"$build/press.txt"
     col() { awk -v c="$1" '{ print $c }' "$build/press.txt" | median; }
     first=$(col 1) first_cpu=$(col 2) again=$(col 3) again_cpu=$(col 4)
@@ -116,7 +119,7 @@ for shape in "100000 16 100,000" "1000000 50 1,000,000"; do
     slower=$(awk -v a="$first" -v b="$again" 'BEGIN { print (a > b) ? a : b }')
     printf '%9s tests: press %6s ms (CPU %6s ms), again %6s ms (CPU %6s ms)  (target <= %s)\n' \
         "$label" "$first" "$first_cpu" "$again" "$again_cpu" "$target"
-    figure "run at all densities, press, $label tests" "${first} ms (CPU ${first_cpu}; again ${again})" "-" "$slower" "<= $target"
+    figure "run at all densities, press, $label tests" "${first} ms (CPU ${first_cpu}; again ${again})" "$anchor" "$slower" "<= $target"
 done
 echo "== Runner: Run at all densities, the longest event-loop stall after the press (4 densities; middle of 3 runs)"
 for count in 1000 10000 100000; do
@@ -124,8 +127,27 @@ for count in 1000 10000 100000; do
         "$build/bench/runner/bench_density_stall" $count 2>/dev/null; done | sort -g -k3 | sed -n 2p)"
     printf '%7s tests: longest stall %6s ms (CPU %6s ms) over %6s s, %s pairs; the press %s ms  (target <= 50)\n' \
         "$count" "$stall" "$cpu" "$seconds" "$pairs" "$press"
-    figure "run at all densities, $count tests, stream stall" "${stall} ms (CPU ${cpu})" "-" "$stall" "<= 50"
+    figure "run at all densities, $count tests, stream stall" "${stall} ms (CPU ${cpu})" "three frames" "$stall" "<= 50"
 done
+fi
+
+if [ "$part" = all ] || [ "$part" = fit ]; then
+echo "== Runner: the Pictures pane's fit view, each resize of the window at 192 ppi laid out and painted (slowest step; median of 3 runs)"
+echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+for _ in 1 2 3; do
+    QT_FONT_DPI=192 XDG_RUNTIME_DIR=$(mktemp -d) "$build/bench/runner/bench_pictures_fit" \
+        "$build/app/TestProgramConsole" 2>/dev/null
+done >"$build/fit.txt"
+grep '^density' "$build/fit.txt" || true
+for size in 1920x1080 3840x2160; do
+    fit_ms=$(awk -v s="$size" '$1 == "fit" && $2 == s { print $3 }' "$build/fit.txt" | median)
+    fit_cpu=$(awk -v s="$size" '$1 == "fit" && $2 == s { print $4 }' "$build/fit.txt" | median)
+    blank_ms=$(awk -v s="$size" '$1 == "blank" && $2 == s { print $3 }' "$build/fit.txt" | median)
+    printf 'up to %-9s: slowest %5s ms (CPU %5s ms); no picture in the pane %5s ms  (target <= 16)\n' \
+        "$size" "$fit_ms" "$fit_cpu" "$blank_ms"
+    figure "Pictures fit view, resize at 192, up to $size" "${fit_ms} ms (CPU ${fit_cpu})" "no picture ${blank_ms} ms" "$fit_ms" "<= 16"
+done
+rm -f "$build/fit.txt"
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0
