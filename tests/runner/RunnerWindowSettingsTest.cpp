@@ -11,11 +11,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -277,4 +283,117 @@ TEST_F(RunnerWindowSettings, ASaveOverAnotherWindowsSaveSaysSo) {
     EXPECT_FALSE(LoadSettings(SettingsPath).Settings.Selection.empty());
     FreeRunner(second);
     FreeRunner(first);
+}
+
+// A size that does not fit the screen at a higher density is fitted there, but the size the
+// user set is what is saved: back at the first density it comes back whole. A size the user
+// then sets by hand is theirs.
+TEST_F(RunnerWindowSettings, TheUsersSizeOutlivesADensityAtWhichItDidNotFit) {
+    UseDensity(96);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const TPlacement user{area.left(), area.top(), area.width() * 3 / 4, area.height() * 3 / 4,
+                          false};
+    TRunnerSettings saved;
+    saved.PixelsPerInch = 96;
+    saved.Placement = user;
+    ASSERT_EQ(GUITestRunner::SaveSettings(SettingsPath, saved), "");
+    {
+        UseDensity(192);
+        TGUITestRunner& form = NewRunner();
+        form.Show();
+        // Twice the size is more than the screen: the window is fitted to it.
+        EXPECT_LE(form.Width(), area.width());
+        EXPECT_LE(form.Height(), area.height());
+        ASSERT_TRUE(form.SaveConfiguration());
+        FreeRunner(form);
+    }
+    const auto placement = LoadSettings(SettingsPath).Settings.Placement;
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(QSize(placement->Width, placement->Height), QSize(user.Width * 2, user.Height * 2));
+    {
+        UseDensity(96);
+        TGUITestRunner& form = NewRunner();
+        form.Show();
+        EXPECT_EQ(form.Width(), user.Width);
+        EXPECT_EQ(form.Height(), user.Height);
+        FreeRunner(form);
+    }
+
+    UseDensity(192);
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    const QSize chosen =
+        form.Window()->size().expandedTo(form.Window()->minimumSize() + QSize(20, 20)) -
+        QSize(10, 10);
+    form.Window()->resize(chosen);
+    ASSERT_TRUE(WaitFor([&] { return form.Window()->size() == chosen; }));
+    EXPECT_EQ(form.CurrentSettings().Placement->Width, chosen.width());
+    EXPECT_EQ(form.CurrentSettings().Placement->Height, chosen.height());
+}
+
+namespace {
+
+// The folder the next save dialog of `command` opens in, as the dialog shows it; the dialog
+// is cancelled.
+std::string SaveDialogFolder(TGUITestRunner& form, const char* command) {
+    QString folder;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return; // not shown yet
+        }
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    answerer.start(10);
+    form.Action(command)->setEnabled(true);
+    form.Action(command)->trigger();
+    answerer.stop();
+    return folder.toStdString();
+}
+
+} // namespace
+
+// Both save dialogs start in the home folder, never the working directory; after a save,
+// in that save's folder, also in the next window through the settings file; a folder that
+// has gone since gives the home folder again.
+TEST_F(RunnerWindowSettings, SaveDialogsStartWhereTheLastSaveWentElseAtHome) {
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    const QString home = Text(Dir("home"));
+    const QString results = Text(Dir("results"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(results));
+    qputenv("HOME", home.toUtf8());
+    const QString working = QDir::currentPath();
+    ASSERT_NE(working, home);
+    {
+        TGUITestRunner& form = NewRunner();
+        form.Window()->show();
+        EXPECT_EQ(SaveDialogFolder(form, "SaveResultsAction"), home.toStdString());
+        EXPECT_EQ(SaveDialogFolder(form, "SaveReportAction"), home.toStdString());
+        form.RunSelected();
+        ASSERT_TRUE(form.SaveResults(results + "/run.xml"));
+        EXPECT_EQ(SaveDialogFolder(form, "SaveReportAction"), results.toStdString());
+        EXPECT_EQ(SaveDialogFolder(form, "SaveResultsAction"), results.toStdString());
+        // A save that failed went nowhere: the folder stays.
+        QFile blocked(home + "/blocked");
+        ASSERT_TRUE(blocked.open(QIODevice::WriteOnly));
+        blocked.close();
+        EXPECT_FALSE(form.SaveResults(home + "/blocked/run.xml"));
+        EXPECT_EQ(SaveDialogFolder(form, "SaveResultsAction"), results.toStdString());
+        FreeRunner(form); // auto-save
+    }
+    EXPECT_EQ(LoadSettings(SettingsPath).Settings.SaveFolder, results.toStdString());
+    {
+        TGUITestRunner& form = NewRunner();
+        form.Window()->show();
+        EXPECT_EQ(SaveDialogFolder(form, "SaveResultsAction"), results.toStdString());
+        FreeRunner(form);
+    }
+    ASSERT_TRUE(QDir(results).removeRecursively());
+    TGUITestRunner& form = NewRunner();
+    form.Window()->show();
+    EXPECT_EQ(SaveDialogFolder(form, "SaveReportAction"), home.toStdString());
 }

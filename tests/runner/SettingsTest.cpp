@@ -72,6 +72,43 @@ TEST(SettingsFormat, EncodeAndDecodeRoundTrip) {
     EXPECT_EQ(back.Selection, settings.Selection);
 }
 
+// The save dialogs' folder: an absolute path of any bytes but NUL, shorter than the system's
+// path limit, read back as written; anything else in a file is no folder at all, and a
+// window's folder that is none of these is not written.
+TEST(SettingsFormat, TheSaveFolderIsKeptOnlyWhenItCanBeOne) {
+    const struct {
+        std::string Value;
+        bool Kept;
+    } cases[] = {
+        {"/home/ann/results", true},
+        {"/", true},
+        {"/a b/=\\x/%25/\xc3\xa9", true},
+        {"/" + std::string(4094, 'x'), true},
+        {"/" + std::string(4095, 'x'), false},
+        {"results", false},
+        {"./results", false},
+        {"~/results", false},
+        {"", false},
+        {std::string("/a\0b", 4), false},
+    };
+    for (const auto& c : cases) {
+        GUITestRunner::TIniFile ini;
+        ini.Write("GUITestRunner Config", "SaveFolder", c.Value);
+        const TRunnerSettings read =
+            GUITestRunner::DecodeSettings(GUITestRunner::TIniFile::Parse(ini.Text()));
+        EXPECT_EQ(read.SaveFolder, c.Kept ? std::optional<std::string>(c.Value) : std::nullopt)
+            << c.Value.substr(0, 40);
+        TRunnerSettings settings;
+        settings.SaveFolder = c.Value;
+        const auto written =
+            GUITestRunner::EncodeSettings(settings).Read("GUITestRunner Config", "SaveFolder");
+        EXPECT_EQ(written.has_value(), c.Kept) << c.Value.substr(0, 40);
+        if (written) {
+            EXPECT_EQ(std::string(*written), c.Value);
+        }
+    }
+}
+
 TEST(SettingsFormat, PathsKeepSeparatorsInsideNamesApart) {
     EXPECT_EQ(GUITestRunner::TestPath({"my prog", "a/b", "100%"}), "my prog/a%2Fb/100%25");
     EXPECT_NE(GUITestRunner::TestPath({"a/b"}), GUITestRunner::TestPath({"a", "b"}));

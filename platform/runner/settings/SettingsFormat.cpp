@@ -19,6 +19,8 @@ namespace {
 constexpr int MaxExtent = 1'000'000;
 constexpr std::size_t MaxSplitterPanes = 16;
 constexpr std::size_t MaxColumns = 64;
+// PATH_MAX, the terminating NUL included.
+constexpr std::size_t MaxPathBytes = 4096;
 
 // The runner's keys in its main section, besides the options.
 constexpr std::string_view GeometryKeys[] = {"Left",
@@ -32,7 +34,8 @@ constexpr std::string_view GeometryKeys[] = {"Left",
                                              "FailureColumns",
                                              "TreeColumns",
                                              "PicturesSplitter",
-                                             "Densities"};
+                                             "Densities",
+                                             "SaveFolder"};
 
 std::optional<int> ParseInt(std::string_view text) {
     return sys::NumberFrom<int>(text);
@@ -138,6 +141,11 @@ std::vector<TIniFile::TEntry> SelectionEntries(const TRunnerSettings& settings) 
 
 } // namespace
 
+bool IsSaveFolder(std::string_view path) {
+    return !path.empty() && path.front() == '/' && path.size() < MaxPathBytes &&
+           path.find('\0') == std::string_view::npos;
+}
+
 std::string AppendTestPath(std::string_view parentPath, std::string_view name) {
     std::string path(parentPath);
     if (!path.empty()) {
@@ -194,6 +202,9 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
             // The console program's own check: a list it would refuse keeps the default.
         }
     }
+    if (const auto text = ini.Read(ConfigSection, "SaveFolder"); text && IsSaveFolder(*text)) {
+        settings.SaveFolder = std::string(*text);
+    }
     DecodeSelection(ini, settings);
     return settings;
 }
@@ -232,6 +243,9 @@ void EncodeSettings(const TRunnerSettings& settings, TIniFile& ini) {
     }
     // Only a command the user chose is saved: the default follows the environment.
     write("EditorCommand", settings.EditorCommand);
+    write("SaveFolder", settings.SaveFolder && IsSaveFolder(*settings.SaveFolder)
+                            ? settings.SaveFolder
+                            : std::nullopt);
     ini.SetSection(SelectionSection, SelectionEntries(settings));
 }
 

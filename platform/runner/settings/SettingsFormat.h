@@ -84,6 +84,9 @@ struct TRunnerSettings {
     std::optional<std::string> EditorCommand;
     // Run at all densities runs the tests at each of these (key "Densities", "96,120,…").
     std::vector<int> Densities = DefaultDensities();
+    // The folder the last save (results or report) went to, where the next save dialog
+    // starts (key "SaveFolder"); none: the home folder.
+    std::optional<std::string> SaveFolder;
     // Path of a node in the tree -> its check box. Nodes not listed keep their default.
     std::unordered_map<std::string, bool> Selection;
 };
@@ -92,6 +95,10 @@ struct TRunnerSettings {
 // inside a name written as %2F, %25 and %5C).
 std::string TestPath(const std::vector<std::string_view>& names);
 std::string AppendTestPath(std::string_view parentPath, std::string_view name);
+
+// Whether `path` can be a save folder: absolute, no NUL, shorter than the system's path
+// limit. Anything else in a file is damage, and is not written either.
+bool IsSaveFolder(std::string_view path);
 
 // Settings to and from the INI layout (pure). Every value is range-checked: one that does
 // not parse or lies out of range keeps its default.

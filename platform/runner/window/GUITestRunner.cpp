@@ -181,6 +181,7 @@ TRunnerSettings TGUITestRunner::CurrentSettings() const {
     TRunnerSettings settings = CaptureSettings(d.Parts(), d.Options, d.ShownPaneSizes, d.Ppi);
     settings.EditorCommand = d.EditorCommand;
     settings.Densities = d.Densities;
+    settings.SaveFolder = d.SaveFolder;
     return settings;
 }
 
@@ -190,6 +191,7 @@ void TGUITestRunner::ApplySettings(const TRunnerSettings& settings) {
     d.Options = settings.Options;
     d.EditorCommand = settings.EditorCommand;
     d.Densities = settings.Densities;
+    d.SaveFolder = settings.SaveFolder;
     d.SetOptionActions();
     ApplyGeometry(d.Parts(), settings, d.Ppi);
     d.Frame->Placed();

@@ -85,6 +85,8 @@ struct TGUITestRunner::TImpl {
     TRunnerOptions Options;
     TRunnerSettings Loaded;                   // the selection in it applies to the tree built later
     std::optional<std::string> EditorCommand; // none: the default
+    // Where the last save went: the next save dialog starts there (none: the home folder).
+    std::optional<std::string> SaveFolder;
     // The failure list's and message pane's sizes when the pane was last shown.
     std::vector<int> ShownPaneSizes;
     // The settings file and the native store, as this window last read or wrote them.
@@ -117,6 +119,10 @@ struct TGUITestRunner::TImpl {
     void ConnectViews();
 
     void SetStatus(const QString& text);
+    // The folder a save dialog starts in: the last save's while it is still a folder, else
+    // the home folder (never the working directory, which for a program started from a
+    // menu is anything, "/" even).
+    QString SaveDialogFolder() const;
     // The path the user picks in Qt's own save dialog sized for the density, or none.
     std::optional<QString> AskSavePath(const QString& title, const QString& name,
                                        const QString& filter);

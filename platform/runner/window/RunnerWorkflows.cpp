@@ -10,7 +10,9 @@
 #include "platform/system/OutputFile.h"
 #include "platform/testing/JUnitReport.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -145,9 +147,19 @@ void TGUITestRunner::AskSaveResults() {
     }
 }
 
+QString TGUITestRunner::TImpl::SaveDialogFolder() const {
+    if (SaveFolder) {
+        const QFileInfo folder(FromStd(*SaveFolder));
+        if (folder.isAbsolute() && folder.isDir()) {
+            return folder.absoluteFilePath();
+        }
+    }
+    return QDir::homePath();
+}
+
 std::optional<QString> TGUITestRunner::TImpl::AskSavePath(const QString& title, const QString& name,
                                                           const QString& filter) {
-    QFileDialog dialog(Window, title, name, filter);
+    QFileDialog dialog(Window, title, QDir(SaveDialogFolder()).filePath(name), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     FitFileDialog(dialog, Ppi);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -167,6 +179,10 @@ bool TGUITestRunner::TImpl::WriteAndSay(const QString& path,
         return false;
     }
     SetStatus(saved + " to " + path);
+    const std::string folder = QFileInfo(path).absolutePath().toStdString();
+    if (IsSaveFolder(folder)) {
+        SaveFolder = folder;
+    }
     return true;
 }
 

@@ -41,11 +41,29 @@ public:
         TNormalPlacement* keeper = Of(window);
         return keeper ? *keeper : *new TNormalPlacement(window);
     }
-    void Set(const QRect& rect) {
-        normal_ = rect;
-        previous_ = rect;
+    // `placed` is what the window got, `requested` what the settings asked for before it
+    // was fitted to the screen.
+    void Set(const QRect& placed, const QRect& requested) {
+        normal_ = placed;
+        previous_ = placed;
+        requested_ = requested;
     }
     QRect Normal() const { return normal_; }
+    // The placement the user set: the one asked for while the window still has the size
+    // that fitting it to this screen gave (with or without the frame), else the window's
+    // own. A window fitted to a small screen at a high density then saves the size the
+    // user chose, and gets it back on a screen where it fits.
+    QRect UsersPlacement(const QRect& now) const {
+        if (!requested_.isValid() || requested_.size() == now.size()) {
+            return now;
+        }
+        const TScreenArea area = AvailableAreaOf(&window_);
+        const QSize fitted = FittedSize(requested_.size(), FrameMarginsOf(window_), area);
+        const QSize unframed = FittedSize(requested_.size(), {}, area);
+        return now.size() == fitted || now.size() == unframed
+                   ? QRect(now.topLeft(), requested_.size())
+                   : now;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -69,6 +87,7 @@ private:
     QWidget& window_;
     QRect normal_;
     QRect previous_;
+    QRect requested_;
 };
 
 void ApplySizes(QSplitter& splitter, const std::vector<int>& sizes) {
@@ -99,7 +118,8 @@ void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved, int
     if (form.HandleAllocated()) {
         QWidget& window = *form.View();
         TNormalPlacement::For(window).Set(
-            QRect(placed.Left, placed.Top, placed.Width, placed.Height));
+            QRect(placed.Left, placed.Top, placed.Width, placed.Height),
+            QRect(wanted.Left, wanted.Top, wanted.Width, wanted.Height));
         window.setWindowState(placed.Maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     }
 }
@@ -118,6 +138,9 @@ TRunnerSettings CaptureSettings(const TSettingsParts& parts, const TRunnerOption
         QRect rect = view->geometry();
         if (maximized) {
             rect = keeper && keeper->Normal().isValid() ? keeper->Normal() : view->normalGeometry();
+        }
+        if (keeper) {
+            rect = keeper->UsersPlacement(rect);
         }
         settings.Placement =
             rect.width() > 0 && rect.height() > 0
