@@ -75,4 +75,53 @@ for dpi in 96 144; do
     wait_exit
     stop_x
 done
+# At 192 on the screens people have: Help > Keyboard shortcuts on 1280x720, scrolling inside
+# a box that fits; the Pictures pane maximised on 1920x1080, TestScaleLabel's form fitted
+# whole.
+start_x 192 1280x720
+start_wm
+start_program
+RUNNER=$(wait_window '^DUnit$') || exit 1
+press "$RUNNER" F1
+keys=$(wait_window '^Keyboard shortcuts$') || exit 1
+sleep 0.5
+import -window root docs/keyboard-shortcuts-192.png || fail "no screenshot of the shortcuts"
+press "$keys" Escape
+wait_gone '^Keyboard shortcuts$'
+close_window "$RUNNER"
+wait_exit
+stop_x
+start_x 192 1920x1080
+start_wm
+start_program
+RUNNER=$(wait_window '^DUnit$') || exit 1
+# Maximised as a user does under openbox: a double click on the title bar.
+info=$(xwininfo -id "$RUNNER")
+x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+xdotool mousemove $((x + w / 2)) $((y - 10)) click --repeat 2 --delay 100 1
+sleep 1
+press "$RUNNER" F9
+form=$(wait_window '^Scaling test form$') || exit 1
+close_window "$form"
+wait_bar "$FAIL_COLOUR" 1000 || fail "the pictures run at 192 did not complete"
+press "$RUNNER" Home
+for _ in 1 2 3 4 5; do press "$RUNNER" Down; done
+sleep 0.5
+import -window root docs/runner-pictures-192.png || fail "no screenshot of the pictures at 192"
+# Then Run at all densities (the console program beside the window): a tab per density,
+# this screen's on view and marked, with the overlay.
+cp "$build/app/TestProgramConsole" "$E2E_TMP/bin/"
+press "$RUNNER" ctrl+F9
+wait_window ' at 96, 120, 144 and 192 [dp]pi$' 120 >/dev/null || exit 1
+press "$RUNNER" Home
+for _ in 1 2 3 4 5; do press "$RUNNER" Down; done
+press "$RUNNER" Tab
+press "$RUNNER" space
+sleep 0.5
+import -window root docs/runner-density-pictures-192.png || fail "no screenshot at 192"
+close_window "$RUNNER"
+wait_exit
+stop_x
 echo "screenshots written to docs/"

@@ -45,6 +45,8 @@ sleep 0.5
 bounds=$(bar_length 1F5FBF)
 [ "$bounds" -ge 200 ] || fail "no picture with its overlay in the Pictures pane (a bound of $bounds px)"
 if [ -n "$PICTURES_SCREENSHOT" ]; then
+    press "$RUNNER" ctrl+0 # back to the whole form, fitted to the pane
+    sleep 0.5
     import -window "$RUNNER" "$PICTURES_SCREENSHOT" || fail "no screenshot of the pictures"
 fi
 
