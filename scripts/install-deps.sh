@@ -44,6 +44,13 @@ packages=(
   # script (bsdutils) gives the console program a terminal, for its colours
   gdb strace bsdutils
 )
+# The HTML report's end-to-end test checks it with axe-core from npm (pinned in
+# tests/e2e/package-lock.json, installed into the build by the test): Debian's Node.js and
+# npm, unless a Node.js with its own npm is there already (one from elsewhere, which Debian's
+# npm would conflict with)
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,10 +14,11 @@ namespace report {
 
 namespace {
 
-// The outcome shapes of the runner window, drawn in SVG: a green disc with a tick, a red
-// square with a cross, an orange triangle with a bar, a grey ring.
+// Every text colour keeps at least 4.5:1 against its background. A table or a row of pictures
+// wider than the window scrolls in its own box, so a narrow window never scrolls the page
+// sideways; a long word breaks only where it would overflow.
 constexpr const char* Style = R"(
-body{font:14px/1.4 sans-serif;margin:16px;color:#1b1b1b;background:#fff}
+body{font:14px/1.4 sans-serif;margin:16px;color:#1b1b1b;background:#fff;overflow-wrap:break-word}
 h1{font-size:20px}h2{font-size:17px;margin-top:28px;border-bottom:1px solid #ccc}
 h3{font-size:15px;margin:18px 0 6px}
 table{border-collapse:collapse}td,th{border:1px solid #d4d4d4;padding:3px 8px;text-align:left;vertical-align:top}
@@ -26,6 +27,7 @@ th{background:#f2f2f2}.matrix td.cell{white-space:nowrap}
 .pass{color:#1e7b34}.fail{color:#b3261e}.error{color:#a45a00}.notrun{color:#6b6b6b}
 .time{color:#555;font-size:12px;margin-left:6px}
 .summary li{margin:2px 0}.broken svg{width:14px;height:14px;vertical-align:-2px;margin-right:4px}
+.wide{overflow-x:auto;max-width:100%}
 .shots{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}
 figure{margin:0}figcaption{font-size:12px;color:#444}
 .pic{background-size:100% 100%;background-repeat:no-repeat;border:1px solid #999;image-rendering:auto}
@@ -33,11 +35,14 @@ figure{margin:0}figcaption{font-size:12px;color:#444}
 .toggle:checked~.views .over{display:block}.toggle:checked~.views .plain{display:none}
 label.switch{cursor:pointer;border:1px solid #888;border-radius:4px;padding:1px 8px;background:#f4f4f4;font-size:13px}
 .toggle{margin-right:6px}
-.legend span{margin-right:16px;font-size:12px}
-.warn{color:#8a4b00}.refbad{color:#b3261e}.refok{color:#1e7b34}
-.none{color:#777;font-style:italic}
+.legend span{margin-right:16px;font-size:12px;white-space:nowrap}
+.legend svg{width:24px;height:10px;margin-right:4px}
+.warn{color:#8a4b00}.refbad{color:#b3261e}.refok{color:#1e7b34}.refmissing{color:#6b6b6b}
+.none{color:#666;font-style:italic}
 )";
 
+// The outcome shapes of the runner window, drawn in SVG: a green disc with a tick, a red
+// square with a cross, an orange triangle with a bar, a grey ring.
 constexpr const char* PassShape =
     R"(<svg viewBox="0 0 16 16" aria-hidden="true"><circle cx="8" cy="8" r="7" fill="#2e9d43"/><path d="M4.5 8.2l2.3 2.3 4.7-5" stroke="#fff" stroke-width="2" fill="none"/></svg>)";
 constexpr const char* FailShape =
@@ -116,14 +121,16 @@ public:
         Forms();
         std::string page;
         page.reserve(body_.size() + pictures_.Css().size() + 4096);
-        page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+        page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
         page += "Test report: " + EscapeHtml(title);
         page += "</title>\n<style>";
         page += Style;
         page += pictures_.Css();
-        page += "</style>\n</head>\n<body>\n<h1>Test report: " + EscapeHtml(title) + "</h1>\n";
+        page +=
+            "</style>\n</head>\n<body>\n<main>\n<h1>Test report: " + EscapeHtml(title) + "</h1>\n";
         page += body_;
-        page += "</body>\n</html>\n";
+        page += "</main>\n</body>\n</html>\n";
         return page;
     }
 
@@ -166,9 +173,10 @@ private:
                 }
             }
         }
-        body_ += "<h2>Tests at each density</h2>\n<table class=\"matrix\">\n<tr><th>Test</th>";
+        body_ += "<h2>Tests at each density</h2>\n" + OpenWide("Tests at each density") +
+                 "<table class=\"matrix\">\n<tr><th scope=\"col\">Test</th>";
         for (const TDensityRun& run : densities_) {
-            body_ += "<th>" + std::to_string(run.Density) + " ppi</th>";
+            body_ += "<th scope=\"col\">" + std::to_string(run.Density) + " ppi</th>";
         }
         body_ += "</tr>\n";
         // Each density's rows by path, so that the matrix is linear in the tests.
@@ -197,7 +205,7 @@ private:
             }
             body_ += "</tr>\n";
         }
-        body_ += "</table>\n";
+        body_ += "</table>\n</div>\n";
     }
 
     void Failures() {
@@ -219,9 +227,11 @@ private:
             body_ += "<p class=\"none\">None.</p>\n";
             return;
         }
-        body_ += "<table class=\"failures\">\n<tr><th>Density</th><th>Test</th><th>Kind</th>"
-                 "<th>Class</th><th>Message</th><th>Place</th></tr>\n" +
-                 rows + "</table>\n";
+        body_ += OpenWide("Failures and errors") +
+                 "<table class=\"failures\">\n<tr><th scope=\"col\">Density</th><th "
+                 "scope=\"col\">Test</th><th scope=\"col\">Kind</th><th scope=\"col\">Class</th>"
+                 "<th scope=\"col\">Message</th><th scope=\"col\">Place</th></tr>\n" +
+                 rows + "</table>\n</div>\n";
     }
 
     void Forms() {
@@ -244,10 +254,16 @@ private:
             body_ += "<p class=\"none\">No form was pictured.</p>\n";
             return;
         }
-        body_ += "<p class=\"legend\">Overlay: <span style=\"color:#1f5fbf\">&#9632; solid: "
-                 "bounds and name</span><span style=\"color:#128a2e\">&#9633; dashed: minimum "
-                 "size</span><span style=\"color:#c81e3c\">&#9633; dotted: maximum size</span>"
-                 "</p>\n";
+        // Each line drawn as the overlay draws it, in its colour; the words in the text's.
+        const auto key = [](const char* colour, const char* dashes, const char* words) {
+            return std::string("<span><svg viewBox=\"0 0 24 10\" aria-hidden=\"true\"><line "
+                               "x1=\"1\" y1=\"5\" x2=\"23\" y2=\"5\" stroke-width=\"2\" "
+                               "stroke=\"") +
+                   colour + "\"" + dashes + "/></svg>" + words + "</span>";
+        };
+        body_ += "<p class=\"legend\">Overlay: " + key("#1f5fbf", "", "solid: bounds and name") +
+                 key("#128a2e", " stroke-dasharray=\"4 3\"", "dashed: minimum size") +
+                 key("#c81e3c", " stroke-dasharray=\"1.5 2.5\"", "dotted: maximum size") + "</p>\n";
         int index = 0;
         for (const TFormKey& key : order) {
             Form(key, shots[key], index++);
@@ -261,7 +277,8 @@ private:
                  ": " + EscapeHtml(key.Form) + "</h3>\n";
         body_ += "<input type=\"checkbox\" class=\"toggle\" id=\"" + id + "-overlay\"><label " +
                  "class=\"switch\" for=\"" + id + "-overlay\">Overlay: bounds and constraints" +
-                 "</label>\n<div class=\"views\">\n";
+                 "</label>\n" +
+                 OpenWide("Pictures of " + key.Form + " of " + key.TestPath, "views") + "\n";
         Shots(key, shots, false);
         Shots(key, shots, true);
         body_ += "</div>\n";
@@ -273,8 +290,7 @@ private:
                          EscapeHtml(warning) + "</li>\n";
             }
             if (!picture->Reference.empty()) {
-                notes += "<li class=\"" +
-                         std::string(picture->ReferenceFailed ? "refbad" : "refok") + "\">" +
+                notes += "<li class=\"" + std::string(ReferenceClass(*picture)) + "\">" +
                          EscapeHtml(picture->Reference) + "</li>\n";
             }
         }
@@ -290,8 +306,9 @@ private:
         }
         if (!diffs.empty()) {
             body_ += "<p>Differences from the reference pictures (changed pixels in magenta):</p>"
-                     "\n<div class=\"shots\">\n" +
-                     diffs + "</div>\n";
+                     "\n" +
+                     OpenWide("Differences of " + key.Form + " of " + key.TestPath, "shots") +
+                     "\n" + diffs + "</div>\n";
         }
         body_ += "</section>\n";
     }
@@ -319,6 +336,24 @@ private:
                      " px</figcaption></figure>\n";
         }
         body_ += "</div>\n";
+    }
+
+    // A box that scrolls sideways on its own when its content is wider than the window; a
+    // region with a name, and focusable, so that it scrolls from the keyboard too.
+    static std::string OpenWide(const std::string& name, const std::string& cls = "") {
+        return "<div class=\"wide" + (cls.empty() ? "" : " " + cls) +
+               "\" role=\"region\" tabindex=\"0\" aria-label=\"" + EscapeHtml(name) + "\">";
+    }
+
+    // Green only for a picture that matched ("TtestForm matches its reference at 96 ppi: …"):
+    // a missing reference, a note that fails nothing, compared nothing.
+    static const char* ReferenceClass(const TFormPicture& picture) {
+        if (picture.ReferenceFailed) {
+            return "refbad";
+        }
+        return picture.Reference.starts_with(picture.Form + " matches its reference at ")
+                   ? "refok"
+                   : "refmissing";
     }
 
     static std::string Div(const TFormPicture& picture, int density, const std::string& cls,

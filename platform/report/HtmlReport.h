@@ -3,7 +3,9 @@
 // The report a person reads in any browser: one self-contained HTML file (inline CSS, the
 // pictures as data URIs, no script, font or network) with the test × density matrix, each
 // failure, and per form its pictures at every density side by side, the overlay one click
-// away, its layout warnings and its differences from the reference pictures.
+// away, its layout warnings and its differences from the reference pictures. Accessible (one
+// main landmark, scoped header cells, text at 4.5:1 or more) and readable in a window 480 px
+// wide: what is wider scrolls in a box of its own.
 
 #include "platform/report/ReportModel.h"
 

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The HTML report in a real browser: the console program writes it at 96 pixels per inch
-# with its pictures, headless Chromium renders it (the screenshot must not be blank) and
-# dumps its DOM, which must hold a matrix cell for every test that ran and, for every form
-# pictured, its picture and overlay at real and physical size. Then the same for one report
-# of a run at 96, 120, 144 and 192 (--densities): every (density, test) cell, every
-# density's pictures of every form, and the overlay switch that needs no script.
-# Usage: html_report.sh CONSOLE_PROGRAM
+# with its pictures, compared with references that are missing, headless Chromium renders it
+# (the screenshot must not be blank) and dumps its DOM, which must hold a matrix cell for
+# every test that ran and, for every form pictured, its picture and overlay at real and
+# physical size and its reference shown as missing, not as a match. Then the same for one
+# report of a run at 96, 120, 144 and 192 (--densities): every (density, test) cell, every
+# density's pictures of every form, and the overlay switch that needs no script. Both pass
+# axe-core (pinned in package-lock.json beside this script, installed into NODE_DIR) with no
+# serious or critical violation, and at 480 px wide the page does not scroll sideways
+# (report_axe.js).
+# Usage: html_report.sh CONSOLE_PROGRAM NODE_DIR
 set -u
 PROGRAM=$1
+NODE_DIR=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -17,9 +23,29 @@ fail() {
 
 browser=$(command -v chromium-headless-shell || command -v chromium) ||
     fail "no headless Chromium (scripts/install-deps.sh installs chromium-headless-shell)"
+command -v node >/dev/null && command -v npm >/dev/null ||
+    fail "no Node.js or npm (scripts/install-deps.sh installs nodejs and npm)"
 
+# axe-core as package-lock.json pins it, installed once per build (again when the lock
+# changes); the stamp is written only once an install is whole.
+axe="$NODE_DIR/node_modules/axe-core/axe.min.js"
+if ! cmp -s "$here/package-lock.json" "$NODE_DIR/installed.lock" || [ ! -f "$axe" ]; then
+    mkdir -p "$NODE_DIR" && rm -f "$NODE_DIR/installed.lock" &&
+        cp "$here/package.json" "$here/package-lock.json" "$NODE_DIR/" ||
+        fail "cannot prepare $NODE_DIR"
+    (cd "$NODE_DIR" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) \
+        >"$work/npm.log" 2>&1 || fail "npm ci of axe-core failed: $(tail -5 "$work/npm.log")"
+    cp "$here/package-lock.json" "$NODE_DIR/installed.lock"
+fi
+[ -f "$axe" ] || fail "axe-core installed without $axe"
+axe_check() { # REPORT MIN_SCROLLING_BOXES
+    node "$here/report_axe.js" "$browser" "$axe" "$1" "$work/axe-profile" "$2"
+}
+
+mkdir "$work/references"
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$PROGRAM" --density=96 --brief \
-    --html="$work/report.html" --pictures="$work/pictures" >"$work/run.log" 2>&1
+    --html="$work/report.html" --pictures="$work/pictures" \
+    --pictures-compare="$work/references" >"$work/run.log" 2>&1
 code=$?
 # At 96 TestDsgnVsRtmPPI fails by design of the suite; the report is written all the same.
 [ "$code" -eq 1 ] || fail "exit code $code, expected 1: $(cat "$work/run.log")"
@@ -54,8 +80,15 @@ for picture in "$work"/pictures/*@96.png; do
 done
 # The constraint tests and TestFuncScale each close a form at 96.
 [ "$pictured" -ge 6 ] || fail "only $pictured forms pictured"
+# No reference was there: each form's is missing, none matched.
+missing=$(grep -o '<li class="refmissing">TtestForm has no reference picture at 96 ppi: ' \
+    "$work/dom.html" | wc -l)
+[ "$missing" -eq "$pictured" ] || fail "$missing of $pictured missing references shown as missing"
+grep -q 'class="refok"' "$work/dom.html" && fail "a missing reference is shown as a match"
 grep -q '<script' "$work/dom.html" && fail "the report has a script"
 echo "PASS: the report rendered ($colours colours) with $(wc -l <<<"$tests") matrix cells and $pictured forms"
+# At 480 px the failure's row is wider than the window: its table scrolls on its own.
+axe_check "$work/report.html" 1 || exit 1
 
 # One report for four densities, its pictures kept in the run's own folder.
 densities="96 120 144 192"
@@ -100,3 +133,6 @@ overlays=$(grep -c 'class="toggle"' "$work/all-dom.html")
 [ "$overlays" -ge 6 ] || fail "only $overlays overlay switches"
 grep -q '<script' "$work/all-dom.html" && fail "the all-densities report has a script"
 echo "PASS: the all-densities report rendered ($colours colours) with $cells matrix cells and $overlays forms"
+# At 480 px the matrix, the failures and every form's row of pictures are wider than the
+# window.
+axe_check "$work/all.html" "$((overlays + 2))" || exit 1

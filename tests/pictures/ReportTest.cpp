@@ -1,7 +1,8 @@
 // The HTML report: every (test, density) cell with its outcome's word, a test missing at a
 // density shown as not run, failures escaped, each distinct picture carried once, the
-// physical size computed from the density, a broken density's problem, and nothing a browser
-// would have to fetch or run; a PNG's size read from its header.
+// physical size computed from the density, a broken density's problem, each reference's
+// verdict in its own look, the page's landmark, header scopes and scrolling boxes, and nothing
+// a browser would have to fetch or run; a PNG's size read from its header.
 
 #include "platform/report/HtmlReport.h"
 
@@ -108,6 +109,59 @@ TEST(HtmlReport, ShowsWarningsAndReferencesAndNeedsNothingFromOutside) {
     EXPECT_EQ(html.find("<link"), std::string::npos);
     // The overlay is a check box and CSS away.
     EXPECT_NE(html.find(".toggle:checked~.views .over{display:block}"), std::string::npos);
+}
+
+// Green is a match only: a reference that is missing compared nothing and is shown so, one
+// that differs or could not be read as a failure.
+TEST(HtmlReport, EachReferenceVerdictHasItsOwnLookAndOnlyAMatchIsGreen) {
+    const struct {
+        const char* Reference;
+        bool Failed;
+        const char* Class;
+    } cases[] = {
+        {"TtestForm matches its reference at 96 ppi: 0 pixels (0.00 %) differ", false, "refok"},
+        {"TtestForm has no reference picture at 96 ppi: refs/S.TestA@96.png", false, "refmissing"},
+        // A path may say anything: the verdict is the sentence's start.
+        {"TtestForm has no reference picture at 96 ppi: TtestForm matches its reference at 96",
+         false, "refmissing"},
+        {"TtestForm differs from its reference at 96 ppi: 5 pixels (0.01 %)", true, "refbad"},
+        {"TtestForm has no reference picture at 96 ppi: refs/S.TestA@96.png", true, "refbad"},
+    };
+    for (const auto& c : cases) {
+        std::vector<TDensityRun> runs = TwoDensities();
+        runs[0].Pictures[0].Reference = c.Reference;
+        runs[0].Pictures[0].ReferenceFailed = c.Failed;
+        const std::string html = HtmlReport(runs, "run");
+        EXPECT_NE(html.find("<li class=\"" + std::string(c.Class) + "\">" +
+                            EscapeHtml(c.Reference) + "</li>"),
+                  std::string::npos)
+            << c.Reference;
+    }
+}
+
+// What a browser's accessibility check and a narrow window need from the page itself: a
+// viewport, the content in one main landmark, each header cell's scope, and each table in a
+// box of its own that scrolls sideways, named and reachable from the keyboard.
+TEST(HtmlReport, IsOneMainLandmarkWithScopedHeadersAndTablesInScrollingBoxes) {
+    const std::string html = HtmlReport(TwoDensities(), "run");
+    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width"), std::string::npos);
+    const std::size_t main = html.find("<body>\n<main>\n<h1>");
+    ASSERT_NE(main, std::string::npos);
+    EXPECT_EQ(Count(html, "<main"), 1u);
+    EXPECT_NE(html.find("</main>\n</body>"), std::string::npos);
+    EXPECT_EQ(Count(html, "<th"), 6u + 3u + 2u); // failures, matrix columns, matrix rows
+    EXPECT_EQ(Count(html, "<th scope=\"col\">"), 6u + 3u);
+    EXPECT_EQ(Count(html, "<th scope=\"row\">"), 2u);
+    for (const char* table : {"<table class=\"matrix\">", "<table class=\"failures\">"}) {
+        const std::size_t at = html.find(table);
+        ASSERT_NE(at, std::string::npos) << table;
+        const std::size_t box = html.rfind("<div class=\"wide\" role=\"region\" tabindex=\"0\" "
+                                           "aria-label=\"",
+                                           at);
+        ASSERT_NE(box, std::string::npos) << table;
+        EXPECT_EQ(html.find('>', box) + 1, at) << table;
+    }
+    EXPECT_NE(html.find(".wide{overflow-x:auto"), std::string::npos);
 }
 
 TEST(HtmlReport, ABrokenDensityShowsItsProblemAtTheTop) {
