@@ -21,14 +21,19 @@ if (!fs.statSync(report, { throwIfNoEntry: false })?.isFile()) {
     process.exit(1);
 }
 
+let chrome = null;
+let finished = false;
 function fail(message) {
     console.error(`FAIL: ${name}: ${message}`);
+    if (chrome) {
+        chrome.kill('SIGKILL'); // not left behind by the exit
+    }
     process.exit(1);
 }
 
 // Chromium reads commands from descriptor 3 and writes replies and events to 4, each message
 // ended by a NUL.
-const chrome = spawn(
+chrome = spawn(
     browser,
     ['--headless', '--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--no-first-run',
      '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'],
@@ -36,15 +41,12 @@ const chrome = spawn(
 let log = '';
 chrome.stderr.on('data', (chunk) => { log = (log + chunk).slice(-2000); });
 chrome.on('exit', (code, signal) => {
+    chrome = null;
     if (!finished) {
         fail(`the browser ended (${signal || code}) before the checks did: ${log.trim()}`);
     }
 });
-let finished = false;
-const deadline = setTimeout(() => {
-    chrome.kill('SIGKILL');
-    fail('no answer from the browser within 90 s');
-}, 90000);
+const deadline = setTimeout(() => fail('no answer from the browser within 90 s'), 90000);
 
 const toBrowser = chrome.stdio[3];
 const fromBrowser = chrome.stdio[4];
@@ -173,10 +175,9 @@ async function main() {
     finished = true;
     clearTimeout(deadline);
     await send('Browser.close').catch(() => {});
-    chrome.kill();
+    if (chrome) {
+        chrome.kill();
+    }
 }
 
-main().catch((error) => {
-    chrome.kill('SIGKILL');
-    fail(error.message);
-});
+main().catch((error) => fail(error.message));
