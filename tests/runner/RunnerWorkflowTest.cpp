@@ -448,6 +448,40 @@ TEST_F(RunnerWorkflow, AFailureOpensInTheEditorCommandAndTheCommandIsSaved) {
     EXPECT_FALSE(GUITestRunner::LoadSettings(SettingsPath).Settings.EditorCommand.has_value());
 }
 
+// The status line says "file:line" only when the editor was told the line: a command that
+// names no {line} opens the file at its start, and the line is said apart.
+TEST_F(RunnerWorkflow, AnEditorGivenNoLineIsSaidToHaveNone) {
+    using GUITestRunner::TFailureView;
+    const QString editor = StandInEditor();
+    TGUITestRunner& form = NewRunner();
+    form.RunSelected();
+    QTreeView* list = form.FailureList();
+    SelectRow(list, 0);
+    const QString place = Cell(list, 0, TFailureView::PlaceColumn).section(' ', 0, 0);
+    const QString line = place.section(':', 1, 1);
+    ASSERT_FALSE(line.isEmpty());
+    const struct {
+        QString Command;
+        QString Status;
+    } cases[] = {
+        {'"' + editor + "\" --line={line} {file}", "Opened " + place},
+        {'"' + editor + "\" {file}",
+         "Opened tests/runner/RunnerFixture.h, at its start: the editor was given no line (the "
+         "failure is at line " +
+             line + ")"},
+        {'"' + editor + '"', "Opened tests/runner/RunnerFixture.h, at its start: the editor was "
+                             "given no line (the failure is at line " +
+                                 line + ")"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(editor + ".args");
+        form.SetEditorCommand(c.Command);
+        form.OpenSelectedSource();
+        EXPECT_EQ(form.StatusMessage(), c.Status) << c.Command.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(editor + ".args"); }));
+    }
+}
+
 TEST_F(RunnerWorkflow, APlaceNotInTheSourceTreeIsReportedAndNothingStarts) {
     const QString editor = StandInEditor();
     auto root = std::make_shared<TTestSuite>("Root");

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 
 namespace GUITestRunner {
@@ -141,7 +143,13 @@ bool NeedsTerminal(const QString& program) {
 
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
                    const QString& sourceRoot, TEditorLauncher* launcher,
-                   const std::function<std::optional<TTerminal>()>& findTerminal) {
+                   const std::function<std::optional<TTerminal>()>& findTerminal, bool* lineGiven) {
+    bool givesLine = false;
+    const auto given = qScopeGuard([&] {
+        if (lineGiven) {
+            *lineGiven = givesLine;
+        }
+    });
     const QString path =
         QDir::isAbsolutePath(place.File) ? place.File : QDir(sourceRoot).filePath(place.File);
     const QFileInfo found(path);
@@ -189,13 +197,19 @@ QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
         arguments = terminal->RunCommand + arguments;
         arguments.prepend(terminal->Program);
     }
+    // The program itself is taken as written, so only an argument after it names the line.
+    const QStringList written = QProcess::splitCommand(editorCommand);
+    const bool namesLine =
+        place.Line > 0 && std::any_of(written.begin() + 1, written.end(), [](const QString& part) {
+            return part.contains(QLatin1String("{line}"));
+        });
     const QString program = arguments.takeFirst();
-    if (launcher) {
-        return launcher->Start(program, arguments);
-    }
-    return QProcess::startDetached(program, arguments)
-               ? QString()
-               : QStringLiteral("The editor %1 could not be started.").arg(program);
+    const QString why = launcher ? launcher->Start(program, arguments)
+                        : QProcess::startDetached(program, arguments)
+                            ? QString()
+                            : QStringLiteral("The editor %1 could not be started.").arg(program);
+    givesLine = why.isEmpty() && namesLine;
+    return why;
 }
 
 } // namespace GUITestRunner

@@ -52,9 +52,11 @@ bool NeedsTerminal(const QString& program);
 // the sentence returned says so. Returns an empty text when the editor was started, else
 // one sentence for the status bar (a place that must lie inside `sourceRoot` and does not
 // is one too). With a `launcher`, an editor that ends at once with an
-// error is reported through it.
+// error is reported through it. With `lineGiven`, whether the program started was told the
+// line: only an editor command that names {line} is (the desktop's opener never is).
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
                    const QString& sourceRoot = SourceRoot(), TEditorLauncher* launcher = nullptr,
-                   const std::function<std::optional<TTerminal>()>& findTerminal = {});
+                   const std::function<std::optional<TTerminal>()>& findTerminal = {},
+                   bool* lineGiven = nullptr);
 
 } // namespace GUITestRunner

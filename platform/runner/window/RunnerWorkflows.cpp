@@ -80,8 +80,21 @@ void TGUITestRunner::OpenSelectedSource() {
     // A run at several densities has its places from the console program's stream.
     const TSourcePlace place{FromStd(failure.File), static_cast<int>(failure.Line),
                              record->Density != 0};
-    const QString why = OpenSource(place, EditorCommand(), SourceRoot(), d.Editor.get());
-    d.SetStatus(why.isEmpty() ? QString("Opened %1:%2").arg(place.File).arg(place.Line) : why);
+    bool lineGiven = false;
+    const QString why =
+        OpenSource(place, EditorCommand(), SourceRoot(), d.Editor.get(), {}, &lineGiven);
+    if (!why.isEmpty()) {
+        d.SetStatus(why);
+    } else if (lineGiven || place.Line <= 0) {
+        d.SetStatus(place.Line > 0 ? QString("Opened %1:%2").arg(place.File).arg(place.Line)
+                                   : QString("Opened %1").arg(place.File));
+    } else {
+        // The editor opens the file at its start: the line is the user's to find.
+        d.SetStatus(QString("Opened %1, at its start: the editor was given no line (the failure "
+                            "is at line %2)")
+                        .arg(place.File)
+                        .arg(place.Line));
+    }
 }
 
 QString TGUITestRunner::EditorCommand() const {
