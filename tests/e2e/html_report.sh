@@ -5,7 +5,8 @@
 # every test that ran and, for every form pictured, its picture and overlay at real and
 # physical size and its reference shown as missing, not as a match. Then the same for one
 # report of a run at 96, 120, 144 and 192 (--densities): every (density, test) cell, every
-# density's pictures of every form, and the overlay switch that needs no script. Both pass
+# density's pictures of every form with its missing reference, and the overlay switch that
+# needs no script. Both pass
 # axe-core (pinned in package-lock.json beside this script, installed into NODE_DIR) with no
 # serious or critical violation, and at 480 px wide the page does not scroll sideways
 # (report_axe.js).
@@ -93,7 +94,8 @@ axe_check "$work/report.html" 1 || exit 1
 # One report for four densities, its pictures kept in the run's own folder.
 densities="96 120 144 192"
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work TMPDIR=$work "$PROGRAM" --densities=96,120,144,192 \
-    --jobs=2 --brief --html="$work/all.html" >"$work/all.log" 2>&1
+    --jobs=2 --brief --html="$work/all.html" --pictures-compare="$work/references" \
+    >"$work/all.log" 2>&1
 code=$?
 [ "$code" -eq 1 ] || fail "--densities: exit code $code, expected 1: $(cat "$work/all.log")"
 [ -s "$work/all.html" ] || fail "--densities: no report written"
@@ -112,6 +114,7 @@ while read -r test; do
         cells=$((cells + 1))
     done
 done <<<"$tests"
+shots=0
 # Every form pictured at 96 above, at every density (TestFuncScale shows its form only away
 # from the design density 120): picture and overlay, real and physical size.
 for picture in "$work"/pictures/*@96.png; do
@@ -121,8 +124,16 @@ for picture in "$work"/pictures/*@96.png; do
         [ "$test@$d" = "TTestUnitAppl.TestFuncScale@120" ] && continue
         shown=$(grep -o "data-picture=\"$test@$d\"" "$work/all-dom.html" | wc -l)
         [ "$shown" -eq 4 ] || fail "$test at $d is shown $shown times in the all-densities report"
+        shots=$((shots + 1))
     done
 done
+# Each density's child found no reference either: every one of them shown as missing.
+missing=$(grep -o '<li class="refmissing">TtestForm has no reference picture at ' \
+    "$work/all-dom.html" | wc -l)
+[ "$missing" -eq "$shots" ] ||
+    fail "--densities: $missing of $shots missing references shown as missing"
+grep -q 'class="refok"' "$work/all-dom.html" &&
+    fail "--densities: a missing reference is shown as a match"
 # Label1, grown to its minimum width, overlaps Edit1 at 96; the sizes the constraint tests
 # leave by design are no warning.
 grep -q 'data-warning="96">TtestForm.Label1 at 96 ppi: overlaps' "$work/all-dom.html" ||
