@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLocale>
+#include <QMainWindow>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 
 #include <algorithm>
 #include <clocale>
@@ -813,5 +817,44 @@ INSTANTIATE_TEST_SUITE_P(Trees, DensityColumns,
                          ::testing::Values(TDensityTreeCase{"NineNodes", ThreeLevelTree},
                                            TDensityTreeCase{"TenThousandTests", WideTree}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The name column as Run at all densities sets it: as wide as the names on view, though
+// only they are measured.
+class DensityNameColumn : public RunnerFixture {};
+
+TEST_F(DensityNameColumn, IsAsWideAsTheNamesOnView) {
+    const std::string longName = "TSuiteWhoseNameIsFarLongerThanTheNameColumnOfANarrowWindow";
+    auto root = std::make_shared<TTestSuite>("Root");
+    for (const std::string& name : {longName, std::string("TShort")}) {
+        auto suite = std::make_shared<TTestSuite>(name);
+        for (int t = 0; t < 2000; ++t) {
+            suite->AddTest(StepTest({}));
+        }
+        root->AddTest(suite);
+    }
+    GUITestRunner::TGUITestRunner& form = NewRunner(root);
+    form.Window()->resize(form.Window()->minimumSizeHint());
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    QTreeView& tree = *form.TestTree();
+    tree.expandAll();
+    const QModelIndex suite = form.Model().IndexOf(1);
+    ASSERT_EQ(form.Model().Test(1).Name(), longName);
+    const auto textEnd = [&] {
+        return tree.visualRect(suite).left() +
+               tree.fontMetrics().horizontalAdvance(QString::fromStdString(longName));
+    };
+    const auto nameEnd = [&] {
+        QHeaderView& header = *tree.header();
+        return header.sectionViewportPosition(TTestTreeModel::NameColumn) +
+               header.sectionSize(TTestTreeModel::NameColumn);
+    };
+    ASSERT_LT(nameEnd(), textEnd()) << "the window is wide enough for the name already";
+
+    form.SetConsoleProgram(QString::fromStdString(Dir("no such program")));
+    form.RunAtAllDensities(); // ends at once, the columns made
+    ASSERT_GT(form.Model().DensityCount(), 0);
+    EXPECT_GE(nameEnd(), textEnd());
+}
 
 } // namespace RunnerTests
