@@ -245,6 +245,8 @@ void TGUITestRunner::RunAtAllDensities() {
     // nothing), and each density's column is as wide as the time column: a lamp and a time.
     QHeaderView* header = d.Layout.Tree->header();
     header->setSectionResizeMode(TTestTreeModel::NameColumn, QHeaderView::Interactive);
+    // The names on view only: Qt's default measures a thousand rows more, most of the press.
+    header->setResizeContentsPrecision(0);
     d.Layout.Tree->resizeColumnToContents(TTestTreeModel::NameColumn);
     header->resizeSection(TTestTreeModel::NameColumn,
                           std::max(header->sectionSize(TTestTreeModel::NameColumn),
