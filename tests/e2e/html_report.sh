@@ -6,10 +6,9 @@
 # physical size and its reference shown as missing, not as a match. Then the same for one
 # report of a run at 96, 120, 144 and 192 (--densities): every (density, test) cell, every
 # density's pictures of every form with its missing reference, and the overlay switch that
-# needs no script. Both pass
-# axe-core (pinned in package-lock.json beside this script, installed into NODE_DIR) with no
-# serious or critical violation, and at 480 px wide the page does not scroll sideways
-# (report_axe.js).
+# needs no script. Both pass axe-core (pinned in package-lock.json beside this script,
+# installed into NODE_DIR) with no serious or critical violation, and at 480 px wide the page
+# does not scroll sideways (report_axe.js).
 # Usage: html_report.sh CONSOLE_PROGRAM NODE_DIR
 set -u
 PROGRAM=$1
