@@ -57,14 +57,18 @@ TEST(KeyboardShortcuts, EveryKeyOfTheCommandTableIsListedOnce) {
     }
 }
 
-// The manual page lists the same keys, so it cannot fall behind the table.
+// The manual page lists the same keys and the Pictures pane's, so it cannot fall behind.
 TEST(KeyboardShortcuts, TheManualPageDescribesEachKey) {
     std::ifstream file(WINDOW_MANUAL_PAGE);
     ASSERT_TRUE(file) << WINDOW_MANUAL_PAGE;
     std::stringstream text;
     text << file.rdbuf();
     const std::string page = text.str();
-    for (const TShortcut& row : ShortcutList()) {
+    std::vector<TShortcut> rows = ShortcutList();
+    for (const TShortcut& row : PaneShortcutList()) {
+        rows.push_back(row);
+    }
+    for (const TShortcut& row : rows) {
         std::string key = row.Key.toStdString();
         std::string troff; // troff writes a hyphen that must stay one as "\-"
         for (const char c : key) {
@@ -199,7 +203,7 @@ TEST_F(HelpCommands, OpenTheirBoxes) {
         action->trigger();
         EXPECT_EQ(shown.toStdString(), c.box);
         if (std::string_view(c.action) == "KeyboardShortcutsAction") {
-            EXPECT_EQ(rows, static_cast<int>(ShortcutList().size()));
+            EXPECT_EQ(rows, static_cast<int>(ShortcutList().size() + PaneShortcutList().size()));
         }
     }
 }

@@ -181,7 +181,7 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     // Keys that work wherever the focus is in the window while the pane shows: Ctrl+0 for
     // 100 %, Alt+1 to Alt+9 for the densities' tabs.
     auto* actualKey = new QAction(this);
-    actualKey->setShortcut(Qt::CTRL | Qt::Key_0);
+    actualKey->setShortcut(ActualSizeKey);
     actualKey->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(actualKey, &QAction::triggered, this, ui::Guarded([this] {
                          if (actual_->isEnabled()) {
@@ -189,9 +189,9 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
                          }
                      }));
     addAction(actualKey);
-    for (int tab = 0; tab < 9; ++tab) {
+    for (int tab = 0; tab < DensityTabKeys; ++tab) {
         auto* key = new QAction(this);
-        key->setShortcut(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + tab));
+        key->setShortcut(DensityTabModifier | static_cast<Qt::Key>(Qt::Key_1 + tab));
         key->setShortcutContext(Qt::WindowShortcut);
         QObject::connect(key, &QAction::triggered, this, ui::Guarded([this, tab] {
                              if (tabs_->isVisible() && tab < tabs_->count()) {
@@ -334,7 +334,7 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
                                       .arg(density == ownDensity ? QString(" •") : QString()));
                 QString tip = density == ownDensity ? QString("This screen's density")
                                                     : QString("The forms at %1 ppi").arg(density);
-                if (index < 9) {
+                if (index < DensityTabKeys) {
                     tip += QString(" (Alt+%1)").arg(index + 1);
                 }
                 tabs_->setTabToolTip(index, tip);

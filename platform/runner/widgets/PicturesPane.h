@@ -9,6 +9,7 @@
 #include "platform/runner/run/WindowPictures.h"
 
 #include <QImage>
+#include <QKeyCombination>
 #include <QWidget>
 
 #include <string>
@@ -26,6 +27,12 @@ class QVBoxLayout;
 namespace GUITestRunner {
 
 class TFormPictureLabel;
+
+// The pane's keys, which work wherever the focus is in the window while the pane shows:
+// 100 % on and off, and Alt with 1 to 9 for the densities' tabs.
+inline constexpr QKeyCombination ActualSizeKey(Qt::CTRL, Qt::Key_0);
+inline constexpr Qt::Modifier DensityTabModifier = Qt::ALT;
+inline constexpr int DensityTabKeys = 9;
 
 class TPicturesPane : public QWidget {
 public:

@@ -1,6 +1,7 @@
 #include "platform/runner/window/HelpDialogs.h"
 
 #include "platform/runner/settings/SettingsStores.h"
+#include "platform/runner/widgets/PicturesPane.h"
 #include "platform/runner/window/FrameFit.h"
 #include "platform/runner/window/RunnerCommands.h"
 #include "platform/system/ModulePath.h"
@@ -61,6 +62,16 @@ std::vector<TShortcut> ShortcutList() {
     return list;
 }
 
+std::vector<TShortcut> PaneShortcutList() {
+    const auto key = [](QKeyCombination combination) {
+        return QKeySequence(combination).toString(QKeySequence::NativeText);
+    };
+    return {{key(ActualSizeKey), "Pictures at 100 % or fitted to the pane", "Pictures pane"},
+            {key(DensityTabModifier | Qt::Key_1) + " to " +
+                 key(DensityTabModifier | static_cast<Qt::Key>(Qt::Key_0 + DensityTabKeys)),
+             "The pictures of the first to ninth density", "Pictures pane"}};
+}
+
 TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore) {
     const std::filesystem::path executable = sys::ModuleFileName();
     TAboutFacts facts;
@@ -96,7 +107,10 @@ std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInc
     dialog->setWindowTitle("Keyboard shortcuts");
     dialog->setObjectName("KeyboardShortcutsDialog");
     auto* layout = new QVBoxLayout(dialog.get());
-    const std::vector<TShortcut> list = ShortcutList();
+    std::vector<TShortcut> list = ShortcutList();
+    for (TShortcut& shortcut : PaneShortcutList()) {
+        list.push_back(std::move(shortcut));
+    }
     auto* table = new QTableWidget(static_cast<int>(list.size()), 3, dialog.get());
     table->setObjectName("ShortcutTable");
     table->setHorizontalHeaderLabels({"Key", "Command", "Menu"});

@@ -25,6 +25,8 @@ struct TShortcut {
 };
 // Every command of the table that has a key, in the table's order.
 std::vector<TShortcut> ShortcutList();
+// The Pictures pane's own keys (100 %, the densities' tabs), listed after the table's.
+std::vector<TShortcut> PaneShortcutList();
 
 struct TAboutFacts {
     QString Program; // the executable's name
