@@ -1,11 +1,15 @@
 // libFuzzer harness for the console runner's command line with its environment (the shard
-// variables, XML_OUTPUT_FILE, TESTBRIDGE_TEST_ONLY): any input either gives options that
-// hold together or one sentence of bad usage; listing with the options over oddly named
-// tests prints only names --test reads back, and the shards together list each chosen
-// test exactly once. Nothing is written: listing opens no file.
+// variables, XML_OUTPUT_FILE, TESTBRIDGE_TEST_ONLY, the colour conventions): any input
+// either gives options that hold together or one sentence of bad usage; listing with the
+// options over oddly named tests prints only names --test reads back, and the shards
+// together list each chosen test exactly once; a run with the options (its rounds, order
+// and stops) runs each listed test once a round, in an order its seed gives again, and
+// colours only with the printer's own sequences. Nothing is written: no report is asked
+// for.
 //
-// Input: one byte saying which variables are set, then NUL-separated fields: the values
-// of the set variables in order, then the arguments.
+// Input: two bytes saying which variables are set (the top bit: standard output is a
+// terminal), then NUL-separated fields: the values of the set variables in order, then
+// the arguments.
 
 #include "../common/TextLines.h"
 #include "Require.h"
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,10 +34,19 @@ namespace {
 using namespace TextTestRunner;
 
 constexpr const char* Variables[] = {
-    "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",       "GTEST_TOTAL_SHARDS",
-    "GTEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "GTEST_SHARD_STATUS_FILE",
-    "XML_OUTPUT_FILE",   "TESTBRIDGE_TEST_ONLY",
+    "TEST_TOTAL_SHARDS",
+    "TEST_SHARD_INDEX",
+    "GTEST_TOTAL_SHARDS",
+    "GTEST_SHARD_INDEX",
+    "TEST_SHARD_STATUS_FILE",
+    "GTEST_SHARD_STATUS_FILE",
+    "XML_OUTPUT_FILE",
+    "TESTBRIDGE_TEST_ONLY",
+    "NO_COLOR",
+    "CLICOLOR_FORCE",
+    "TERM",
 };
+constexpr unsigned TerminalBit = 1u << 15;
 
 bool Printable(std::string_view text) {
     return std::none_of(text.begin(), text.end(),
@@ -48,14 +62,43 @@ std::vector<std::string> Listed(const TOptions& options, int* exitCode, std::str
     return Lines(out.str());
 }
 
+// The console lines of a run of the odd tree with `options`, at most three rounds, every
+// test's line printed, without times and with the printer's colour sequences taken out
+// (there must be no other escape byte).
+std::vector<std::string> Ran(TOptions options) {
+    static const TestFramework::ITestPtr tree = oddnames::Tree();
+    options.Repeat = std::min(options.Repeat, 3);
+    options.Brief = false;
+    options.XmlPath.clear();
+    options.Shard.StatusFiles.clear();
+    std::ostringstream out;
+    std::ostringstream errors;
+    RunTests(tree, options, out, errors);
+    std::string text = out.str();
+    for (const std::string_view sequence : {"\x1b[32m", "\x1b[31m", "\x1b[2m", "\x1b[0m"}) {
+        Require(options.Colour || text.find(sequence) == std::string::npos);
+        for (std::size_t at; (at = text.find(sequence)) != std::string::npos;) {
+            text.erase(at, sequence.size());
+        }
+    }
+    Require(text.find('\x1b') == std::string::npos);
+    std::vector<std::string> lines = Lines(text);
+    for (std::string& line : lines) {
+        if (line.ends_with(" ms)") || line.ends_with(" s)")) {
+            line.erase(line.rfind(" ("));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 4096) {
+    if (size < 2 || size > 4096) {
         return 0;
     }
-    const unsigned set = data[0];
-    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const unsigned set = data[0] | static_cast<unsigned>(data[1]) << 8;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
     std::vector<std::string> fields;
     for (std::size_t start = 0;;) {
         const std::size_t end = input.find('\0', start);
@@ -81,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TOptions options;
     try {
-        options = ParseCommandLine(arguments, lookup);
+        options = ParseCommandLine(arguments, lookup, (set & TerminalBit) != 0);
     } catch (const EUsageError& problem) {
         const std::string sentence = problem.what();
         Require(!sentence.empty() && sentence.back() == '.');
@@ -93,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!options.Density || *options.Density > 0);
     Require(std::is_sorted(options.Tests.begin(), options.Tests.end()));
     Require(std::adjacent_find(options.Tests.begin(), options.Tests.end()) == options.Tests.end());
+    Require(options.Repeat >= 1 && options.Repeat <= MaxRepeat);
+    Require(options.Repeat == 1 || (!options.Events && options.Densities.empty()));
+    Require(options.Shuffle == options.Seed.has_value());
+    Require(!options.Seed || (*options.Seed >= 1 && *options.Seed <= MaxSeed));
+    Require(!options.Colour || !options.Events);
+
+    // A run (a few rounds at most), before the listing changes the options.
+    std::optional<std::vector<std::string>> ran;
+    if (options.Densities.empty() && !options.List && !options.Events) {
+        ran = Ran(options);
+    }
 
     // Listing: printable names that --test reads back, or one sentence for a missing name.
     options.List = true;
@@ -116,6 +170,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string path = FromTerminalText(line);
         Require(all.count(path) == 1);
         Require(options.Filter.Matches(path));
+    }
+
+    // Each round runs what the listing lists, each test once; a stopped round leaves the
+    // rest NOT RUN, and only after a test that did not pass. A shuffled run's order is its
+    // seed's: the same run again prints the same.
+    if (ran && exitCode == ExitPassed) {
+        TOptions again = options;
+        again.List = false;
+        Require(Ran(again) == ran);
+        const std::multiset<std::string> expected(listed.begin(), listed.end());
+        std::multiset<std::string> round;
+        bool stopped = false;
+        bool failed = false;
+        int rounds = 0;
+        for (const std::string& line : *ran) {
+            if (line.starts_with("NOT RUN ")) {
+                Require(options.FailFast && failed);
+                round.insert(line.substr(8));
+                stopped = true;
+            } else if (line.starts_with("PASS  ") || line.starts_with("FAIL  ") ||
+                       line.starts_with("ERROR ")) {
+                Require(!stopped);
+                failed = failed || !line.starts_with("PASS");
+                round.insert(line.substr(6));
+            } else if (line.starts_with("OK: ") || line.starts_with("FAILED: ")) {
+                Require(round == expected);
+                round.clear();
+                ++rounds;
+            }
+        }
+        Require(round.empty());
+        Require(rounds >= 1 && rounds <= std::min(options.Repeat, 3));
+        Require(options.FailFast && failed ? rounds == 1 : rounds == std::min(options.Repeat, 3));
     }
 
     // The shards together list what one shard of one lists, each test once.

@@ -87,6 +87,34 @@ TEST(EventReport, ACutReportTellsWhichTestWasRunning) {
     EXPECT_EQ(result.Tests[3].Outcome, TPairOutcome::NotRun);
 }
 
+// A run --fail-fast stopped ends with "stopped": complete, the tests it left not run.
+TEST(EventReport, AStoppedRunIsCompleteWithTheRestNotRun) {
+    const std::string report = "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n"
+                               "start\tA\nfailure\tE\tf.cpp\t3\tm\nend\t1\nstopped\n";
+    TDensityResult result;
+    TEventReader reader(result);
+    EXPECT_TRUE(reader.Feed(report));
+    reader.Finish();
+    EXPECT_FALSE(reader.Malformed()) << reader.Problem();
+    EXPECT_TRUE(reader.Done());
+    ASSERT_EQ(result.Tests.size(), 2u);
+    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::Failed);
+    EXPECT_EQ(result.Tests[1].Outcome, TPairOutcome::NotRun);
+
+    // As a child with --fail-fast writes it: the sample's second test fails.
+    TOptions options;
+    options.FailFast = true;
+    const std::string written = EventsOf(options);
+    EXPECT_TRUE(written.ends_with("\nstopped\n")) << written;
+    EXPECT_EQ(written.find("\ndone\n"), std::string::npos) << written;
+    const TDensityResult stopped = Read(written);
+    ASSERT_EQ(stopped.Tests.size(), 6u);
+    EXPECT_EQ(stopped.Tests[1].Outcome, TPairOutcome::Failed);
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_EQ(stopped.Tests[i].Outcome, TPairOutcome::NotRun) << i;
+    }
+}
+
 TEST(EventReport, MalformedReportsSayWhereAndWhat) {
     const std::string head = "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n";
     struct Case {
@@ -112,6 +140,8 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
         {head + "start\tA\nend\t1\nstart\tB\nend\t1\ndone\nstart\tA\n",
          "line 10: more after \"done\""},
         {head + "bogus\n", "line 5: unknown event \"bogus\""},
+        {head + "start\tA\nstopped\n", "line 6: \"stopped\" while a test is running"},
+        {head + "start\tA\nend\t1\nstopped\nstart\tB\n", "line 8: more after \"done\""},
         {head + "start\tA\nend\t1\nlisted\n", "line 7: \"listed\" after the first test"},
         {head + "listed\nstart\tA\n", "line 6: more after \"listed\""},
         {head + "start\tA\nend\t1", "line 6: the last line is cut off"},
