@@ -2,10 +2,10 @@
 # At 192 pixels per inch under a real window manager (openbox), on a 1280x720 and a
 # 1920x1080 screen: the runner's whole frame is on the screen and so is its smallest size
 # (its status bar is never pushed off), and so is the frame of every dialog it opens (Help ›
-# Keyboard shortcuts, Help › About, Save results as…, Save report…). On 1920x1080, maximised
-# after Run at all densities, the Pictures pane shows TestScaleLabel's form at 192 whole:
-# the part of the screen the overlay changes (the form's bounds are its outer edge) has the
-# form's proportions.
+# Keyboard shortcuts, Help › About, Options › Editor command… and Densities…, Save results
+# as…, Save report…). On 1920x1080, maximised after Run at all densities, the Pictures pane
+# shows TestScaleLabel's form at 192 whole: the part of the screen the overlay changes (the
+# form's bounds are its outer edge) has the form's proportions.
 # Usage: fit_at_192.sh PROGRAM XTOOL CONSOLE
 PROGRAM=$1 XTOOL=$2 CONSOLE=$3
 source "$(dirname "$0")/lib.sh"
@@ -102,6 +102,8 @@ for SCREEN in 1280x720 1920x1080; do
     check_smallest "$RUNNER" "the runner at $SCREEN"
     dialog F1 'Keyboard shortcuts'
     dialog "alt+h a" '^About '
+    dialog "alt+o e" '^Editor command$'
+    dialog "alt+o d" '^Densities$'
     press "$RUNNER" F9
     form=$(wait_window '^Scaling test form$') || exit 1
     check_frame "$form" "the test form at $SCREEN"
