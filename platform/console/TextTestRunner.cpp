@@ -115,18 +115,17 @@ void WalkPlanned(const ITestPtr& test, const TRunPlan& plan, std::string& path,
 // --fail-fast: the run ends before the next test once one did not pass.
 class TStopAtFailure : public ITestListener {
 public:
-    explicit TStopAtFailure(TTestResult& result)
-        : result_(result) {}
+    void Bind(TTestResult& result) { result_ = &result; }
     void TestFinished(const TTestRecord& record) override {
         if (record.Outcome() != TTestOutcome::Passed) {
-            result_.Stop();
+            result_->Stop();
         }
     }
     bool QuickBetweenTests() const override { return true; }
     unsigned TestEvents() const override { return TestFinishedEvent; }
 
 private:
-    TTestResult& result_;
+    TTestResult* result_ = nullptr;
 };
 
 // --break-on-failure: a debugger attached stops where a failure or error is recorded, in
@@ -295,24 +294,33 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
 
     // The outputs are listeners side by side, each writing itself as the run goes or when
     // it ends: the console lines and summary, then the report.
-    TTestResult result;
     TTextPrinter printer(out, options.Brief, options.Colour);
     // With --events, the machine-readable report takes the console lines' place.
     TEventWriter events(
         out, runName, options.Events ? EventPlan(planned) : std::vector<TEventWriter::TPlanned>());
-    result.AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
-    if (extras && extras->Started) {
-        extras->Started(result);
-    }
-    TStopAtFailure stopAtFailure(result);
-    if (options.FailFast) {
-        result.AddListener(&stopAtFailure);
-    }
+    TStopAtFailure stopAtFailure;
     TBreakAtFailure breakAtFailure;
-    if (options.BreakOnFailure) {
-        result.AddListener(&breakAtFailure);
-    }
+    // One result holds every round when the report or a program's listeners need them all;
+    // otherwise each round has its own, so that many rounds keep one round's records.
     sys::TOutputFile* reportFile = files->Report();
+    const bool keepRounds = reportFile != nullptr || (extras && extras->Started);
+    std::optional<TTestResult> result;
+    const auto startResult = [&] {
+        result.emplace();
+        result->AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
+        if (extras && extras->Started) {
+            extras->Started(*result);
+        }
+        if (options.FailFast) {
+            stopAtFailure.Bind(*result);
+            result->AddListener(&stopAtFailure);
+        }
+        if (options.BreakOnFailure) {
+            result->AddListener(&breakAtFailure);
+        }
+    };
+    startResult();
+    bool failed = false;
     std::vector<TJUnitNotRun> notRun;
     // With --events the notes go where the events do not.
     const auto note = [&](const std::string& text) {
@@ -325,7 +333,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
     try {
         int round = 1;
         for (; round <= options.Repeat; ++round) {
-            if (result.ShouldStop()) {
+            if (result->ShouldStop()) {
                 note(round == options.Repeat
                          ? "--fail-fast: round " + std::to_string(round) + " not run"
                          : "--fail-fast: rounds " + std::to_string(round) + " to " +
@@ -353,10 +361,15 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
                 }
                 printer.Expect(std::move(paths));
             }
-            const std::size_t ranBefore = result.Records().size();
-            result.Run(runRoot, &roundPlan());
+            if (round > 1 && !keepRounds) {
+                startResult();
+            }
+            const std::size_t ranBefore = result->Records().size();
+            result->Run(runRoot, &roundPlan());
+            failed = failed || !result->WasSuccessful();
             if (options.FailFast) {
-                for (std::size_t i = result.Records().size() - ranBefore; i < planned.size(); ++i) {
+                for (std::size_t i = result->Records().size() - ranBefore; i < planned.size();
+                     ++i) {
                     const std::string& name = planned[i].Test->Name();
                     const std::string& path = planned[i].Path;
                     notRun.push_back({path.size() > name.size()
@@ -373,7 +386,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
             // Every round in one report, after the lines printed on standard output (where
             // the report may go too).
             out.flush();
-            reportFile->Commit(JUnitReport(result, runRoot.Name(),
+            reportFile->Commit(JUnitReport(*result, runRoot.Name(),
                                            extras ? extras->Notes : TJUnitNotes{}, notRun));
         }
     } catch (const sys::Exception& problem) {
@@ -382,7 +395,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         SayProblem(err, problem.what());
         return ExitUsage;
     }
-    return result.WasSuccessful() ? ExitPassed : ExitFailed;
+    return failed ? ExitFailed : ExitPassed;
 }
 
 int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
