@@ -386,7 +386,7 @@ TEST_F(DensityPictures, TheRealConsoleProgramsPicturesReachThePaneAndTheReport) 
     ASSERT_TRUE(form.SetDensities("96,144"));
     form.SetConsoleProgram(CONSOLE_PROGRAM);
     RunAndWait(form);
-    ASSERT_TRUE(form.StatusMessage().startsWith("Finished at 96 and 144 dpi: 4 of 4 pairs run"))
+    ASSERT_TRUE(form.StatusMessage().startsWith("Finished at 96 and 144 ppi: 4 of 4 pairs run"))
         << form.StatusMessage().toStdString();
 
     // Nodes: 0 root, 1 suite, 2 TestScaleValue, 3 TestScaleLabel.

@@ -128,7 +128,7 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     second.Finish();
     EXPECT_EQ(second.Problem(), "");
     EXPECT_EQ(second.Results()[1].Problem,
-              "The report of the run at 144 dpi is malformed: line 3: \"end\" while no test is "
+              "The report of the run at 144 ppi is malformed: line 3: \"end\" while no test is "
               "running.");
     EXPECT_TRUE(second.Results()[0].Problem.empty());
     EXPECT_EQ(second.Results()[0].Tests.size(), 2u);
@@ -151,14 +151,14 @@ TEST(DensityStream, APlanLongerThanAskedBreaksItsDensityAndIsNotKept) {
     reader.Finish();
     EXPECT_EQ(reader.Problem(), "");
     EXPECT_EQ(reader.Results()[0].Problem,
-              "The run at 96 dpi planned more than the 2 tests asked for.");
+              "The run at 96 ppi planned more than the 2 tests asked for.");
     EXPECT_EQ(reader.Results()[0].Tests.size(), 2u);
     EXPECT_EQ(reader.Results()[0].Count(TPairOutcome::Passed), 0) << "none of its lines after it";
     EXPECT_EQ(reader.Results()[1].Problem, "");
     EXPECT_EQ(reader.Results()[1].Count(TPairOutcome::Passed), 1);
     EXPECT_EQ(heard.Lines, (std::vector<std::string>{
                                "start 1 T.A", "end 1 T.A PASS", "start 1 T.B", "end 1 T.B FAIL",
-                               "broke 0 The run at 96 dpi planned more than the 2 "
+                               "broke 0 The run at 96 ppi planned more than the 2 "
                                "tests asked for."}));
 }
 
@@ -232,7 +232,7 @@ TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver
     EXPECT_EQ(reader.PictureProblemCount(), 150u);
     ASSERT_EQ(reader.PictureProblems().size(), 100u);
     EXPECT_EQ(reader.PictureProblems()[0],
-              "A picture line of the run at 144 dpi was passed over: line 8: \"picture\" names "
+              "A picture line of the run at 144 ppi was passed over: line 8: \"picture\" names "
               "a file outside its folder.");
 }
 

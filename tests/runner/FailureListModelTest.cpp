@@ -21,7 +21,7 @@ TFailureListModel::TRow Row(const char* test, double ms, int density = 0) {
                  "E",
                  "message",
                  QString("%1 ms").arg(ms),
-                 density > 0 ? QString("%1 dpi").arg(density) : QString(),
+                 density > 0 ? QString("%1 ppi").arg(density) : QString(),
                  "place"};
     row.DurationMs = ms;
     row.Density = density;

@@ -131,8 +131,8 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     TTestTreeModel& model = form.Model();
     ASSERT_EQ(model.DensityCount(), 2);
     ASSERT_EQ(model.columnCount(), TTestTreeModel::ColumnCount + 2);
-    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QString("%1 dpi •").arg(own));
-    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QString("%1 dpi").arg(other));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QString("%1 ppi •").arg(own));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QString("%1 ppi").arg(other));
     const std::pair<std::pair<int, int>, TTestStatus> statuses[] = {
         {{0, TestPass}, TTestStatus::Passed}, {{0, TestFail}, TTestStatus::Failed},
         {{1, TestFail}, TTestStatus::Error},  {{0, Fake}, TTestStatus::Failed},
@@ -156,7 +156,7 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
         densities << Cell(list, row, TFailureView::DensityColumn);
         EXPECT_EQ(Cell(list, row, TFailureView::PlaceColumn), "tests/runner/RunnerFixture.h:33");
     }
-    EXPECT_EQ(densities, (QSet<QString>{QString("%1 dpi").arg(own), QString("%1 dpi").arg(other)}));
+    EXPECT_EQ(densities, (QSet<QString>{QString("%1 ppi").arg(own), QString("%1 ppi").arg(other)}));
     SelectRow(list, 0);
     const QString pane = form.MessagePane()->toPlainText();
     EXPECT_TRUE(pane.contains("Density: ")) << pane.toStdString();
@@ -167,8 +167,11 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(form.Counter("RunCounter")->text(), "4");
     EXPECT_EQ(form.Counter("FailuresCounter")->text(), "1");
     EXPECT_EQ(form.Counter("ErrorsCounter")->text(), "1");
-    const QString where = QString("%1 and %2 dpi").arg(own).arg(other);
-    EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 1 failure, 1 error at " + where);
+    const QString where = QString("%1 and %2 ppi").arg(own).arg(other);
+    // Two of the tree's six tests ran: the title says so before what they did.
+    EXPECT_EQ(Text(form.Caption()),
+              Text(title) + " \u2014 2 of 6 tests at " + where + ": 1 failure, 1 error");
+    EXPECT_EQ(form.Counter("TestsCounter")->text(), "4") << "the pairs";
     EXPECT_TRUE(form.StatusMessage().startsWith("Finished at " + where +
                                                 ": 4 of 4 pairs run, 1 failure, 1 error in "))
         << form.StatusMessage().toStdString();
@@ -204,7 +207,8 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
     EXPECT_TRUE(list->isColumnHidden(TFailureView::DensityColumn));
     EXPECT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 1 failure");
+    EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 2 of 6 tests run: 1 failure");
+    EXPECT_EQ(form.Counter("TestsCounter")->text(), "6") << "the tests again";
 }
 
 // However the console program goes wrong, the window says why in one sentence, keeps what
@@ -251,7 +255,7 @@ TEST_F(RunnerDensities, EachFaultOfTheConsoleProgramIsOneSentence) {
     RunAndWait(form);
     EXPECT_EQ(form.StatusMessage(),
               "The console program " + missing + " was not found; it belongs beside this program.");
-    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (incomplete)"))
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 ppi (incomplete)"))
         << form.Caption();
     const QString plain = Text(Dir("plain file"));
     WriteFile(plain, "#!/bin/sh\n");
@@ -282,7 +286,7 @@ TEST_F(RunnerDensities, AHostileConsoleProgramIsOneSentenceAndTheWindowGoesOn) {
     };
     const Case cases[] = {
         {"a plan past the tests asked for", longPlan, "exit 1",
-         ". The run at 96 dpi planned more than the 6 tests asked for."},
+         ". The run at 96 ppi planned more than the 6 tests asked for."},
         {"a line with no end", StreamHeader + std::string(2 << 20, 'x'), stays,
          "The console program's report is malformed: line 2: a line longer than 1048640 "
          "bytes."},
@@ -375,7 +379,7 @@ TEST_F(RunnerDensities, ReportsThatAreNotPlainFilesOfTheRunAreNotRead) {
                         "--html=*) h=\"${a#--html=}\";; esac; done\nrm -f \"$x\"\n" +
                             c.Make + "\nexit 0"));
         RunAndWait(form);
-        EXPECT_TRUE(form.StatusMessage().startsWith("Finished at 96 dpi: 2 of 6 pairs run"))
+        EXPECT_TRUE(form.StatusMessage().startsWith("Finished at 96 ppi: 2 of 6 pairs run"))
             << c.Name << ": " << form.StatusMessage().toStdString();
         EXPECT_TRUE(form.StatusMessage().endsWith(c.Status))
             << c.Name << ": " << form.StatusMessage().toStdString();
@@ -444,7 +448,7 @@ TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn),
               "Not run: the run at 144 dpi was killed by signal SIGKILL (Killed).");
-    EXPECT_EQ(Cell(list, 0, TFailureView::DensityColumn), "144 dpi");
+    EXPECT_EQ(Cell(list, 0, TFailureView::DensityColumn), "144 ppi");
     EXPECT_EQ(form.ProgressBar()->Value(), 4);
     EXPECT_TRUE(form.StatusMessage().endsWith(". The run at 144 dpi was killed by signal SIGKILL "
                                               "(Killed)."))
@@ -478,9 +482,9 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
     form.Action("StopAction")->trigger();
     ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 4000)); // well before the kill
     EXPECT_NE(::kill(pid, 0), 0);                                // gone, and reaped
-    EXPECT_TRUE(form.StatusMessage().startsWith("Stopped at 96 dpi: 0 of 6 pairs run"))
+    EXPECT_TRUE(form.StatusMessage().startsWith("Stopped at 96 ppi: 0 of 6 pairs run"))
         << form.StatusMessage().toStdString();
-    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 dpi (stopped)"))
+    EXPECT_TRUE(form.Caption().ends_with(" \u2014 nothing run at 96 ppi (stopped)"))
         << form.Caption();
     EXPECT_EQ(form.Model().DensityStatus(0, TestPass), TTestStatus::NotRun);
     EXPECT_TRUE(form.Action("RunAction")->isEnabled());
@@ -511,7 +515,7 @@ TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThe
     EXPECT_EQ(form.StatusMessage(),
               "The densities were not changed: 5000 is outside 24 to 2400 pixels per inch.");
     ASSERT_TRUE(form.SetDensities(" 72, 240 "));
-    EXPECT_EQ(form.StatusMessage(), "Run at all densities runs at 72 and 240 dpi");
+    EXPECT_EQ(form.StatusMessage(), "Run at all densities runs at 72 and 240 ppi");
     ASSERT_TRUE(form.SaveConfiguration());
     FreeRunner(form);
     TGUITestRunner& again = NewRunner();
@@ -546,7 +550,7 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
     EXPECT_EQ(model.DensityStatus(0, 3), TTestStatus::Failed);
     EXPECT_EQ(model.DensityStatus(1, 3), TTestStatus::Passed);
     ASSERT_EQ(form.FailureList()->model()->rowCount(), 1);
-    EXPECT_EQ(Cell(form.FailureList(), 0, TFailureView::DensityColumn), "96 dpi");
+    EXPECT_EQ(Cell(form.FailureList(), 0, TFailureView::DensityColumn), "96 ppi");
 
     const QString saved = Text(Dir("all.xml"));
     ASSERT_TRUE(form.SaveResults(saved));

@@ -537,12 +537,43 @@ TEST_F(RunnerWorkflow, TheTitleCarriesTheOutcome) {
     form.Action("DeselectAllAction")->trigger();
     form.Model().Tick(Passing, true);
     form.RunSelected();
-    EXPECT_EQ(form.Caption(), title + " \u2014 all passed");
+    EXPECT_EQ(form.Caption(), title + " \u2014 2 of 6 tests run: all passed");
     form.Model().Tick(Fake, true);
     form.Model().SetChecked(TestError, false);
     form.Model().SetChecked(TestOther, false);
     form.RunSelected();
-    EXPECT_EQ(form.Caption(), title + " \u2014 1 failure");
+    EXPECT_EQ(form.Caption(), title + " \u2014 4 of 6 tests run: 1 failure");
+}
+
+// A filtered run speaks only of what ran: the title says how many of the tree's tests, and
+// a suite is green only when all of its tests ran and passed.
+TEST_F(RunnerWorkflow, AFilteredRunsTitleAndSuitesSpeakOnlyOfWhatRan) {
+    TGUITestRunner& form = NewRunner();
+    const std::string title = form.Caption();
+    const TTestTreeModel& model = form.Model();
+    const struct {
+        const char* Filter;
+        std::string Title;
+        TTestStatus Passing;
+        TTestStatus Fake;
+    } cases[] = {
+        {"TestOne", " \u2014 1 of 6 tests run: all passed", TTestStatus::NotRun,
+         TTestStatus::NotRun},
+        {"TPassingTests", " \u2014 2 of 6 tests run: all passed", TTestStatus::Passed,
+         TTestStatus::NotRun},
+        {"TestFail", " \u2014 1 of 6 tests run: 1 failure", TTestStatus::NotRun,
+         TTestStatus::Failed},
+        {"", " \u2014 1 failure, 2 errors", TTestStatus::Passed, TTestStatus::Error},
+    };
+    for (const auto& c : cases) {
+        form.SetFilter(c.Filter);
+        form.RunSelected();
+        EXPECT_EQ(form.Caption(), title + c.Title) << c.Filter;
+        EXPECT_EQ(model.Status(Passing), c.Passing) << c.Filter;
+        EXPECT_EQ(model.Status(Fake), c.Fake) << c.Filter;
+        // The root holds every test: green only when all six passed, never here.
+        EXPECT_NE(model.Status(Root), TTestStatus::Passed) << c.Filter;
+    }
 }
 
 // The result as JUnit XML, written whole; a path that cannot be written says so and

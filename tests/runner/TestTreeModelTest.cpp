@@ -470,6 +470,29 @@ TEST_F(TreeModel, SortingByNameOrdersEverySuiteAlphabetically) {
 
 // --- Run failed ----------------------------------------------------------------------------
 
+// A suite is green only when everything in it passed: a run of some of its tests says
+// nothing of the others; a failure or an error below shows whatever else did not run.
+TEST(SuiteStatus, IsTheWorstFailureElseNotRunWhenAnyDidNotRunElsePassed) {
+    using S = TTestStatus;
+    const struct {
+        std::vector<S> Children;
+        S Suite;
+    } cases[] = {
+        {{}, S::NotRun},
+        {{S::Passed, S::Passed}, S::Passed},
+        {{S::Passed, S::NotRun}, S::NotRun},
+        {{S::NotRun, S::NotRun}, S::NotRun},
+        {{S::Passed, S::Running}, S::Running},
+        {{S::Running, S::NotRun}, S::NotRun},
+        {{S::NotRun, S::Failed, S::Passed}, S::Failed},
+        {{S::Failed, S::Error, S::NotRun}, S::Error},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GUITestRunner::TTestTreeModel::SuiteStatus(c.Children), c.Suite)
+            << ::testing::PrintToString(c.Children);
+    }
+}
+
 TEST_F(TreeModel, RunFailedRerunsTheFailuresAndErrorsAndKeepsTheRest) {
     Model.SetStatusQuietly(TestPass, TTestStatus::Passed, 1);
     Model.SetStatusQuietly(TestFail, TTestStatus::Failed, 2);
@@ -485,7 +508,9 @@ TEST_F(TreeModel, RunFailedRerunsTheFailuresAndErrorsAndKeepsTheRest) {
     EXPECT_EQ(Model.DurationMs(TestError), 0);
     EXPECT_EQ(Model.Status(TestPass), TTestStatus::Passed);
     EXPECT_EQ(Model.DurationMs(TestPass), 1);
-    EXPECT_EQ(Model.Status(Fake), TTestStatus::Passed) << "from the tests that kept theirs";
+    // Three of its tests have no outcome now: the suite claims none for them.
+    EXPECT_EQ(Model.Status(Fake), TTestStatus::NotRun);
+    EXPECT_EQ(Model.Status(Passing), TTestStatus::NotRun) << "TestTwo never ran";
     EXPECT_EQ(Model.DurationMs(Root), 5);
 
     const TestFramework::TRunPlan runPlan = Model.PlanOf(failed);
@@ -685,7 +710,7 @@ TEST(TreeModelCounts, RollingUpSettlesSuitesAndATestLeftRunning) {
     model.SetStatusQuietly(1, TTestStatus::Running);
     model.RollUpSuiteStatuses();
     EXPECT_EQ(model.Status(4), TTestStatus::NotRun);
-    EXPECT_EQ(model.Status(1), TTestStatus::Passed);
+    EXPECT_EQ(model.Status(1), TTestStatus::NotRun) << "only one of its tests passed";
     EXPECT_EQ(model.Status(2), TTestStatus::Failed);
     EXPECT_EQ(model.Status(0), TTestStatus::Failed);
 

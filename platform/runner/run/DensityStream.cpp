@@ -164,7 +164,7 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
     }
     if (kind == "plan" && results_[density].Tests.size() >= asked_) {
         Broke(density, "The run at " + std::to_string(densities_[density]) +
-                           " dpi planned more than the " + std::to_string(asked_) + " test" +
+                           " ppi planned more than the " + std::to_string(asked_) + " test" +
                            (asked_ == 1 ? "" : "s") + " asked for.");
         return;
     }
@@ -175,7 +175,7 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
             }
             pictureProblems_.push_back(
                 "A picture line of the run at " + std::to_string(densities_[density]) +
-                " dpi was passed over: line " + std::to_string(lineNumber_) + ": " + fault + ".");
+                " ppi was passed over: line " + std::to_string(lineNumber_) + ": " + fault + ".");
             return;
         }
     }
@@ -185,7 +185,7 @@ void TDensityStream::DensityLine(std::size_t density, std::string_view line) {
         // The console program checks its children's lines before it passes them on, so
         // this is its own stream gone wrong; the other densities stand.
         Broke(density, "The report of the run at " + std::to_string(densities_[density]) +
-                           " dpi is malformed: " + reader.Problem() + ".");
+                           " ppi is malformed: " + reader.Problem() + ".");
     }
 }
 

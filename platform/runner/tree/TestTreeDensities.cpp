@@ -158,7 +158,7 @@ QVariant TTestTreeModel::DensityData(int column, int node, int role) const {
         return status == TTestStatus::NotRun && ms == 0 ? QString() : DurationText(ms);
     case Qt::ToolTipRole:
         // The lamp's meaning in words, for whoever cannot tell the shapes apart.
-        return QStringLiteral("%1 at %2 dpi")
+        return QStringLiteral("%1 at %2 ppi")
             .arg(QString::fromLatin1(StatusWord(status)))
             .arg(shown.Density);
     case Qt::TextAlignmentRole:
@@ -174,8 +174,8 @@ QVariant TTestTreeModel::DensityHeader(int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         // The window's own density is the column its one-density runs match.
-        return own ? QStringLiteral("%1 dpi •").arg(density)
-                   : QStringLiteral("%1 dpi").arg(density);
+        return own ? QStringLiteral("%1 ppi •").arg(density)
+                   : QStringLiteral("%1 ppi").arg(density);
     case Qt::ToolTipRole:
         return own ? QStringLiteral("%1 pixels per inch: this window's own density").arg(density)
                    : QStringLiteral("%1 pixels per inch").arg(density);

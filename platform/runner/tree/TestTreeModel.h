@@ -128,9 +128,14 @@ public:
     void ResetStatuses();
     // Only `tests` back to not run, with no time; the others keep theirs.
     void ResetStatuses(std::span<const int> tests);
-    // Suites take the worst outcome of the nodes below them; a test still running (the
-    // run was left) goes back to not run.
+    // Suites take their status from the nodes below them (SuiteStatus); a test still
+    // running (the run was left) goes back to not run.
     void RollUpSuiteStatuses();
+    // A suite's status from its children's: the worst failure or error below it; else not
+    // run when any of them did not run (a suite is green only when everything in it passed,
+    // so a run of some of its tests claims nothing for the others); else running while one
+    // is; else passed.
+    static TTestStatus SuiteStatus(std::span<const TTestStatus> children);
     // The tests that failed or raised an error, in suite order: the plan of "run failed".
     std::vector<int> FailedTests() const;
     // How many tests failed or raised; kept as statuses change, so it costs nothing to ask.

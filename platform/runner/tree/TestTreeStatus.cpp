@@ -125,16 +125,31 @@ void TTestTreeModel::RollUpSuiteStatuses() {
     // visited once, as a child of its suite.
     for (auto it = suites_.rbegin(); it != suites_.rend(); ++it) {
         const int node = *it;
-        TTestStatus worst = TTestStatus::NotRun;
         for (int c = FirstChild(node); c < FirstChild(node) + ChildCount(node); ++c) {
-            const TTestStatus status = statuses_[static_cast<std::size_t>(c)];
-            if (status == TTestStatus::Running && IsLeaf(c)) {
+            if (statuses_[static_cast<std::size_t>(c)] == TTestStatus::Running && IsLeaf(c)) {
                 SetStatusQuietly(c, TTestStatus::NotRun);
             }
-            worst = std::max(worst, Status(c));
         }
-        SetStatusQuietly(node, worst);
+        // The children are contiguous: their statuses are one span.
+        SetStatusQuietly(node, SuiteStatus(std::span<const TTestStatus>(
+                                   statuses_.data() + FirstChild(node),
+                                   static_cast<std::size_t>(ChildCount(node)))));
     }
+}
+
+TTestStatus TTestTreeModel::SuiteStatus(std::span<const TTestStatus> children) {
+    TTestStatus worst = TTestStatus::NotRun;
+    bool unrun = children.empty();
+    bool running = false;
+    for (const TTestStatus status : children) {
+        worst = std::max(worst, status);
+        unrun = unrun || status == TTestStatus::NotRun;
+        running = running || status == TTestStatus::Running;
+    }
+    return worst >= TTestStatus::Failed ? worst
+           : unrun                      ? TTestStatus::NotRun
+           : running                    ? TTestStatus::Running
+                                        : worst;
 }
 
 std::vector<int> TTestTreeModel::FailedTests() const {

@@ -141,7 +141,7 @@ void TFailureView::AddPending() {
                      QString::fromStdString(sys::PlainClassName(failure.ExceptionClass)),
                      QString::fromStdString(failure.Message).simplified(),
                      TTestTreeModel::DurationText(record.DurationMs),
-                     record.Density > 0 ? QString("%1 dpi").arg(record.Density) : QString(),
+                     record.Density > 0 ? QString("%1 ppi").arg(record.Density) : QString(),
                      QString::fromStdString(failure.LocationText())};
         row.Lamp = StatusLamp(StatusOf(failure));
         row.Record = listed_;
@@ -187,7 +187,7 @@ QString TFailureView::PaneText(const TFailureRecord& record, const std::string& 
     text += failure.Kind == TFailureKind::Failure ? "Failure: " : "Error: ";
     text += QString::fromStdString(failure.ExceptionClass) + '\n';
     if (record.Density > 0) {
-        text += QString("Density: %1 dpi\n").arg(record.Density);
+        text += QString("Density: %1 ppi\n").arg(record.Density);
     }
     if (failure.HasLocation()) {
         text += "At: " + QString::fromStdString(failure.LocationText()) + '\n';

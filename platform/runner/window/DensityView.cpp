@@ -62,6 +62,7 @@ std::vector<std::string> TDensityView::Start(const std::vector<int>& densities, 
     ended_ = failureCount_ = errorCount_ = 0;
     current_ = -1;
     broken_.clear();
+    order_.clear();
     model_.ResetStatuses();
     model_.ShowDensities(densities, own);
     list_.Clear();
@@ -96,10 +97,12 @@ void TDensityView::TestStarted(int density, std::size_t index, const TPairResult
     }
 }
 
-void TDensityView::Record(int density, int node, const TTestFailure& failure, double ms) {
+void TDensityView::Record(int density, std::size_t index, int node, const TTestFailure& failure,
+                          double ms) {
     TFailureRecord record{failure, node, ms};
     record.Density = densities_[static_cast<std::size_t>(density)];
     list_.Records().push_back(std::move(record));
+    order_.emplace_back(static_cast<std::size_t>(density), index);
     (failure.Kind == TFailureKind::Failure ? failureCount_ : errorCount_) += 1;
 }
 
@@ -117,7 +120,7 @@ void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& 
         failure.Message = problem.Message;
         failure.File = problem.File;
         failure.Line = problem.Line;
-        Record(density, node, failure, ms);
+        Record(density, index, node, failure, ms);
     }
     if (node < 0) {
         return; // a test the window did not ask for: its problems listed, not in the tree
@@ -143,6 +146,7 @@ void TDensityView::DensityBroke(int, const TDensityResult& result) {
 
 void TDensityView::Finish(const std::vector<TDensityResult>& results) {
     for (std::size_t d = 0; d < results.size() && d < densities_.size(); ++d) {
+        // The console program's own sentence: its words stay as it wrote them.
         const std::string& problem = results[d].Problem;
         if (problem.empty()) {
             continue;
@@ -150,7 +154,8 @@ void TDensityView::Finish(const std::vector<TDensityResult>& results) {
         // "Not run: the run at 144 dpi was killed …", as the console program words it.
         std::string cause = problem;
         cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-        for (int node : plan_) {
+        for (std::size_t index = 0; index < plan_.size(); ++index) {
+            const int node = plan_[index];
             const TTestStatus status = model_.DensityStatus(static_cast<int>(d), node);
             if (status != TTestStatus::NotRun && status != TTestStatus::Running) {
                 continue;
@@ -160,16 +165,82 @@ void TDensityView::Finish(const std::vector<TDensityResult>& results) {
             failure.TestName = model_.Test(node).Name();
             failure.ExceptionClass = "child process";
             failure.Message = "Not run: " + cause;
-            Record(static_cast<int>(d), node, failure, 0);
+            Record(static_cast<int>(d), index, node, failure, 0);
             ++ended_;
             model_.SetDensityStatusQuietly(static_cast<int>(d), node, TTestStatus::Error, 0);
             model_.SetStatusQuietly(node, TTestStatus::Error);
         }
     }
-    model_.RollUpSuiteStatuses();
     model_.RollUpDensityStatuses();
+    Settle();
     model_.FlushChanges();
+    SortFailures();
     current_ = -1;
+}
+
+void TDensityView::Settle() {
+    const int count = static_cast<int>(densities_.size());
+    // A test's name column: its worst failure or error at any density; else not run when
+    // some density did not run it (a stopped run, a density that broke early); else passed.
+    for (int node : plan_) {
+        TTestStatus worst = TTestStatus::Passed;
+        bool unrun = false;
+        for (int d = 0; d < count; ++d) {
+            const TTestStatus status = model_.DensityStatus(d, node);
+            worst = std::max(worst, status);
+            unrun = unrun || status == TTestStatus::NotRun;
+        }
+        model_.SetStatusQuietly(node, worst >= TTestStatus::Failed ? worst
+                                      : unrun || count == 0        ? TTestStatus::NotRun
+                                                                   : worst);
+    }
+    model_.RollUpSuiteStatuses();
+    // A suite's column at a density by the same rule as the name column's: passed only
+    // when everything below it passed there. Breadth first: backwards settles children
+    // before their parents.
+    std::vector<TTestStatus> children;
+    for (int d = 0; d < count; ++d) {
+        for (int node = model_.NodeCount() - 1; node >= 0; --node) {
+            if (model_.IsLeaf(node)) {
+                continue;
+            }
+            const int first = model_.FirstChild(node);
+            const int last = first + model_.ChildCount(node);
+            children.clear();
+            for (int c = first; c < last; ++c) {
+                children.push_back(model_.DensityStatus(d, c));
+            }
+            const TTestStatus status = TTestTreeModel::SuiteStatus(children);
+            if (status != model_.DensityStatus(d, node)) {
+                model_.SetDensityStatusQuietly(d, node, status, model_.DensityDurationMs(d, node));
+            }
+        }
+    }
+}
+
+void TDensityView::SortFailures() {
+    std::vector<TFailureRecord>& records = list_.Records();
+    if (records.size() != order_.size() || std::is_sorted(order_.begin(), order_.end())) {
+        return;
+    }
+    std::vector<std::size_t> by(records.size());
+    for (std::size_t i = 0; i < by.size(); ++i) {
+        by[i] = i;
+    }
+    std::stable_sort(by.begin(), by.end(),
+                     [this](std::size_t a, std::size_t b) { return order_[a] < order_[b]; });
+    std::vector<TFailureRecord> sorted;
+    sorted.reserve(records.size());
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    order.reserve(order_.size());
+    for (std::size_t i : by) {
+        sorted.push_back(std::move(records[i]));
+        order.push_back(order_[i]);
+    }
+    // Listed again from the first row, in the new order.
+    list_.Clear();
+    list_.Records() = std::move(sorted);
+    order_ = std::move(order);
 }
 
 } // namespace GUITestRunner

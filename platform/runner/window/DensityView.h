@@ -1,9 +1,11 @@
 #pragma once
 
 // The window's view of a run at several densities: each test's outcome at each density in
-// the tree's density columns (the name column takes the worst of them, the time column
-// their sum), each failure in the failure list with its density, and the counts of
-// (density, test) pairs for the counters, the progress bar, the title and the status line.
+// the tree's density columns (the name column takes the worst of them, or not run when it
+// did not run at some density; the time column their sum), each failure in the failure
+// list with its density, listed by density and then in run order once the run is over, and
+// the counts of (density, test) pairs for the counters, the progress bar, the title and the
+// status line.
 
 #include "platform/runner/run/DensityStream.h"
 #include "platform/runner/tree/TestTreeModel.h"
@@ -34,8 +36,9 @@ public:
     void TestEnded(int density, std::size_t index, const TPairResult& test) override;
     void DensityBroke(int density, const TDensityResult& result) override;
 
-    int Pairs() const { return pairs_; } // (density, test) pairs planned
-    int Ended() const { return ended_; } // pairs ended
+    int Pairs() const { return pairs_; }                         // (density, test) pairs planned
+    int Tests() const { return static_cast<int>(plan_.size()); } // tests planned
+    int Ended() const { return ended_; }                         // pairs ended
     int Failures() const { return failureCount_; }
     int Errors() const { return errorCount_; }
     // The sentences of the densities that broke, in the order they broke.
@@ -46,7 +49,14 @@ public:
 private:
     // The node of the test the console program planned at `index`; -1 for none.
     int NodeOf(std::size_t index, const TPairResult& test);
-    void Record(int density, int node, const TestFramework::TTestFailure& failure, double ms);
+    void Record(int density, std::size_t index, int node,
+                const TestFramework::TTestFailure& failure, double ms);
+    // The tests' statuses once every density is over: each test's name column and each
+    // suite's, one density's column and all of them.
+    void Settle();
+    // The failure list by density, then in each density's run order, whatever order the
+    // densities' children ended in.
+    void SortFailures();
 
     TTestTreeModel& model_;
     TFailureView& list_;
@@ -61,6 +71,9 @@ private:
     int errorCount_ = 0;
     int current_ = -1;
     std::vector<QString> broken_;
+    // Per record of the failure list, in the order they came: its density's index and its
+    // test's place in that density's plan.
+    std::vector<std::pair<std::size_t, std::size_t>> order_;
 };
 
 // The console program's name of a test: the names below the root joined with '.'.

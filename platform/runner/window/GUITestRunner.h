@@ -49,7 +49,10 @@ public:
     // Run: runs the checked tests in suite order, inside this call.
     void RunSelected();
     // Run failed tests: runs only the tests that failed or raised an error in the last
-    // run, whatever is ticked; the other tests keep their statuses and times.
+    // run, whatever is ticked; the other tests keep their statuses and times. After a run
+    // at several densities, the tests that failed at any density are run again at every
+    // density, as a run at all densities of its own: the tree, the counters, the title and
+    // the saved results are that run's, and the other tests show not run.
     void RunFailed();
     // Run at all densities: the checked tests at each density of Densities(), each density
     // in a child of the console program, in the background (this call returns at once);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -35,14 +36,14 @@ constexpr int MinNameWidth = 180;
 // The most tests named one by one on the console program's command line when all are run.
 constexpr std::size_t MaxNamedTests = 10000;
 
-// "96, 120, 144 and 192 dpi"
+// "96, 120, 144 and 192 ppi": the window's one word for a density.
 QString DensitiesText(const std::vector<int>& densities) {
     QStringList numbers;
     for (int density : densities) {
         numbers << QString::number(density);
     }
     const QString last = numbers.isEmpty() ? QString() : numbers.takeLast();
-    return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " dpi";
+    return (numbers.isEmpty() ? last : numbers.join(", ") + " and " + last) + " ppi";
 }
 
 // Why some of the run's pictures are not shown, in one sentence; empty when all are.
@@ -68,6 +69,27 @@ QString ListText(const std::vector<int>& densities) {
         numbers << QString::number(density);
     }
     return numbers.join(", ");
+}
+
+// The caption over the first counter: "Pairs" while the counters count (density, test)
+// pairs, else "Tests".
+void SetFirstCounterCaption(QLabel& counter, const QString& caption) {
+    auto* grid = counter.parentWidget()
+                     ? qobject_cast<QGridLayout*>(counter.parentWidget()->layout())
+                     : nullptr;
+    const int at = grid ? grid->indexOf(&counter) : -1;
+    if (at < 0) {
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    QLayoutItem* above = row > 0 ? grid->itemAtPosition(row - 1, column) : nullptr;
+    if (auto* label = above ? qobject_cast<QLabel*>(above->widget()) : nullptr) {
+        label->setText(caption);
+    }
 }
 
 } // namespace
@@ -123,6 +145,9 @@ void TGUITestRunner::TImpl::LeaveDensities() {
         }
         SplitBeforeDensities.clear();
         Failures->ShowDensityColumn(false);
+        SetFirstCounterCaption(*Layout.TestsCounter, "Tests");
+        Layout.TestsCounter->setText(
+            QString::number(Model->Root() ? Model->Root()->CountTestCases() : 0));
         if (DensitiesShown) {
             Pictures->SetSets({}); // the densities' pictures go with their columns
         }
@@ -167,7 +192,13 @@ void TGUITestRunner::TImpl::DensityEnded() {
         parts << Counted(errors, "error", "errors");
     }
     const QString where = DensitiesText(Densities);
-    // "all passed" only when every pair ran.
+    // "all passed" only when every pair ran; a run of some of the tests says so first.
+    const int tests = DensityView->Tests();
+    const QString scope = tests < Model->TestCount()
+                              ? QString("%1 of %2 at %3: ")
+                                    .arg(tests)
+                                    .arg(Counted(Model->TestCount(), "test", "tests"), where)
+                              : QString();
     QString outcome = parts.join(", ");
     if (parts.isEmpty()) {
         const int ended = DensityView->Ended();
@@ -177,7 +208,7 @@ void TGUITestRunner::TImpl::DensityEnded() {
                                      .arg(ended)
                                      .arg(Counted(DensityView->Pairs(), "pair", "pairs"));
     }
-    outcome += " at " + where;
+    outcome = scope.isEmpty() ? outcome + " at " + where : scope + outcome;
     const QString problem = DensityRun->Problem();
     if (DensityRun->Stopped()) {
         outcome += " (stopped)";
@@ -221,11 +252,14 @@ void TGUITestRunner::TImpl::DensityEnded() {
 }
 
 void TGUITestRunner::RunAtAllDensities() {
-    TImpl& d = *impl_;
-    if (d.Busy() || d.Model->RunnableTestCount() == 0) {
+    if (impl_->Busy() || impl_->Model->RunnableTestCount() == 0) {
         return;
     }
-    const std::vector<int> plan = d.Model->RunPlan();
+    impl_->RunAtDensities(impl_->Model->RunPlan());
+}
+
+void TGUITestRunner::TImpl::RunAtDensities(const std::vector<int>& plan) {
+    TImpl& d = *this;
     // Each test is named, so the console program runs exactly the window's choice; but
     // every test of a large tree, none disabled, is the console program's own choice too
     // (the same program's suite), and its names would not fit on a command line.
@@ -235,7 +269,7 @@ void TGUITestRunner::RunAtAllDensities() {
         everyTest = d.Model->Test(node).Enabled();
     }
     TDensityRequest request;
-    request.Program = ConsoleProgram();
+    request.Program = Form.ConsoleProgram();
     request.Densities = d.Densities;
     request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
     request.Asked = plan.size();
@@ -277,11 +311,14 @@ void TGUITestRunner::RunAtAllDensities() {
     d.Pictures->SetSets({}); // and its pictures: this run's come when it ends
     d.ShowPictures();
     d.Layout.Progress->Reset(d.DensityView->Pairs());
+    // The counters count pairs: the first says how many there are.
+    SetFirstCounterCaption(*d.Layout.TestsCounter, "Pairs");
+    d.Layout.TestsCounter->setText(QString::number(d.DensityView->Pairs()));
     d.CloseAfterRun = false;
     QWidget* focused = QApplication::focusWidget();
     d.FocusBeforeRun = focused && d.Window->isAncestorOf(focused) ? focused : nullptr;
-    SetCaption(ApplicationTitle() + " — running at " + DensitiesText(d.Densities).toStdString() +
-               "…");
+    Form.SetCaption(ApplicationTitle() + " — running at " +
+                    DensitiesText(d.Densities).toStdString() + "…");
     d.Model->SetReadOnly(true);
     d.SetStatus(QString("Running at %1...").arg(DensitiesText(d.Densities)));
     d.DensityTimer->start();

@@ -36,8 +36,9 @@ std::string ApplicationTitle() {
 namespace {
 
 // "DUnit — 2 failures, 1 error", "DUnit — all passed": the outcome at a glance, also
-// in the task bar.
-std::string OutcomeTitle(const TTestResult& result) {
+// in the task bar. A run of some of the `tests` says how many ran: "DUnit — 2 of 8 tests
+// run: all passed".
+std::string OutcomeTitle(const TTestResult& result, int tests) {
     QStringList parts;
     if (result.FailureCount() > 0) {
         parts << Counted(result.FailureCount(), "failure", "failures");
@@ -48,6 +49,11 @@ std::string OutcomeTitle(const TTestResult& result) {
     QString outcome = parts.isEmpty() ? QString("all passed") : parts.join(", ");
     if (result.WasStopped()) {
         outcome += " (stopped)";
+    }
+    if (result.RunCount() < tests) {
+        outcome =
+            QString("%1 of %2 run: ").arg(result.RunCount()).arg(Counted(tests, "test", "tests")) +
+            outcome;
     }
     return ApplicationTitle() + " — " + outcome.toStdString();
 }
@@ -272,7 +278,7 @@ void TGUITestRunner::TImpl::RunEnded() {
                                               Controller->SharedResult(), Model->EachTestOnce());
     Pictures->Finish(result, KeepOtherStatuses);
     ShowPictures();
-    Form.SetCaption(OutcomeTitle(*Shown));
+    Form.SetCaption(OutcomeTitle(*Shown, Model->TestCount()));
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
         FocusBeforeRun->setFocus(Qt::OtherFocusReason);
     }

@@ -152,6 +152,8 @@ struct TGUITestRunner::TImpl {
     // A run at several densities: its parts made, brought up to date, ended; and back to
     // the one-density view.
     void BuildDensityRun();
+    // Starts a run of `plan` (leaf nodes) at every density of Densities.
+    void RunAtDensities(const std::vector<int>& plan);
     void DensityRefresh();
     void DensityEnded();
     void LeaveDensities();

@@ -37,6 +37,12 @@ void TGUITestRunner::RunFailed() {
     if (failed.empty() || Running()) {
         return;
     }
+    if (impl_->DensitiesShown) {
+        // A failure at one density is that density's: run at one density alone, it could
+        // pass and hide it.
+        impl_->RunAtDensities(failed);
+        return;
+    }
     impl_->Run(std::move(failed));
     if (impl_->CloseAfterRun) {
         impl_->CloseAfterRun = false;
