@@ -85,11 +85,23 @@ TEST(AboutBox, NamesVersionQtDensityAndSettingsFile) {
     for (const QString& part :
          {QString::fromUtf8(sys::ProgramVersion().data(),
                             static_cast<qsizetype>(sys::ProgramVersion().size())),
-          "Qt " + QString::fromLatin1(qVersion()), QString("144 pixels per inch"),
+          "Qt " + QString::fromLatin1(qVersion()), QString("Display density: 144 ppi</p>"),
           QString("/somewhere/else/dunit.ini")}) {
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << " not in " << text.toStdString();
     }
     EXPECT_FALSE(facts.SettingsReason.isEmpty());
+
+    // Where the density came from, when the screen's is the density shown, and what its
+    // choice passed over.
+    const ui::TScreen screen(144, "QT_SCALE_FACTOR 1.5 × Xft.dpi 96",
+                             "Ignored QT_SCREEN_SCALE_FACTORS \"x\": not a factor.");
+    const QString sourced = AboutText(AboutFacts(144, "/somewhere/else/dunit.ini", false, &screen));
+    EXPECT_TRUE(
+        sourced.contains("Display density: 144 ppi, from QT_SCALE_FACTOR 1.5 × Xft.dpi 96"
+                         "<br>Ignored QT_SCREEN_SCALE_FACTORS &quot;x&quot;: not a factor."))
+        << sourced.toStdString();
+    EXPECT_FALSE(AboutText(AboutFacts(120, "/somewhere/else/dunit.ini", false, &screen))
+                     .contains("Xft.dpi"));
 
     // Beside the executable: said to be the build tree's way.
     const std::string beside =

@@ -72,13 +72,18 @@ std::vector<TShortcut> PaneShortcutList() {
              "The pictures of the first to ninth density", "Pictures pane"}};
 }
 
-TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore) {
+TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore,
+                       const ui::TScreen* screen) {
     const std::filesystem::path executable = sys::ModuleFileName();
     TAboutFacts facts;
     facts.Program = QString::fromStdString(executable.filename().string());
     facts.Version = FromView(sys::ProgramVersion());
     facts.QtVersion = QString::fromLatin1(qVersion());
     facts.PixelsPerInch = pixelsPerInch;
+    if (screen && screen->PixelsPerInch() == pixelsPerInch) {
+        facts.DensitySource = QString::fromStdString(screen->Source());
+        facts.DensityIgnored = QString::fromStdString(screen->Ignored());
+    }
     if (nativeStore) {
         facts.SettingsFile = QString::fromStdString(NativeStorePath());
         facts.SettingsReason = "Options › Use the native settings store is on; " +
@@ -91,11 +96,19 @@ TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool 
 }
 
 QString AboutText(const TAboutFacts& facts) {
+    QString density = QString::number(facts.PixelsPerInch) + " ppi";
+    if (!facts.DensitySource.isEmpty()) {
+        density += ", from " + facts.DensitySource;
+    }
+    density = density.toHtmlEscaped();
+    if (!facts.DensityIgnored.isEmpty()) {
+        density += "<br>" + facts.DensityIgnored.toHtmlEscaped();
+    }
     return QString("<p><b>%1</b> %2</p>"
-                   "<p>Qt %3<br>Display density: %4 pixels per inch</p>"
+                   "<p>Qt %3<br>Display density: %4</p>"
                    "<p>Settings: %5<br>%6</p>")
         .arg(facts.Program.toHtmlEscaped(), facts.Version.toHtmlEscaped(),
-             facts.QtVersion.toHtmlEscaped(), QString::number(facts.PixelsPerInch),
+             facts.QtVersion.toHtmlEscaped(), density,
              facts.SettingsFile.isEmpty() ? QString("none") : facts.SettingsFile.toHtmlEscaped(),
              facts.SettingsReason.toHtmlEscaped());
 }

@@ -5,6 +5,7 @@
 // on which Qt, at which density, and which settings file it uses and why.
 
 #include "platform/runner/settings/SettingsGeometry.h"
+#include "platform/ui/Screen.h"
 
 #include <QString>
 
@@ -33,11 +34,15 @@ struct TAboutFacts {
     QString Version;
     QString QtVersion; // the Qt library the program runs on
     int PixelsPerInch = 96;
+    QString DensitySource;  // where the density came from: "Xft.dpi 144", "--density"
+    QString DensityIgnored; // what its choice passed over, a sentence each
     QString SettingsFile;
     QString SettingsReason; // one sentence: why that file
 };
-// What the About box says, for this program and the settings file it uses now.
-TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore);
+// What the About box says, for this program and the settings file it uses now; the density's
+// source is `screen`'s when the density is its own.
+TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore,
+                       const ui::TScreen* screen = ui::Screen);
 // The facts as the box's rich text.
 QString AboutText(const TAboutFacts& facts);
 
