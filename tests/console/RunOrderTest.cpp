@@ -101,6 +101,12 @@ TEST(RunOrder, AShuffledRunReplayedWithItsPrintedSeedRunsTheSameOrder) {
         Start({allPass, "--shuffle", "--seed=" + QString::fromStdString(seeds[0])});
     EXPECT_EQ(TestsRun(replay.out), TestsRun(first.out)) << first.out << replay.out;
     EXPECT_EQ(SeedsSaid(replay.out), seeds);
+
+    // --seed=0 asks for one from the clock too, as GoogleTest's does: never 0 itself.
+    const std::vector<std::string> chosen =
+        SeedsSaid(Start({allPass, "--shuffle", "--seed=0"}).out);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_NE(chosen[0], "0");
 }
 
 TEST(RunOrder, TwoSeedsGiveTwoOrdersOfTheProgramsTests) {
