@@ -534,6 +534,36 @@ TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThe
 }
 
 #ifdef CONSOLE_PROGRAM
+namespace {
+
+// The (density, test) pairs of the JUnit report Save results as writes to `path`.
+std::multiset<std::pair<QString, QString>> SavedPairs(TGUITestRunner& form,
+                                                      const std::string& path) {
+    std::multiset<std::pair<QString, QString>> pairs;
+    const QString saved = Text(path);
+    EXPECT_TRUE(form.SaveResults(saved)) << form.StatusMessage().toStdString();
+    QFile file(saved);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString density;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == u"testsuite") {
+            density.clear(); // each testsuite must say its own
+        } else if (xml.name() == u"property" && xml.attributes().value("name") == u"density") {
+            density = xml.attributes().value("value").toString();
+        } else if (xml.name() == u"testcase") {
+            pairs.emplace(density, xml.attributes().value("name").toString());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return pairs;
+}
+
+} // namespace
+
 // The real console program from the build tree, on a tree named as its suite is: every
 // (density, test) pair once, in the tree and in the saved report.
 TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
@@ -552,32 +582,108 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
     ASSERT_EQ(form.FailureList()->model()->rowCount(), 1);
     EXPECT_EQ(Cell(form.FailureList(), 0, TFailureView::DensityColumn), "96 ppi");
 
-    const QString saved = Text(Dir("all.xml"));
-    ASSERT_TRUE(form.SaveResults(saved));
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    std::multiset<std::pair<QString, QString>> pairs;
-    QString density;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (xml.name() == u"testsuite") {
-            density.clear(); // each testsuite must say its own
-        } else if (xml.name() == u"property" && xml.attributes().value("name") == u"density") {
-            density = xml.attributes().value("value").toString();
-        } else if (xml.name() == u"testcase") {
-            pairs.emplace(density, xml.attributes().value("name").toString());
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    const auto pairs = SavedPairs(form, Dir("all.xml"));
     EXPECT_EQ(pairs, (std::multiset<std::pair<QString, QString>>{{"96", "TestScaleValue"},
                                                                  {"96", "TestDsgnVsRtmPPI"},
                                                                  {"120", "TestScaleValue"},
                                                                  {"120", "TestDsgnVsRtmPPI"}}));
 }
+
+// Run failed after a run at all densities runs the failed tests again at every density, as
+// a run of their own: the tree, the counters, the title and the saved report all speak of
+// that run, and the test that passed shows not run everywhere.
+TEST_F(RunnerDensities, RunFailedAfterARunAtAllDensitiesRerunsTheFailedTestsAtEach) {
+    TGUITestRunner& form = NewRunner(ProgramSuiteMirror({"TestScaleValue", "TestDsgnVsRtmPPI"}));
+    ASSERT_TRUE(form.SetDensities("96,120"));
+    form.SetConsoleProgram(CONSOLE_PROGRAM);
+    const std::string title = form.Caption();
+    RunAndWait(form);
+    ASSERT_TRUE(form.Action("RunFailedAction")->isEnabled());
+    form.Action("RunFailedAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 60000)) << "still running";
+    ASSERT_EQ(form.StatusMessage().left(9), "Finished ") << form.StatusMessage().toStdString();
+
+    // Nodes: 0 root, 1 suite, 2 TestScaleValue, 3 TestDsgnVsRtmPPI (fails at 96).
+    TTestTreeModel& model = form.Model();
+    ASSERT_EQ(model.DensityCount(), 2);
+    EXPECT_EQ(model.DensityStatus(0, 3), TTestStatus::Failed);
+    EXPECT_EQ(model.DensityStatus(1, 3), TTestStatus::Passed);
+    EXPECT_EQ(model.Status(3), TTestStatus::Failed);
+    for (int density = 0; density < 2; ++density) {
+        EXPECT_EQ(model.DensityStatus(density, 2), TTestStatus::NotRun) << density;
+    }
+    EXPECT_EQ(model.Status(2), TTestStatus::NotRun);
+    EXPECT_DOUBLE_EQ(model.DurationMs(2), 0.0);
+    EXPECT_EQ(form.Counter("TestsCounter")->text(), "2");
+    EXPECT_EQ(form.Counter("RunCounter")->text(), "2");
+    EXPECT_EQ(form.Counter("FailuresCounter")->text(), "1");
+    EXPECT_EQ(form.FailureList()->model()->rowCount(), 1);
+    EXPECT_EQ(Text(form.Caption()),
+              Text(title) + " \u2014 1 of 2 tests at 96 and 120 ppi: 1 failure");
+    EXPECT_EQ(SavedPairs(form, Dir("again.xml")),
+              (std::multiset<std::pair<QString, QString>>{{"96", "TestDsgnVsRtmPPI"},
+                                                          {"120", "TestDsgnVsRtmPPI"}}));
+}
 #endif
+
+// A stopped run at all densities: a test that did not end at a density is not run there,
+// and its Test column says not run too, not the pass of another density; its suite claims
+// nothing either.
+TEST_F(RunnerDensities, AStoppedRunShowsTheTestsItDidNotRunAsNotRun) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96,192"));
+    const std::string d = "density\t192\t";
+    const QString program = FakeConsole(
+        StreamHeader + Child(96, false) + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" +
+            d + "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
+            "start\tTestPass\n" + d + "end\t2000000\n" + d + "start\tTestFail\n",
+        "exec sleep 60");
+    form.SetConsoleProgram(program);
+    form.Action("DeselectAllAction")->trigger();
+    form.Model().Tick(TestPass, true);
+    form.Model().Tick(TestFail, true);
+    form.RunAtAllDensities();
+    TTestTreeModel& model = form.Model();
+    ASSERT_TRUE(WaitFor([&] { return model.DensityStatus(1, TestFail) == TTestStatus::Running; }));
+    form.Action("StopAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }, 10000));
+
+    EXPECT_EQ(model.DensityStatus(0, TestFail), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(1, TestFail), TTestStatus::NotRun);
+    EXPECT_EQ(model.Status(TestFail), TTestStatus::NotRun);
+    EXPECT_EQ(model.Status(TestPass), TTestStatus::Passed);
+    EXPECT_EQ(model.DensityStatus(0, Fake), TTestStatus::NotRun)
+        << "two of its tests were not asked for";
+    EXPECT_EQ(model.DensityStatus(1, Fake), TTestStatus::NotRun);
+    EXPECT_EQ(model.Status(Fake), TTestStatus::NotRun);
+    EXPECT_EQ(form.Counter("RunCounter")->text(), "3");
+    EXPECT_TRUE(form.Caption().ends_with(
+        " \u2014 2 of 6 tests at 96 and 192 ppi: 3 of 4 pairs passed (stopped)"))
+        << form.Caption();
+}
+
+// The failure list is in density order, then run order, whichever density's child ended
+// first: two runs whose children end in opposite orders list alike.
+TEST_F(RunnerDensities, TheFailureListIsInDensityThenRunOrderWhateverOrderTheChildrenEnd) {
+    TGUITestRunner& form = NewRunner();
+    ASSERT_TRUE(form.SetDensities("96,144"));
+    const std::string streams[] = {
+        StreamHeader + Child(96, true) + Child(144, true, "error") + "done\n",
+        StreamHeader + Child(144, true, "error") + Child(96, true) + "done\n"};
+    for (const std::string& stream : streams) {
+        form.SetConsoleProgram(FakeConsole(stream, "exit 1"));
+        RunAndWait(form);
+        QTreeView* list = form.FailureList();
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        EXPECT_EQ(Cell(list, 0, TFailureView::DensityColumn), "96 ppi");
+        EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn), "not at 96");
+        EXPECT_EQ(Cell(list, 1, TFailureView::DensityColumn), "144 ppi");
+        EXPECT_EQ(Cell(list, 1, TFailureView::MessageColumn), "not at 144");
+        // The pane shows the row's own record, not the one first in the stream.
+        SelectRow(list, 1);
+        EXPECT_TRUE(form.MessagePane()->toPlainText().contains("not at 144"));
+    }
+}
 
 // Closing the window during the run stops the console program first; the window closes
 // once the run has ended, and no child is left behind.
