@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace report {
 
@@ -382,6 +383,29 @@ private:
 };
 
 } // namespace
+
+std::string Retitled(std::string page, std::string_view title) {
+    const std::string name = EscapeHtml(title);
+    constexpr std::string_view prefix = "Test report: ";
+    // The head's title first, then the heading in the body.
+    constexpr std::pair<std::string_view, std::string_view> marks[] = {{"<title>", "</title>"},
+                                                                       {"<h1>", "</h1>"}};
+    std::size_t from = 0;
+    for (const auto& [open, close] : marks) {
+        const std::size_t at = page.find(std::string(open) + std::string(prefix), from);
+        if (at == std::string::npos) {
+            return page;
+        }
+        const std::size_t start = at + open.size() + prefix.size();
+        const std::size_t end = page.find(close, start);
+        if (end == std::string::npos) {
+            return page;
+        }
+        page.replace(start, end - start, name);
+        from = start + name.size();
+    }
+    return page;
+}
 
 std::string EscapeHtml(std::string_view text) {
     // The XML escape serves HTML too, and replaces what is not valid UTF-8.

@@ -19,6 +19,11 @@ namespace report {
 // given, tests in the order they first appear.
 std::string HtmlReport(std::span<const TDensityRun> densities, std::string_view title);
 
+// A page HtmlReport wrote, named `title` instead: its <title> and its heading. A page of
+// another shape comes back as it is. (A window that shows another program's report names
+// itself, not that program.)
+std::string Retitled(std::string page, std::string_view title);
+
 // Text made safe for HTML content and attribute values.
 std::string EscapeHtml(std::string_view text);
 

@@ -67,6 +67,19 @@ TEST(HtmlReport, HasACellForEveryTestAtEveryDensityWithItsOutcome) {
     EXPECT_NE(html.find("1.500 ms"), std::string::npos);
 }
 
+// Another name for a page: its title and heading, escaped, and nothing else of it; a page of
+// another shape is left as it is.
+TEST(HtmlReport, RetitledNamesThePageAnewAndLeavesTheRest) {
+    const std::string page = HtmlReport(TwoDensities(), "TestProgramConsole");
+    const std::string renamed = Retitled(page, "Test<Program>");
+    EXPECT_NE(renamed.find("<title>Test report: Test&lt;Program&gt;</title>"), std::string::npos);
+    EXPECT_NE(renamed.find("<h1>Test report: Test&lt;Program&gt;</h1>"), std::string::npos);
+    EXPECT_EQ(renamed.find("TestProgramConsole"), std::string::npos);
+    EXPECT_EQ(Retitled(renamed, "TestProgramConsole"), page);
+    const std::string other = "<!DOCTYPE html>\n<p>Test report: elsewhere</p>\n";
+    EXPECT_EQ(Retitled(other, "TestProgram"), other);
+}
+
 TEST(HtmlReport, ListsFailuresEscapedWithClassMessageAndPlace) {
     const std::string html = HtmlReport(TwoDensities(), "<run>");
     EXPECT_NE(html.find("<td>96 ppi</td><td>S.TestB</td><td>failure</td><td>ETestFailure</td>"

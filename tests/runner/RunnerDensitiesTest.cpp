@@ -587,6 +587,16 @@ TEST_F(RunnerDensities, TheRealConsoleProgramRunsEveryPairOnce) {
                                                                  {"96", "TestDsgnVsRtmPPI"},
                                                                  {"120", "TestScaleValue"},
                                                                  {"120", "TestDsgnVsRtmPPI"}}));
+
+    // The report is the window's: named after its run, not after the console program.
+    const QString report = Text(Dir("all.html"));
+    ASSERT_TRUE(form.SaveReport(report));
+    QFile html(report);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(page.contains("<title>Test report: Root</title>")) << page.left(400).toStdString();
+    EXPECT_TRUE(page.contains("<h1>Test report: Root</h1>"));
+    EXPECT_TRUE(page.contains("data-test=\"TTestUnitAppl.TestDsgnVsRtmPPI\" data-density=\"120\""));
 }
 
 // Run failed after a run at all densities runs the failed tests again at every density, as

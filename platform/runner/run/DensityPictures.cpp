@@ -70,7 +70,7 @@ std::string TDensityPictures::Report(const std::vector<TextTestRunner::TDensityR
                                      const std::string& runName) const {
     std::vector<report::TDensityRun> runs = runs_;
     TextTestRunner::AddDensityReportRows(runs, results);
-    return report::HtmlReport(runs, runName_.empty() ? runName : runName_);
+    return report::HtmlReport(runs, runName.empty() ? runName_ : runName);
 }
 
 } // namespace GUITestRunner

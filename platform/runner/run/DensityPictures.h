@@ -27,8 +27,8 @@ public:
     // One sentence per picture that could not be read.
     const std::vector<std::string>& Problems() const { return problems_; }
     // The all-densities HTML report of `results` (those the pictures were loaded for) and the
-    // pictures, by the console's report writer, named after the run (`runName` when the
-    // stream named none). The rows are made here, not when the run ends: a run of many
+    // pictures, by the console's report writer, named `runName` (the window's run), else
+    // after the stream's run. The rows are made here, not when the run ends: a run of many
     // tests would otherwise stall the window for a report nobody may ask for.
     std::string Report(const std::vector<TextTestRunner::TDensityResult>& results,
                        const std::string& runName) const;

@@ -8,6 +8,7 @@
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityList.h"
 #include "platform/console/TestFilter.h"
+#include "platform/report/HtmlReport.h"
 
 #include "platform/system/MulDiv.h"
 
@@ -113,7 +114,9 @@ std::string DensityReport(const TDensityRun& run, const std::string& runName) {
 
 std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName) {
     if (!run.Html().empty()) {
-        return run.Html(); // the console program's own, exactly as its --html writes it
+        // The console program's own, as its --html writes it, but named after the window's
+        // run: the console program names its own.
+        return runName.empty() ? run.Html() : report::Retitled(run.Html(), runName);
     }
     const std::vector<TDensityResult> none;
     return run.Pictures().Report(run.Stream() ? run.Stream()->Results() : none, runName);
