@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -116,6 +117,33 @@ TEST(AboutBox, NamesVersionQtDensityAndSettingsFile) {
     EXPECT_TRUE(native.SettingsReason.contains("native")) << native.SettingsReason.toStdString();
     // Markup in a path is shown, not obeyed.
     EXPECT_TRUE(AboutText(AboutFacts(96, "/tmp/<b>x</b>/dunit.ini", false)).contains("&lt;b&gt;"));
+}
+
+// Where the program runs from, as About says it: a build tree (named) is one; a copy
+// elsewhere is said to be no installation, with its folder, and not called a build tree.
+TEST(HelpBoxes, AboutSaysWhereTheProgramReallyRunsFrom) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::create_directories(root / "build" / "app");
+    std::filesystem::create_directories(root / "copy");
+    std::ofstream(root / "build" / "CMakeCache.txt") << "# a build tree\n";
+    const struct {
+        std::filesystem::path Executable;
+        QString Said;
+        bool BuildTree;
+    } cases[] = {
+        {root / "build" / "app" / "TestProgram",
+         "Run from its build tree " + QString::fromStdString((root / "build").string()), true},
+        {root / "copy" / "TestProgram",
+         "Not installed: run from " + QString::fromStdString((root / "copy").string()), false},
+    };
+    for (const auto& c : cases) {
+        const QString reason = GUITestRunner::SettingsReason(
+            c.Executable, (c.Executable.parent_path() / "dunit.ini").string());
+        EXPECT_TRUE(reason.startsWith(c.Said)) << reason.toStdString();
+        EXPECT_EQ(reason.contains("build tree"), c.BuildTree) << reason.toStdString();
+    }
 }
 
 // The shortcuts box in a given available area, at each density: with the frame a window

@@ -31,13 +31,37 @@ QString FromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The build folder of a program run from it: the nearest of the few folders above the
+// executable that holds CMake's cache (the programs lie a level or two inside it).
+std::filesystem::path BuildTreeOf(const std::filesystem::path& executable) {
+    std::error_code ignored;
+    std::filesystem::path folder = executable.parent_path();
+    for (int level = 0; level < 4 && !folder.empty(); ++level) {
+        if (std::filesystem::is_regular_file(folder / "CMakeCache.txt", ignored)) {
+            return folder;
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
+        folder = folder.parent_path();
+    }
+    return {};
+}
+
+} // namespace
+
 QString SettingsReason(const std::filesystem::path& executable, const std::string& path) {
     if (path.empty()) {
         return "The program is installed, but no configuration folder is known ($XDG_CONFIG_HOME "
                "and $HOME are unset), so settings cannot be saved.";
     }
     if (std::filesystem::path(path).parent_path() == executable.parent_path()) {
-        return "Run from its build tree: the settings file lies beside the executable.";
+        const std::filesystem::path build = BuildTreeOf(executable);
+        const QString folder = QString::fromStdString(executable.parent_path().string());
+        return build.empty() ? "Not installed: run from " + folder +
+                                   ", so the settings file lies beside the executable."
+                             : "Run from its build tree " + QString::fromStdString(build.string()) +
+                                   ": the settings file lies beside the executable.";
     }
     if (sys::IsInstalled(executable)) {
         return "An installed program keeps its settings in your configuration folder "
@@ -46,8 +70,6 @@ QString SettingsReason(const std::filesystem::path& executable, const std::strin
     }
     return "The settings file was chosen for this session.";
 }
-
-} // namespace
 
 std::vector<TShortcut> ShortcutList() {
     std::vector<TShortcut> list;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct TAboutFacts {
 // source is `screen`'s when the density is its own.
 TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore,
                        const ui::TScreen* screen = ui::Screen);
+// Why the program at `executable` uses the settings file at `settingsPath`, in one sentence
+// that says where it runs from: its build tree (a folder above it holds CMakeCache.txt), an
+// installation, or a copy elsewhere.
+QString SettingsReason(const std::filesystem::path& executable, const std::string& settingsPath);
 // The facts as the box's rich text.
 QString AboutText(const TAboutFacts& facts);
 
