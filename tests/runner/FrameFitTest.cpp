@@ -116,6 +116,20 @@ TEST(ExpectedFrame, GrowsWithTheDensity) {
     EXPECT_EQ(GUITestRunner::ExpectedFrame(0), at96) << "an unknown density is 96";
 }
 
+// Where the platform tells no work area (Wayland), room is kept for a panel, as large at
+// any density as the panel itself; a work area the platform tells is taken as it is.
+TEST(UsableArea, KeepsRoomForAPanelOnlyWhereNoWorkAreaIsTold) {
+    using GUITestRunner::UsableArea;
+    const QRect output(0, 0, 2560, 1440);
+    EXPECT_EQ(UsableArea(output, output, true, 96), (TScreenArea{0, 0, 2560, 1392}));
+    EXPECT_EQ(UsableArea(output, output, true, 192), (TScreenArea{0, 0, 2560, 1344}));
+    EXPECT_EQ(UsableArea(output, output, false, 192), (TScreenArea{0, 0, 2560, 1440}));
+    const QRect work(0, 64, 2560, 1376);
+    EXPECT_EQ(UsableArea(work, output, true, 192), (TScreenArea{0, 64, 2560, 1376}));
+    EXPECT_EQ(UsableArea(QRect(0, 0, 100, 40), QRect(0, 0, 100, 40), true, 192),
+              (TScreenArea{0, 0, 100, 1}));
+}
+
 // On the screen the tests run on: its density and available area.
 class ScreenFit : public RunnerTests::RunnerFixture {
 protected:

@@ -20,6 +20,7 @@ struct TScreenArea {
     int Top;
     int Width;
     int Height;
+    bool operator==(const TScreenArea&) const = default;
 };
 // The placement moved and shrunk as little as needed to lie on and fit within one of the
 // screens: the one it overlaps most, or the first when it is off all of them. Computed in

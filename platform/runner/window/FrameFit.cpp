@@ -4,6 +4,7 @@
 #include "platform/runner/window/FrameFit.h"
 
 #include "platform/system/MulDiv.h"
+#include "platform/ui/Screen.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -42,11 +43,29 @@ TFrameMargins FrameMarginsOf(const QWidget& window) {
             frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
+// A top panel, or a bottom one with its shadow, at 96 ppi: GNOME's bar and weston's panel
+// are 32 pixels, KDE Plasma's is 44.
+constexpr int PanelRoom = 48;
+
+TScreenArea UsableArea(const QRect& available, const QRect& whole, bool panels, int pixelsPerInch) {
+    QRect area = available;
+    if (panels && area == whole) {
+        const int room = sys::MulDiv(PanelRoom, pixelsPerInch > 0 ? pixelsPerInch : 96, 96);
+        area.setHeight(std::max(1, area.height() - room));
+    }
+    return {area.left(), area.top(), area.width(), area.height()};
+}
+
+TScreenArea UsableArea(const QScreen& screen) {
+    return UsableArea(screen.availableGeometry(), screen.geometry(),
+                      QGuiApplication::platformName() == "wayland",
+                      ui::Screen ? ui::Screen->PixelsPerInch() : 96);
+}
+
 std::vector<TScreenArea> AvailableScreenAreas() {
     std::vector<TScreenArea> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->availableGeometry();
-        areas.push_back({area.left(), area.top(), area.width(), area.height()});
+        areas.push_back(UsableArea(*screen));
     }
     return areas;
 }
@@ -63,8 +82,7 @@ TScreenArea AvailableAreaOf(const QWidget* widget) {
     if (!screen) {
         return {0, 0, 1024, 768};
     }
-    const QRect area = screen->availableGeometry();
-    return {area.left(), area.top(), area.width(), area.height()};
+    return UsableArea(*screen);
 }
 
 TFrameMargins ExpectedFrame(int pixelsPerInch) {

@@ -9,11 +9,13 @@
 #include "platform/runner/settings/SettingsGeometry.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <span>
 
 class QObject;
+class QScreen;
 class QWidget;
 
 namespace GUITestRunner {
@@ -35,7 +37,15 @@ TPlacement FramedPlacement(const TPlacement& client, const TFrameMargins& margin
 // The margins of a shown top-level widget (all 0 before the window manager framed it).
 TFrameMargins FrameMarginsOf(const QWidget& window);
 
-// The available areas of the screens now.
+// A screen's area that a window may take: its available geometry, less room for a desktop's
+// panel where the platform tells no work area (Wayland gives every client the whole
+// output, and a window fitted to it would hide its status bar under the panel).
+// `panels`: the platform hides them; `pixelsPerInch` sizes the room.
+TScreenArea UsableArea(const QRect& available, const QRect& whole, bool panels, int pixelsPerInch);
+// That of `screen`, at the screen object's density.
+TScreenArea UsableArea(const QScreen& screen);
+
+// The usable areas of the screens now.
 std::vector<TScreenArea> AvailableScreenAreas();
 
 // The available area of the screen `widget` is on (for a window not shown yet, the screen

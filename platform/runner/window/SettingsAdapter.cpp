@@ -106,8 +106,7 @@ std::vector<int> SizesOf(const QSplitter& splitter) {
 
 TScreenArea PrimaryScreenArea() {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect area = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
-    return {area.left(), area.top(), area.width(), area.height()};
+    return primary ? UsableArea(*primary) : TScreenArea{0, 0, 1024, 768};
 }
 
 void ApplyPlacement(ui::TForm& form, const std::optional<TPlacement>& saved, int pixelsPerInch) {
