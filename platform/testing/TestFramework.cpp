@@ -442,6 +442,14 @@ void TTestResult::StartTest(const ITest& test) {
     boundaryShared_ = false;
 }
 
+void TTestResult::ResumeTestClock() {
+    if (pauses_ > 0 && --pauses_ == 0) {
+        // The test's start moves on by the pause, so that its end less its start is what the
+        // test itself took. Outside a test this moves a start the next test sets anew.
+        testStart_ += clock_.Now() - pausedAt_;
+    }
+}
+
 namespace {
 
 TTestFailure RecordFor(TFailureKind kind, ITest& test) {

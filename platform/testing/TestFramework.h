@@ -549,6 +549,16 @@ public:
     // Work a listener has just done between tests (a repaint, say) is no test's: the next
     // test's time starts after it.
     void RestartClock() { boundaryShared_ = false; }
+    // Work a listener does inside a test that is none of the test's own (picturing a form
+    // the test closes): the span from PauseTestClock to ResumeTestClock is left out of the
+    // running test's duration, while what the listener records (a failure) stays the test's.
+    // Pairs nest; the outermost counts. TTestClockPause pairs them for a scope.
+    void PauseTestClock() {
+        if (pauses_++ == 0) {
+            pausedAt_ = clock_.Now();
+        }
+    }
+    void ResumeTestClock();
 
     // Asks the run to end before its next test; the test running now finishes.
     void Stop() { stopRequested_ = true; }
@@ -618,12 +628,30 @@ private:
     // The last reading ended a test and only the framework's own steps have run since, so
     // the next test starts at it.
     bool boundaryShared_ = false;
+    // Pauses of the test's clock open now, and the reading that began the outermost.
+    int pauses_ = 0;
+    std::chrono::steady_clock::time_point pausedAt_;
     std::size_t failuresAtStart_ = 0;
     std::size_t errorsAtStart_ = 0;
     TDuration totalDuration_{};
     int runCount_ = 0;
     bool stopRequested_ = false;
     bool stopped_ = false;
+};
+
+// Leaves the span of its own life out of the running test's duration.
+class TTestClockPause {
+public:
+    explicit TTestClockPause(TTestResult& result)
+        : result_(result) {
+        result_.PauseTestClock();
+    }
+    ~TTestClockPause() { result_.ResumeTestClock(); }
+    TTestClockPause(const TTestClockPause&) = delete;
+    TTestClockPause& operator=(const TTestClockPause&) = delete;
+
+private:
+    TTestResult& result_;
 };
 
 // ---------------------------------------------------------------------------------------

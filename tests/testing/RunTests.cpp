@@ -349,6 +349,66 @@ TEST_F(Running, TheWorkBetweenTwoTestsCountsForTheSecondOnlyWhenTheirBoundaryIsS
     }
 }
 
+// A test whose body works inside a pause of its own clock, as a listener does that pictures
+// the form a test closes, for each way of pausing.
+enum class TPauseKind { None, Once, Nested };
+TPauseKind pauseKind = TPauseKind::None;
+TTestResult* pausedResult = nullptr;
+TDuration pausedSpan{};
+
+class TPausingCase : public TTestCase {
+public:
+    static constexpr auto Wait = std::chrono::milliseconds(40);
+    void TestWorksInAPause() {
+        std::optional<TTestClockPause> outer;
+        std::optional<TTestClockPause> inner;
+        if (pauseKind != TPauseKind::None) {
+            outer.emplace(*pausedResult);
+        }
+        if (pauseKind == TPauseKind::Nested) {
+            inner.emplace(*pausedResult);
+        }
+        const auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(Wait);
+        pausedSpan = std::chrono::steady_clock::now() - before;
+        inner.reset(); // the outer pause goes on: only its end resumes the clock
+        if (pauseKind == TPauseKind::Nested) {
+            std::this_thread::sleep_for(Wait);
+            pausedSpan = std::chrono::steady_clock::now() - before;
+        }
+        Check(false, "still this test's failure");
+    }
+    void TestAfter() {}
+    PUBLISHED_TESTS(TPausingCase, TTestCase, TestWorksInAPause, TestAfter)
+};
+
+// The span of a pause is left out of the running test's duration, and of nothing else: the
+// test and the pause, both measured inside the run, add up to no more than the run, where
+// without a pause the test takes the slept time. What the test records in a pause is its own.
+TEST_F(Running, APauseOfTheTestsClockIsLeftOutOfThatTestsDurationAlone) {
+    // Readings of the run's clock may lie this far outside steady_clock's around them.
+    constexpr auto ClockSlack = std::chrono::microseconds(100);
+    for (const TPauseKind kind : {TPauseKind::None, TPauseKind::Once, TPauseKind::Nested}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        pauseKind = kind;
+        TTestResult result;
+        pausedResult = &result;
+        const ITestSuitePtr suite = TestSuiteOf<TPausingCase>();
+        const auto before = std::chrono::steady_clock::now();
+        result.Run(*suite);
+        const TDuration whole = std::chrono::steady_clock::now() - before;
+        ASSERT_EQ(result.Records().size(), 2u);
+        const TDuration paused = result.Records()[0].Duration;
+        EXPECT_EQ(result.Records()[0].FailureCount, 1u);
+        if (kind == TPauseKind::None) {
+            EXPECT_GE(paused + ClockSlack, pausedSpan);
+        } else {
+            EXPECT_LE(paused + pausedSpan + result.Records()[1].Duration, whole + ClockSlack);
+        }
+        EXPECT_EQ(result.TotalDuration(), paused + result.Records()[1].Duration);
+    }
+}
+
 // A run merged with nothing keeps each test once, its last record; a test run twice in one
 // run (a suite that holds it twice) is the case that needs looking up, among thousands.
 TEST_F(Running, AMergedResultHoldsEachTestsLastRecordOnce) {
