@@ -8,9 +8,6 @@
 #include "platform/system/SmallFile.h"
 #include "platform/ui/Screen.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -114,6 +111,9 @@ void TFormCapture::FormClosing(ui::TForm& form) {
     if (!current_) {
         return;
     }
+    // Rendering, checking and comparing happen now, while the form is as its test left it,
+    // and what they find is the test's; their time is not (at 2400 ppi it is seconds).
+    const TTestClockPause notTheTests(result_);
     if (seenIn_ != started_) {
         seenIn_ = started_;
         seen_.clear();
@@ -311,17 +311,12 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
         }
         return;
     }
-    QByteArray bytes =
-        QByteArray::fromRawData(file.Bytes.data(), static_cast<qsizetype>(file.Bytes.size()));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "png");
-    reader.setDecideFormatFromContent(false);
-    const QImage reference = reader.read();
-    if (reference.isNull()) {
-        failed("The reference " + path +
-               " is not a PNG picture: " + reader.errorString().toStdString() + ".");
+    const TDecodedPng read = DecodePng(file.Bytes);
+    if (!read.Problem.empty()) {
+        failed("The reference " + path + " " + read.Problem + ".");
         return;
     }
+    const QImage& reference = read.Picture;
     const TPictureDifference difference = ComparePictures(picture, reference);
     if (!difference.SameSize) {
         failed(form + " differs from its reference" + at + ": " + std::to_string(picture.width()) +

@@ -50,7 +50,7 @@ class TFormCapture : public TestFramework::ITestListener {
 public:
     // Takes the application object's form-closing hook until destroyed. Failures of its
     // own (a picture unlike its reference, layout warnings with LayoutFails) are recorded
-    // into `result` while the test runs.
+    // into `result` while the test runs; the time it takes is left out of the test's.
     TFormCapture(TCaptureSettings settings, TestFramework::TTestResult& result, std::ostream& out,
                  std::ostream& err);
     ~TFormCapture() override;

@@ -4,18 +4,18 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace pictures {
 
 namespace {
-
-// A form sized by code may be anything; no picture is taken of one this large.
-constexpr qint64 MaxPicturePixels = 64LL * 1024 * 1024;
 
 const QColor BoundsColour(0x1f, 0x5f, 0xbf);
 const QColor MinColour(0x12, 0x8a, 0x2e);
@@ -147,6 +147,111 @@ QByteArray EncodePng(const QImage& picture) {
     writer.setQuality(80);
     writer.write(picture);
     return bytes;
+}
+
+namespace {
+
+// The largest picture the program takes, decoded as it is taken (32 bits a pixel): any
+// picture it writes, at any density, is read back within it.
+constexpr qint64 MaxPictureBytes = MaxPicturePixels * 4;
+
+std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// In a double: a header may give any size up to 2^32 - 1 on each side.
+std::string MiB(double bytes) {
+    return std::to_string(static_cast<long long>(std::ceil(bytes / (1 << 20)))) + " MiB";
+}
+
+std::string TooLarge(qint64 width, qint64 height, int bytesPerPixel) {
+    return "is " + std::to_string(width) + " × " + std::to_string(height) + " px, " +
+           MiB(double(width) * double(height) * bytesPerPixel) +
+           " decoded: larger than any picture of a form this program takes (" +
+           MiB(double(MaxPictureBytes)) + " at most)";
+}
+
+} // namespace
+
+TDecodedPng DecodePng(std::string_view png) {
+    TDecodedPng decoded;
+    constexpr std::string_view Signature("\x89PNG\r\n\x1a\n", 8);
+    if (!png.starts_with(Signature)) {
+        decoded.Problem = png.size() < Signature.size() && Signature.starts_with(png)
+                              ? "is cut short: it ends after " + std::to_string(png.size()) +
+                                    " bytes, within the signature of a PNG file"
+                              : "is not a PNG file: it does not begin as one";
+        return decoded;
+    }
+    // The chunks, each its length, type, data and checksum: the header first, IEND last.
+    qint64 width = 0;
+    qint64 height = 0;
+    bool ended = false;
+    std::string cutIn; // the chunk the file ends in
+    for (std::size_t at = Signature.size(); at < png.size() && !ended;) {
+        if (png.size() - at < 8) {
+            cutIn = "a chunk's length and type";
+            break;
+        }
+        const std::uint32_t length = BigEndian32(png, at);
+        const std::string_view type = png.substr(at + 4, 4);
+        if (at == Signature.size() && (type != "IHDR" || length != 13)) {
+            decoded.Problem = "is not a PNG file: it does not begin with a PNG header";
+            return decoded;
+        }
+        if (png.size() - at - 8 < std::uint64_t{length} + 4) {
+            cutIn = "its " + std::string(type) + " chunk";
+            break;
+        }
+        if (type == "IHDR") {
+            width = BigEndian32(png, at + 8);
+            height = BigEndian32(png, at + 12);
+            // Told before the rest is looked at: such a picture is refused whatever follows.
+            if (width * height > MaxPicturePixels) { // each side below 2^32: no overflow
+                decoded.Problem = TooLarge(width, height, 4);
+                return decoded;
+            }
+        }
+        ended = type == "IEND";
+        at += std::size_t{length} + 12;
+    }
+    if (!ended) {
+        decoded.Problem =
+            "is cut short: it ends after " + std::to_string(png.size()) + " bytes, " +
+            (cutIn.empty() ? "before the chunk that ends a PNG file" : "in the middle of " + cutIn);
+        return decoded;
+    }
+
+    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const int bytesPerPixel = int(QImage::toPixelFormat(format).bitsPerPixel()) / 8;
+    if (format != QImage::Format_Invalid &&
+        qint64{size.width()} * size.height() * bytesPerPixel > MaxPictureBytes) {
+        decoded.Problem = TooLarge(width, height, bytesPerPixel); // 16 bits a channel
+        return decoded;
+    }
+    // Qt refuses to allocate more than its reading limit (128 MiB, passed by the program's
+    // own pictures from 1737 ppi), a setting of the whole process. A picture of the right
+    // size and format, made here, is read into in place, so this read alone goes past it,
+    // as far as MaxPictureBytes.
+    QImage picture;
+    if (!size.isEmpty() && format != QImage::Format_Invalid) {
+        picture = QImage(size, format);
+    }
+    if (!reader.read(&picture)) {
+        decoded.Problem = "cannot be read as a PNG picture: " + reader.errorString().toStdString();
+        return decoded;
+    }
+    decoded.Picture = std::move(picture);
+    return decoded;
 }
 
 } // namespace pictures

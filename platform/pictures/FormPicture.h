@@ -10,7 +10,15 @@
 #include <QImage>
 #include <QRect>
 
+#include <string>
+#include <string_view>
+
 namespace pictures {
+
+// The most pixels a picture of a form may have: a form sized by code may be anything, and
+// none larger is pictured. The program's own test form at 2400 ppi, the highest density it
+// accepts, is 10400 × 6160 px (64,064,000 pixels: 244 MiB as 32-bit pixels), just below.
+inline constexpr qint64 MaxPicturePixels = 64LL * 1024 * 1024;
 
 // Renders the form and its controls; creates the form's window when it has none.
 QImage PictureOfForm(ui::TForm& form);
@@ -31,5 +39,17 @@ std::string ControlName(const ui::TControl& control);
 
 // The picture as PNG.
 QByteArray EncodePng(const QImage& picture);
+
+// A PNG read back: the picture, or why there is none.
+struct TDecodedPng {
+    QImage Picture;
+    // Empty when read; else what is wrong, to follow the file's name in a sentence: "is cut
+    // short …", "is 40000 × 40000 px, more than …".
+    std::string Problem;
+};
+// Reads any picture the program writes, up to MaxPicturePixels (Qt's own reading limit,
+// 128 MiB, is passed at 1737 ppi). A file cut short or too large is told without being
+// decoded, so neither Qt nor libpng has anything to say about it.
+TDecodedPng DecodePng(std::string_view png);
 
 } // namespace pictures

@@ -5,28 +5,36 @@
 
 #include "platform/pictures/FormCapture.h"
 #include "Fixture.h"
+#include "platform/pictures/FormPicture.h"
 #include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QtGlobal>
 
 #include <chrono>
+#include <cstdint>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace TestFramework;
 
-std::string body; // the layout of the form the test closes
+std::string body; // the layout of the form the test closes, and its size
+int bodyWidth = 300;
+int bodyHeight = 200;
 
 class TPictureCase : public TTestCase {
 public:
     void TestClosesForm() {
-        auto form = picturetest::MakeForm(body);
+        auto form = picturetest::MakeForm(body, bodyWidth, bodyHeight);
         form->Close();
         form->Close(); // a second close is not a second picture
     }
@@ -49,6 +57,10 @@ struct TRun {
 
 class FormCapture : public ::testing::Test {
 protected:
+    void TearDown() override {
+        bodyWidth = 300;
+        bodyHeight = 200;
+    }
     TRun Run(const std::string& layout, const pictures::TCaptureSettings& settings) {
         body = layout;
         auto root = std::make_shared<TTestSuite>("root");
@@ -182,21 +194,136 @@ TEST_F(FormCapture, AMissingReferenceIsReportedAndFailsOnlyWhenStrict) {
     EXPECT_NE(strict.Failures[0].Message.find("has no reference picture"), std::string::npos);
 }
 
-TEST_F(FormCapture, AReferenceThatIsNotAPngOrOfAnotherSizeFailsNamingTheFile) {
+// Qt's own messages while it lives (libpng's come through Qt's too).
+class TQtMessages {
+public:
+    TQtMessages() {
+        Messages().clear();
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                Messages().push_back(text.toStdString());
+            });
+    }
+    ~TQtMessages() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& Messages() {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+QByteArray ReadAll(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const std::string& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// PNG's checksum of a chunk's type and data.
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    }
+}
+
+// A reference that cannot be used fails its test with the real cause, in one sentence, and
+// neither Qt nor libpng says anything beside it.
+TEST_F(FormCapture, AReferenceThatCannotBeUsedFailsWithItsCause) {
+    pictures::TCaptureSettings record;
+    record.RecordFolder = dir_.path().toStdString();
+    ASSERT_TRUE(Run(Fits, record).Failures.empty());
+    const std::string reference = File(record.RecordFolder);
+    const QByteArray whole = ReadAll(reference);
+    ASSERT_GT(whole.size(), 100);
+    // The signature, then IHDR's length, type, width and height, then its checksum.
+    QByteArray huge = whole;
+    PutBigEndian(huge, 16, 40000);
+    PutBigEndian(huge, 20, 40000);
+    PutBigEndian(huge, 29, Crc32(huge.mid(12, 17)));
+    const std::string size = std::to_string(whole.size());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"not a PNG", "not a picture", "is not a PNG file: it does not begin as one"},
+        {"cut within the signature", whole.left(5),
+         "is cut short: it ends after 5 bytes, within the signature of a PNG file"},
+        {"cut within its picture data", whole.left(whole.size() - 20),
+         "is cut short: it ends after " + std::to_string(whole.size() - 20) +
+             " bytes, in the middle of its IDAT chunk"},
+        {"cut before its last chunk", whole.left(whole.size() - 12),
+         "is cut short: it ends after " + std::to_string(whole.size() - 12) +
+             " bytes, before the chunk that ends a PNG file"},
+        {"40000 × 40000 px", huge,
+         "is 40000 × 40000 px, 6104 MiB decoded: larger than any picture of a form this "
+         "program takes (256 MiB at most)"},
+    };
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = record.RecordFolder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(reference, c.bytes);
+        const TQtMessages qt;
+        const TRun run = Run(Fits, compare);
+        ASSERT_EQ(run.Failures.size(), 1u);
+        EXPECT_EQ(run.Failures[0].Message, "The reference " + reference + " " + c.cause + ".");
+        EXPECT_EQ(TQtMessages::Messages(), std::vector<std::string>());
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+// The largest picture the program takes of its own form, at 2400 ppi, is beyond Qt's reading
+// limit for the whole process; it is read back as a reference all the same, and the limit
+// stays as it was for every other reader.
+TEST_F(FormCapture, AReferenceAsLargeAsThePicturesAt2400ReadsBackAndMatches) {
+    // The test form is designed at 120 ppi, 520 × 308 px.
+    bodyWidth = 520 * 2400 / 120;
+    bodyHeight = 308 * 2400 / 120;
+    const int processLimit = QImageReader::allocationLimit();
+    ASSERT_GT(qint64{bodyWidth} * bodyHeight * 4, qint64{processLimit} << 20)
+        << "a picture Qt would read anyway shows nothing";
+    pictures::TCaptureSettings record;
+    record.RecordFolder = dir_.path().toStdString();
+    ASSERT_TRUE(Run(Fits, record).Failures.empty());
+
+    pictures::TCaptureSettings compare;
+    compare.CompareFolder = record.RecordFolder;
+    compare.CompareStrict = true;
+    const TRun run = Run(Fits, compare);
+    for (const TTestFailure& failure : run.Failures) {
+        ADD_FAILURE() << failure.Message;
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), processLimit);
+
+    const pictures::TDecodedPng read =
+        pictures::DecodePng(ReadAll(File(record.RecordFolder)).toStdString());
+    EXPECT_EQ(read.Problem, "");
+    EXPECT_EQ(read.Picture.size(), QSize(bodyWidth, bodyHeight));
+}
+
+TEST_F(FormCapture, AReferenceOfAnotherSizeFailsNamingBothSizesAndTheFile) {
     pictures::TCaptureSettings compare;
     compare.CompareFolder = dir_.path().toStdString();
     const std::string reference = File(compare.CompareFolder);
-    {
-        QFile file(QString::fromStdString(reference));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-    }
-    const TRun broken = Run(Fits, compare);
-    ASSERT_EQ(broken.Failures.size(), 1u);
-    EXPECT_TRUE(broken.Failures[0].Message.starts_with("The reference " + reference +
-                                                       " is not a PNG picture"))
-        << broken.Failures[0].Message;
-
     QImage other(120, 80, QImage::Format_RGB32);
     other.fill(Qt::white);
     ASSERT_TRUE(other.save(QString::fromStdString(reference), "png"));
@@ -253,6 +380,75 @@ TEST_F(FormCapture, ThePicturesWorkAfterATestIsNotTheNextTestsTime) {
         << "started after the encoding";
     EXPECT_EQ(readings.Durations[2], readings.Ends[2] - readings.Ends[1])
         << "started at the last test's end";
+}
+
+// A widget that is slow to paint, as a large form is: it sleeps in its painting and adds
+// the span it measured around the sleep.
+class TSlowPainted : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr auto Wait = std::chrono::milliseconds(50);
+    static inline TDuration Painted{};
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(Wait);
+        Painted += std::chrono::steady_clock::now() - before;
+    }
+};
+
+class TSlowPicture : public TTestCase {
+public:
+    void TestClosesSlowForm() {
+        auto form = picturetest::MakeForm(Fits);
+        auto* slow = new TSlowPainted(form->Handle());
+        slow->setGeometry(150, 100, 40, 40);
+        slow->show(); // shown with its window, which stays hidden
+        form->Close();
+    }
+    PUBLISHED_TESTS(TSlowPicture, TTestCase, TestClosesSlowForm)
+};
+
+// Picturing the form a test closes is done while the test runs, but its time is no part of
+// the test's: the test's duration and the painting's span, measured inside the picture, add
+// up to no more than the whole run, measured around it. With the picture counted as the
+// test's, they would add up to the run and the painting once more. A check still fails the
+// test that closed the form.
+TEST_F(FormCapture, PicturingAFormIsNoPartOfItsTestsTimeButItsVerdictIs) {
+    // Readings of the run's clock may lie this far outside steady_clock's around them.
+    constexpr auto ClockSlack = std::chrono::microseconds(100);
+    const ITestSuitePtr suite = TestSuiteOf<TSlowPicture>();
+    for (const bool pictured : {false, true}) {
+        SCOPED_TRACE(pictured ? "pictured" : "layout checks only");
+        pictures::TCaptureSettings settings;
+        settings.KeepForReport = pictured;
+        settings.LayoutFails = true;
+        settings.CompareFolder = pictured ? dir_.path().toStdString() : "";
+        settings.CompareStrict = true;
+        TTestResult result;
+        std::ostringstream out;
+        std::ostringstream err;
+        pictures::TFormCapture capture(settings, result, out, err);
+        result.AddListener(&capture);
+        TSlowPainted::Painted = {};
+        const auto before = std::chrono::steady_clock::now();
+        result.Run(*suite);
+        const TDuration whole = std::chrono::steady_clock::now() - before;
+        ASSERT_EQ(result.Records().size(), 1u);
+        const TDuration duration = result.Records()[0].Duration;
+        if (pictured) {
+            ASSERT_GE(TSlowPainted::Painted, TSlowPainted::Wait) << "the form was pictured";
+            EXPECT_LE(duration + TSlowPainted::Painted, whole + ClockSlack);
+            // The missing reference (strict) is the test's failure all the same.
+            ASSERT_EQ(result.Failures().size(), 1u);
+            EXPECT_EQ(result.Failures()[0].TestName, "TestClosesSlowForm");
+            EXPECT_EQ(result.Records()[0].FailureCount, 1u);
+        } else {
+            EXPECT_EQ(TSlowPainted::Painted, TDuration{}) << "no picture for layout checks";
+            EXPECT_TRUE(result.WasSuccessful());
+        }
+    }
 }
 
 TEST(PictureFolders, AMissingReferenceFolderOrAnUnmakeableFolderIsOneSentence) {

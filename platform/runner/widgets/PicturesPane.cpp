@@ -1,5 +1,6 @@
 #include "platform/runner/widgets/PicturesPane.h"
 
+#include "platform/pictures/FormPicture.h"
 #include "platform/pictures/LayoutChecks.h"
 #include "platform/system/MulDiv.h"
 #include "platform/ui/Controls.h"
@@ -101,11 +102,9 @@ private:
 
 namespace {
 
+// Past Qt's own reading limit, which a picture at 1737 ppi and more exceeds.
 QImage Decoded(const std::string& png) {
-    return png.empty() ? QImage()
-                       : QImage::fromData(QByteArray::fromRawData(
-                                              png.data(), static_cast<qsizetype>(png.size())),
-                                          "PNG");
+    return png.empty() ? QImage() : pictures::DecodePng(png).Picture;
 }
 
 QString Size(int width, int height) {
