@@ -9,7 +9,9 @@
 #include <memory>
 #include <string_view>
 
-#include <wayland-client.h>
+#include <dlfcn.h>
+#include <wayland-client-core.h>
+#include <wayland-client-protocol.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -121,6 +123,68 @@ struct TOutput {
     std::string Name;
 };
 
+// libwayland-client, loaded only on Wayland: an X11 start would otherwise map it and libffi
+// for nothing (0.1 MB). Its protocol header's inline requests call the library directly,
+// so the few requests needed here are made through these.
+class TWaylandClient {
+public:
+    TWaylandClient()
+        : library_(::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL)) {
+        if (!library_) {
+            return;
+        }
+        Load(Connect, "wl_display_connect");
+        Load(Disconnect, "wl_display_disconnect");
+        Load(Roundtrip, "wl_display_roundtrip");
+        Load(MarshalFlags, "wl_proxy_marshal_flags");
+        Load(AddListener, "wl_proxy_add_listener");
+        Load(Destroy, "wl_proxy_destroy");
+        Load(Version, "wl_proxy_get_version");
+        Load(RegistryInterface, "wl_registry_interface");
+        Load(OutputInterface, "wl_output_interface");
+    }
+    ~TWaylandClient() {
+        if (library_) {
+            ::dlclose(library_);
+        }
+    }
+    TWaylandClient(const TWaylandClient&) = delete;
+    TWaylandClient& operator=(const TWaylandClient&) = delete;
+
+    bool Loaded() const { return loaded_; }
+
+    wl_proxy* Registry(wl_display* display) const {
+        auto* proxy = reinterpret_cast<wl_proxy*>(display);
+        return MarshalFlags(proxy, WL_DISPLAY_GET_REGISTRY, RegistryInterface, Version(proxy), 0,
+                            nullptr);
+    }
+    wl_proxy* Bind(wl_proxy* registry, uint32_t name, uint32_t version) const {
+        return MarshalFlags(registry, WL_REGISTRY_BIND, OutputInterface, version, 0, name,
+                            OutputInterface->name, version, nullptr);
+    }
+
+    wl_display* (*Connect)(const char*) = nullptr;
+    void (*Disconnect)(wl_display*) = nullptr;
+    int (*Roundtrip)(wl_display*) = nullptr;
+    wl_proxy* (*MarshalFlags)(wl_proxy*, uint32_t, const wl_interface*, uint32_t, uint32_t,
+                              ...) = nullptr;
+    int (*AddListener)(wl_proxy*, void (**)(void), void*) = nullptr;
+    void (*Destroy)(wl_proxy*) = nullptr;
+    uint32_t (*Version)(wl_proxy*) = nullptr;
+    const wl_interface* RegistryInterface = nullptr;
+    const wl_interface* OutputInterface = nullptr;
+
+private:
+    template <class T> void Load(T& to, const char* name) {
+        void* symbol = ::dlsym(library_, name);
+        loaded_ = loaded_ && symbol;
+        to = reinterpret_cast<T>(symbol);
+    }
+
+    void* library_;
+    bool loaded_ = library_ != nullptr;
+};
+
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
 void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
@@ -136,41 +200,50 @@ const wl_output_listener OutputListener{OutputGeometry, OutputMode, OutputDone,
                                         OutputScale,    OutputName, OutputDescription};
 
 struct TRegistryState {
-    wl_output* Output = nullptr;
+    const TWaylandClient* Client = nullptr;
+    wl_proxy* Output = nullptr;
     TOutput Read;
 };
 
 void RegistryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                     uint32_t version) {
     auto* state = static_cast<TRegistryState*>(data);
-    if (state->Output || std::strcmp(interface, wl_output_interface.name) != 0) {
+    const TWaylandClient& client = *state->Client;
+    if (state->Output || std::strcmp(interface, client.OutputInterface->name) != 0) {
         return;
     }
     const uint32_t bound = std::min<uint32_t>(version, WL_OUTPUT_NAME_SINCE_VERSION);
-    state->Output =
-        static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, bound));
-    wl_output_add_listener(state->Output, &OutputListener, &state->Read);
+    state->Output = client.Bind(reinterpret_cast<wl_proxy*>(registry), name, bound);
+    client.AddListener(
+        state->Output,
+        reinterpret_cast<void (**)(void)>(const_cast<wl_output_listener*>(&OutputListener)),
+        &state->Read);
 }
 void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener{RegistryGlobal, RegistryGlobalRemove};
 
 void ReadWayland(TDensityInputs& inputs) {
-    wl_display* display = wl_display_connect(nullptr);
+    const TWaylandClient client;
+    wl_display* display = client.Loaded() ? client.Connect(nullptr) : nullptr;
     if (!display) {
         return; // Qt says why it cannot start
     }
     TRegistryState state;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &RegistryListener, &state);
-    wl_display_roundtrip(display); // the globals, and so the output bound
-    wl_display_roundtrip(display); // the output's own events
+    state.Client = &client;
+    wl_proxy* registry = client.Registry(display);
+    client.AddListener(
+        registry,
+        reinterpret_cast<void (**)(void)>(const_cast<wl_registry_listener*>(&RegistryListener)),
+        &state);
+    client.Roundtrip(display); // the globals, and so the output bound
+    client.Roundtrip(display); // the output's own events
     inputs.OutputScale = state.Read.Scale.value_or(1);
     inputs.ScreenName = state.Read.Name;
     if (state.Output) {
-        wl_output_destroy(state.Output);
+        client.Destroy(state.Output);
     }
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    client.Destroy(registry);
+    client.Disconnect(display);
 }
 
 } // namespace
