@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -85,6 +86,63 @@ TEST(ConsolePictures, ReferencesRecordedAtADensityCompareCleanAtItAndAreMissingA
     const TRun strict = Start({"--density=144", "--pictures-compare=" + references,
                                "--pictures-compare-strict", "--brief"});
     EXPECT_TRUE(Contains(strict.out, "FAILED: 8 tests, 1 passed, 7 failures")) << strict.out;
+}
+
+// PNG's checksum of a chunk's type and data.
+std::uint32_t PngCrc(const QByteArray& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// A reference cut short and one as large as 40000 × 40000 px each fail their test with
+// their cause in one sentence, and nothing else is said: no Qt or libpng line.
+TEST(ConsolePictures, AReferenceCutShortOrTooLargeFailsItsTestWithItsCauseAlone) {
+    QTemporaryDir folder;
+    const QString references = folder.filePath("references");
+    ASSERT_EQ(Start({"--density=96", "--pictures-record=" + references}).exitCode, 1);
+    const QString cut = references + "/TTestUnitAppl.TestScaleEdit@96.png";
+    const QString large = references + "/TTestUnitAppl.TestScaleLabel@96.png";
+    qint64 cutSize = 0;
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        cutSize = file.size() - 12; // without the chunk that ends the file
+        ASSERT_TRUE(file.resize(cutSize));
+    }
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray png = file.readAll();
+        ASSERT_GT(png.size(), 33);
+        // IHDR's width and height, then its checksum over its type and data.
+        for (const int at : {16, 20}) {
+            png.replace(at, 4, QByteArray("\0\0\x9c\x40", 4)); // 40000
+        }
+        const std::uint32_t crc = PngCrc(png.mid(12, 17));
+        for (int i = 0; i < 4; ++i) {
+            png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+        }
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(png), png.size());
+    }
+    const TRun run = Start({"--density=96", "--brief", "--pictures-compare=" + references});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Contains(run.out, "The reference " + cut.toStdString() +
+                                      " is cut short: it ends after " + std::to_string(cutSize) +
+                                      " bytes, before the chunk that ends a PNG file.\n"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "The reference " + large.toStdString() +
+                                      " is 40000 × 40000 px, 6104 MiB decoded: larger than any "
+                                      "picture of a form this program takes (256 MiB at most).\n"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "FAILED: 8 tests, 5 passed, 3 failures")) << run.out;
 }
 
 TEST(ConsolePictures, BadPictureOptionsAreOneSentenceAndExitCode2WithNothingWritten) {
