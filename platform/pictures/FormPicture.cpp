@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace pictures {
@@ -163,16 +162,20 @@ std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
     return value;
 }
 
-// In a double: a header may give any size up to 2^32 - 1 on each side.
-std::string MiB(double bytes) {
-    return std::to_string(static_cast<long long>(std::ceil(bytes / (1 << 20)))) + " MiB";
+// Whole MiB, rounded up, of `pixels` (below 2^62: a header's sides are below 2^31) at
+// `bytesPerPixel`, in integers: the product itself may pass 2^64.
+std::string MiB(std::uint64_t pixels, std::uint64_t bytesPerPixel) {
+    constexpr std::uint64_t Mi = 1 << 20;
+    const std::uint64_t mib =
+        (pixels / Mi) * bytesPerPixel + ((pixels % Mi) * bytesPerPixel + Mi - 1) / Mi;
+    return std::to_string(mib) + " MiB";
 }
 
 std::string TooLarge(qint64 width, qint64 height, int bytesPerPixel) {
     return "is " + std::to_string(width) + " × " + std::to_string(height) + " px, " +
-           MiB(double(width) * double(height) * bytesPerPixel) +
+           MiB(std::uint64_t(width) * std::uint64_t(height), std::uint64_t(bytesPerPixel)) +
            " decoded: larger than any picture of a form this program takes (" +
-           MiB(double(MaxPictureBytes)) + " at most)";
+           MiB(std::uint64_t(MaxPicturePixels), 4) + " at most)";
 }
 
 } // namespace
@@ -210,8 +213,15 @@ TDecodedPng DecodePng(std::string_view png) {
         if (type == "IHDR") {
             width = BigEndian32(png, at + 8);
             height = BigEndian32(png, at + 12);
+            // PNG's own bounds, which libpng would refuse with a line of its own.
+            if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+                decoded.Problem = "is not a PNG picture: its header gives it " +
+                                  std::to_string(width) + " × " + std::to_string(height) +
+                                  " px, which PNG does not allow";
+                return decoded;
+            }
             // Told before the rest is looked at: such a picture is refused whatever follows.
-            if (width * height > MaxPicturePixels) { // each side below 2^32: no overflow
+            if (width * height > MaxPicturePixels) {
                 decoded.Problem = TooLarge(width, height, 4);
                 return decoded;
             }

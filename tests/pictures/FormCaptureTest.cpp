@@ -253,10 +253,13 @@ TEST_F(FormCapture, AReferenceThatCannotBeUsedFailsWithItsCause) {
     const QByteArray whole = ReadAll(reference);
     ASSERT_GT(whole.size(), 100);
     // The signature, then IHDR's length, type, width and height, then its checksum.
-    QByteArray huge = whole;
-    PutBigEndian(huge, 16, 40000);
-    PutBigEndian(huge, 20, 40000);
-    PutBigEndian(huge, 29, Crc32(huge.mid(12, 17)));
+    const auto sized = [&](std::uint32_t width, std::uint32_t height) {
+        QByteArray png = whole;
+        PutBigEndian(png, 16, width);
+        PutBigEndian(png, 20, height);
+        PutBigEndian(png, 29, Crc32(png.mid(12, 17)));
+        return png;
+    };
     const std::string size = std::to_string(whole.size());
     struct Case {
         const char* name;
@@ -273,9 +276,17 @@ TEST_F(FormCapture, AReferenceThatCannotBeUsedFailsWithItsCause) {
         {"cut before its last chunk", whole.left(whole.size() - 12),
          "is cut short: it ends after " + std::to_string(whole.size() - 12) +
              " bytes, before the chunk that ends a PNG file"},
-        {"40000 × 40000 px", huge,
+        {"40000 × 40000 px", sized(40000, 40000),
          "is 40000 × 40000 px, 6104 MiB decoded: larger than any picture of a form this "
          "program takes (256 MiB at most)"},
+        {"2147483647 × 2147483647 px", sized(INT32_MAX, INT32_MAX),
+         "is 2147483647 × 2147483647 px, 17592186028033 MiB decoded: larger than any picture "
+         "of a form this program takes (256 MiB at most)"},
+        {"0 px wide", sized(0, 200),
+         "is not a PNG picture: its header gives it 0 × 200 px, which PNG does not allow"},
+        {"2^31 px high", sized(300, 0x80000000u),
+         "is not a PNG picture: its header gives it 300 × 2147483648 px, which PNG does not "
+         "allow"},
     };
     pictures::TCaptureSettings compare;
     compare.CompareFolder = record.RecordFolder;
