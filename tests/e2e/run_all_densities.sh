@@ -2,7 +2,7 @@
 # Run > Run at all densities (Ctrl+F9) in the real program with the real console program
 # beside it: the run goes in the background, and the window ends showing every density's
 # outcome: the density check fails everywhere but at the design density, 120, so the title
-# counts 3 failures at 96, 120, 144 and 192 dpi and the progress bar is full and red. Then
+# counts 3 failures at 96, 120, 144 and 192 ppi and the progress bar is full and red. Then
 # the Pictures pane shows the forms the densities' runs pictured: TestScaleLabel's, with the
 # overlay's blue bounds.
 # Usage: run_all_densities.sh PROGRAM XTOOL CONSOLE [SCREENSHOT [PICTURES_SCREENSHOT]]
@@ -22,9 +22,9 @@ RUNNER=$(wait_window '^DUnit$') || exit 1
 FULL_BAR=$(($(window_width "$RUNNER") - 40))
 
 press "$RUNNER" ctrl+F9
-wait_window ' at 96, 120, 144 and 192 dpi$' 120 >/dev/null || exit 1
+wait_window ' at 96, 120, 144 and 192 ppi$' 120 >/dev/null || exit 1
 title=$(xdotool getwindowname "$RUNNER")
-[ "$title" = "DUnit — 3 failures at 96, 120, 144 and 192 dpi" ] ||
+[ "$title" = "DUnit — 3 failures at 96, 120, 144 and 192 ppi" ] ||
     fail "the title is '$title', not the outcome of the run at all densities"
 wait_bar "$FAIL_COLOUR" "$FULL_BAR" 10 || fail "the progress bar is not full and red"
 if [ -n "$SCREENSHOT" ]; then
@@ -53,4 +53,4 @@ fi
 close_window "$RUNNER"
 wait_exit
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"
-echo "PASS: Ctrl+F9 ran every test at 96, 120, 144 and 192 dpi; 3 failures, as the design density says; the pane shows the pictures"
+echo "PASS: Ctrl+F9 ran every test at 96, 120, 144 and 192 ppi; 3 failures, as the design density says; the pane shows the pictures"
