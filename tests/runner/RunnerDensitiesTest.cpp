@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -172,6 +173,13 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(Text(form.Caption()),
               Text(title) + " \u2014 2 of 6 tests at " + where + ": 1 failure, 1 error");
     EXPECT_EQ(form.Counter("TestsCounter")->text(), "4") << "the pairs";
+    const auto captioned = [&](const char* caption) {
+        const QList<QLabel*> labels = form.Window()->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const QLabel* label) { return label->text() == caption; });
+    };
+    EXPECT_TRUE(captioned("Pairs"));
+    EXPECT_FALSE(captioned("Tests"));
     EXPECT_TRUE(form.StatusMessage().startsWith("Finished at " + where +
                                                 ": 4 of 4 pairs run, 1 failure, 1 error in "))
         << form.StatusMessage().toStdString();
@@ -209,6 +217,8 @@ TEST_F(RunnerDensities, ShowsEachDensityInItsColumnAndEachFailureWithItsDensity)
     EXPECT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(Text(form.Caption()), Text(title) + " \u2014 2 of 6 tests run: 1 failure");
     EXPECT_EQ(form.Counter("TestsCounter")->text(), "6") << "the tests again";
+    EXPECT_TRUE(captioned("Tests"));
+    EXPECT_FALSE(captioned("Pairs"));
 }
 
 // However the console program goes wrong, the window says why in one sentence, keeps what

@@ -75,11 +75,18 @@ QString ListText(const std::vector<int>& densities) {
 // The caption over the first counter: "Pairs" while the counters count (density, test)
 // pairs, else "Tests".
 void SetFirstCounterCaption(QLabel& counter, const QString& caption) {
-    auto* grid = counter.parentWidget()
-                     ? qobject_cast<QGridLayout*>(counter.parentWidget()->layout())
-                     : nullptr;
-    const int at = grid ? grid->indexOf(&counter) : -1;
-    if (at < 0) {
+    // The caption is the label above the counter in the counters' grid.
+    QGridLayout* grid = nullptr;
+    int at = -1;
+    if (QWidget* parent = counter.parentWidget()) {
+        for (QGridLayout* each : parent->findChildren<QGridLayout*>()) {
+            if ((at = each->indexOf(&counter)) >= 0) {
+                grid = each;
+                break;
+            }
+        }
+    }
+    if (!grid) {
         return;
     }
     int row = 0;
