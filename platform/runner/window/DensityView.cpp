@@ -146,7 +146,6 @@ void TDensityView::DensityBroke(int, const TDensityResult& result) {
 
 void TDensityView::Finish(const std::vector<TDensityResult>& results) {
     for (std::size_t d = 0; d < results.size() && d < densities_.size(); ++d) {
-        // The console program's own sentence: its words stay as it wrote them.
         const std::string& problem = results[d].Problem;
         if (problem.empty()) {
             continue;
