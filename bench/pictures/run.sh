@@ -34,7 +34,9 @@ echo "== The tests' own times at 144 ppi, without and with pictures, $runs alter
 # Each test's duration as the run records it (its PASS or FAIL line), without pictures or
 # layout checks and with --pictures; the noise is the spread of its times without. Only
 # what pictures add counts: the pinned look loads its font before the first test, so the
-# first tests that build a form are quicker with pictures.
+# first tests that build a form are quicker with pictures. What is left of a form test's
+# time with pictures is no rendering (which its test's clock leaves out) but the caches the
+# last test's encoding and writing, between the tests, left cold: tens of microseconds.
 test_times() { awk -v kind="$1" '/^(PASS|FAIL)  / { t = $3; sub(/^\(/, "", t); print kind, $2, t }'; }
 : >"$work/times"
 for _ in $(seq "$runs"); do
