@@ -446,8 +446,9 @@ TEST(RunOrder, BreakOnFailureStopsOnlyADebugger) {
         GTEST_SKIP() << "this system does not let gdb trace: " << debugged.err;
     }
     EXPECT_TRUE(Contains(debugged.out, "received signal SIGTRAP")) << debugged.out;
-    // Stopped where the failure is recorded, not after the run: its summary never came.
-    EXPECT_TRUE(Contains(debugged.out, "TTestResult::AddFailure")) << debugged.out;
+    // Stopped where the failure is recorded, not after the run: its summary never came. (A
+    // build with line tables only names the frame without its class.)
+    EXPECT_TRUE(Contains(debugged.out, "AddFailure (")) << debugged.out;
     EXPECT_FALSE(Contains(debugged.out, "FAILED: 8 tests")) << debugged.out;
     const TConsoleRun unasked = underGdb({});
     EXPECT_FALSE(Contains(unasked.out, "SIGTRAP")) << unasked.out;
