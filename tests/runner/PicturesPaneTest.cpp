@@ -20,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -252,6 +254,40 @@ TEST_F(PicturesPane, AFormTooLargeToPictureIsSaidSo) {
     EXPECT_TRUE(form.PicturesPane()->PictureLabels().empty());
     EXPECT_EQ(form.PicturesPane()->Line()->text(),
               "No picture: TPaneForm is too large to be pictured (10000 × 7000 px)");
+}
+
+// A picture as large as the program's own at 2400 ppi, past what Qt reads by default, is
+// shown like any other, not taken for a form that could not be pictured.
+TEST_F(PicturesPane, APictureAsLargeAsTheProgramsAt2400IsShown) {
+    TGUITestRunner& form = RunForms();
+    GUITestRunner::TPictureSets sets = form.PictureSets();
+    QImage large(520 * 2400 / 120, 308 * 2400 / 120, QImage::Format_RGB32); // the test form
+    large.fill(Qt::white);
+    QPainter(&large).fillRect(large.rect().adjusted(0, 0, -large.width() / 2, 0), Qt::blue);
+    ASSERT_GT(large.sizeInBytes(), qint64{QImageReader::allocationLimit()} << 20);
+    sets[2400] = {Shot(sets.at(ppi_).front(), large)};
+    form.SetPictureSets(sets);
+    Select(form, NoForm);
+    Select(form, ShowsForm);
+    TPicturesPane& pane = *form.PicturesPane();
+    pane.DensityTabs()->setCurrentIndex(1);
+    ASSERT_EQ(pane.ShownDensity(), 2400);
+    const std::vector<QLabel*> labels = pane.PictureLabels();
+    ASSERT_EQ(labels.size(), 2u);
+    // The caption with the picture's size, and no line in the picture's place.
+    const QList<QLabel*> texts = pane.findChildren<QLabel*>();
+    const auto count = [&](const QString& text) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const QLabel* label) { return label->text() == text; });
+    };
+    EXPECT_EQ(count("TPaneForm at 2400 ppi, 10400 × 6160 px"), 1);
+    EXPECT_EQ(count("No picture could be taken of this form."), 0);
+    EXPECT_FALSE(pane.Line()->isVisibleTo(&pane));
+    Settle();
+    const QImage shown = Shown(labels[1]);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(shown.width() / 4, shown.height() / 2), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(shown.width() * 3 / 4, shown.height() / 2), qRgb(255, 255, 255));
 }
 
 // Run failed re-runs some tests: theirs are pictured anew, the others' stay.
