@@ -43,6 +43,9 @@ packages=(
   # the console's --break-on-failure under a real debugger and under a tracer that is none;
   # script (bsdutils) gives the console program a terminal, for its colours
   gdb strace bsdutils
+  # the window read by a real accessibility client: a session bus, the accessibility bus
+  # and its registry, and the Python client library screen readers use
+  dbus dbus-x11 at-spi2-core python3-pyatspi
 )
 # The HTML report's end-to-end test checks it with axe-core from npm (pinned in
 # tests/e2e/package-lock.json, installed into the build by the test): Debian's Node.js and

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
@@ -35,7 +36,8 @@ void HandleEventException(const std::exception_ptr& error) noexcept {
 namespace {
 
 // Turns the window's close command into the form's Close, so that it takes the same
-// path as a Close from code. Qt never closes or hides the window on its own.
+// path as a Close from code. Qt never closes or hides the window on its own. Esc that no
+// control took closes a modally shown form the same way, as a dialog's cancel does.
 class TCloseFilter : public QObject {
 public:
     TCloseFilter(QObject* parent, TForm& form)
@@ -48,6 +50,13 @@ protected:
             event->ignore();
             CallGuarded([this] { form_.Close(); });
             return true;
+        }
+        if (watched == parent() && event->type() == QEvent::KeyPress && form_.Modal()) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                CallGuarded([this] { form_.Close(); });
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }

@@ -140,6 +140,40 @@ TEST_F(FormLifecycle, CloseBoxOnAModalFormRunsTheHandlerAndASecondCloseFreesOnce
     EXPECT_EQ(destroyed, 1);
 }
 
+// Esc in a control that does not take it (the form's edit) closes a modal form through
+// its close handler, as the close box does; with a modifier, or on a form shown without
+// a modal loop, it closes nothing.
+TEST_F(FormLifecycle, EscClosesOnlyAModalFormThroughItsCloseHandler) {
+    int destroyed = 0;
+    TtestForm* form = NewTestForm(destroyed);
+    CountCloses(*form);
+    QWidget* edit = form->Edit1->Handle();
+    form->Show();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(proposed_.empty()) << "a form shown without a modal loop stays";
+    EXPECT_TRUE(form->Visible());
+    form->Hide();
+
+    TModalWatchdog watchdog(*form);
+    std::size_t closesAfterShiftEsc = 99;
+    After(50, [&] {
+        QTest::keyClick(edit, Qt::Key_Escape, Qt::ShiftModifier);
+        closesAfterShiftEsc = proposed_.size();
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+
+    const ui::TModalResult result = form->ShowModal();
+
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(closesAfterShiftEsc, 0u) << "Shift+Esc is no cancel";
+    EXPECT_EQ(result, ui::mrCancel);
+    EXPECT_EQ(proposed_, std::vector{ui::caHide}) << "the close handler ran once";
+    EXPECT_FALSE(form->Visible());
+    form->Close(); // the test's own close in its cleanup
+    ui::Application->ProcessMessages();
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(FormLifecycle, ModalDisplayDisablesTheOtherWindowsAndEnablesThemAfter) {
     int destroyedOther = 0;
     int destroyedShown = 0;
