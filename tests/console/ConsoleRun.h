@@ -43,25 +43,33 @@ inline QProcessEnvironment ConsoleEnvironment() {
     return environment;
 }
 
-inline TConsoleRun Start(const QStringList& arguments,
-                         const std::map<QString, QString>& variables = {}) {
+// Any program of ours with the console runner's options (the console program itself, a
+// program of odd names, or a tool such as gdb around one), from the same clean environment.
+inline TConsoleRun StartProgram(const QString& program, const QStringList& arguments,
+                                const std::map<QString, QString>& variables = {}) {
     QProcessEnvironment environment = ConsoleEnvironment();
     for (const auto& [name, value] : variables) {
         environment.insert(name, value);
     }
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(CONSOLE_PROGRAM, arguments);
+    process.start(program, arguments);
     process.closeWriteChannel();
     TConsoleRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "did not end normally: " << arguments.join(' ').toStdString();
+        ADD_FAILURE() << "did not end normally: " << program.toStdString() << ' '
+                      << arguments.join(' ').toStdString();
         return run;
     }
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
+}
+
+inline TConsoleRun Start(const QStringList& arguments,
+                         const std::map<QString, QString>& variables = {}) {
+    return StartProgram(CONSOLE_PROGRAM, arguments, variables);
 }

@@ -22,31 +22,6 @@
 
 namespace {
 
-// Any program of ours with the console runner's options, from the same clean environment.
-TConsoleRun StartProgram(const QString& program, const QStringList& arguments,
-                         const std::map<QString, QString>& variables = {}) {
-    QProcessEnvironment environment = ConsoleEnvironment();
-    for (const auto& [name, value] : variables) {
-        environment.insert(name, value);
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    TConsoleRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "did not end normally: " << program.toStdString() << ' '
-                      << arguments.join(' ').toStdString();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
 // The tests a run printed a line for, in order (PASS, FAIL and ERROR lines).
 std::vector<std::string> TestsRun(const std::string& out) {
     static const std::regex line(R"(^(PASS|FAIL|ERROR) +(.+) \([0-9]+\.[0-9]{3} ms\)$)");
