@@ -9,44 +9,11 @@ source "$(dirname "$0")/lib.sh"
 
 SCREEN_W=1600 SCREEN_H=1000
 
-# frame_of WINDOW: "left top right bottom" of the frame on the root window, or nothing
-# while the window manager has not framed it.
-frame_of() {
-    local extents info x y w h l r t b
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-    [ -n "$extents" ] || return 0
-    IFS=, read -r l r t b <<<"$extents"
-    info=$(xwininfo -id "$1") || return 0
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
-    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
-}
-
-# check_frame WHAT: waits (bounded) until the runner's frame lies within the screen.
-check_frame() {
-    local frame=""
-    for _ in $(seq 50); do
-        frame=$(frame_of "$RUNNER")
-        if [ -n "$frame" ]; then
-            read -r left top right bottom <<<"$frame"
-            if [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le $SCREEN_W ] &&
-                [ "$bottom" -le $SCREEN_H ]; then
-                echo "ok: $1: frame $frame"
-                return 0
-            fi
-        fi
-        sleep 0.1
-    done
-    fail "$1: the frame (left top right bottom: ${frame:-unknown}) is not within ${SCREEN_W}x${SCREEN_H}"
-}
-
 # open_and_check WHAT: starts the program, checks its frame, closes it (which saves).
 open_and_check() {
     start_program
     RUNNER=$(wait_window '^DUnit$') || exit 1
-    check_frame "$1"
+    check_frame "$RUNNER" "$1"
     close_window "$RUNNER"
     wait_exit
     [ "$EXIT_CODE" -eq 0 ] || fail "$1: exit code $EXIT_CODE"

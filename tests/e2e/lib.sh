@@ -167,3 +167,38 @@ stop_x() {
     XVFB_PID=""
     rm -f "$E2E_TMP/displayfd" "$E2E_TMP/bin/dunit.ini"
 }
+
+# frame_of WINDOW: "left top right bottom down" of its frame on the root window (down: the
+# frame's height above and below the window), or nothing while the window manager has not
+# framed it.
+frame_of() {
+    local extents info x y w h l r t b
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$extents" ] || return 0
+    IFS=, read -r l r t b <<<"$extents"
+    info=$(xwininfo -id "$1") || return 0
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b)) $((t + b))"
+}
+
+# check_frame WINDOW WHAT: waits (bounded) until the window's frame lies within the screen of
+# SCREEN_W x SCREEN_H.
+check_frame() {
+    local frame="" left top right bottom
+    for _ in $(seq 50); do
+        frame=$(frame_of "$1")
+        if [ -n "$frame" ]; then
+            read -r left top right bottom _ <<<"$frame"
+            if [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le "$SCREEN_W" ] &&
+                [ "$bottom" -le "$SCREEN_H" ]; then
+                echo "ok: $2: frame $left $top $right $bottom"
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    fail "$2: the frame (left top right bottom: ${frame:-unknown}) is not within ${SCREEN_W}x${SCREEN_H}"
+}
