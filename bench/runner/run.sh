@@ -22,8 +22,8 @@ part=${2:-all}
 case $part in all | run | fill | startup | filter | click | densities | fit) ;; *) echo "unknown part: $part" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/../.."
 cmake --build "$build" --target bench_runner bench_gtest_trivial bench_runner_start \
-      bench_bare_window bench_label_window bench_filter bench_click bench_console_trivial \
-      bench_density_stall bench_pictures_fit TestProgramConsole >/dev/null
+      bench_bare_window bench_label_window bench_wait_mapped bench_filter bench_click \
+      bench_console_trivial bench_density_stall bench_pictures_fit TestProgramConsole >/dev/null
 
 source bench/lib.sh
 reps=9
@@ -151,7 +151,8 @@ rm -f "$build/fit.txt"
 fi
 
 [ "$part" = all ] || [ "$part" = startup ] || exit 0
-echo "== Runner: start-up to an idle window and peak memory (Xvfb, median of $reps)"
+starts=15 # a start is about 30 ms: more of them steady the median cheaply
+echo "== Runner: start-up to an idle window and peak memory (Xvfb, median of $starts)"
 program="$build/bench/runner/bench_runner_start"
 if [ -x "$build/app/TestProgram" ] && grep -q GUITestRunner "$build/app/TestProgram"; then
     program="$build/app/TestProgram"
@@ -171,29 +172,19 @@ read -r -t 20 number <"$tmp/displayfd" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$number"
 
 # start_once PROGRAM TITLE: prints "milliseconds-to-mapped peak-kB". The program runs from
-# a copy in a folder of its own, so its settings file starts afresh each time.
+# a copy in a folder of its own, so its settings file starts afresh each time; the helper
+# waits for its window's map event on one X connection (no polling that takes the
+# processor from the program), then half a second for it to idle.
+waiter=$(realpath "$build/bench/runner/bench_wait_mapped")
 start_once() {
-    local exe=$1 title=$2 pid start end id="" hwm
+    local exe=$1 title=$2
     cp "$exe" "$tmp/prog"
-    start=$(date +%s%N)
-    (cd "$tmp" && exec ./prog) >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 2000); do
-        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && break
-        sleep 0.005
-    done
-    end=$(date +%s%N)
-    [ -n "$id" ] || { echo "no window $title" >&2; kill "$pid"; return 1; }
-    sleep 0.5 # idle
-    hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    (cd "$tmp" && exec "$waiter" "$title" 500 ./prog) ||
+        { echo "no window $title" >&2; return 1; }
     rm -f "$tmp/prog" "$tmp/dunit.ini"
-    echo "$(((end - start) / 1000000)) $hwm"
 }
 # Alternating, so that a busy moment of the machine falls on every side of a ratio.
-for _ in $(seq $reps); do
+for _ in $(seq $starts); do
     start_once "$program" DUnit >>"$tmp/runner.txt"
     start_once "$build/bench/runner/bench_label_window" Label >>"$tmp/label.txt"
     start_once "$build/bench/runner/bench_bare_window" Bare >>"$tmp/bare.txt"
