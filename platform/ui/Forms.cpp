@@ -8,6 +8,8 @@
 #include "platform/ui/Screen.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -65,6 +67,46 @@ private:
     TForm& form_;
 };
 
+// A form's own top-level window. To a screen reader it is a dialog while the form is shown
+// modally (Qt would call a plain window a "filler"), else a window.
+class TFormWindow : public QWidget {
+public:
+    TFormWindow()
+        : QWidget(nullptr, Qt::Window) {}
+    bool Modal = false;
+};
+
+class TFormAccessible : public QAccessibleWidget {
+public:
+    explicit TFormAccessible(TFormWindow* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        return static_cast<const TFormWindow*>(widget())->Modal ? QAccessible::Dialog
+                                                                : QAccessible::Window;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = static_cast<const TFormWindow*>(widget())->Modal;
+        return state;
+    }
+};
+
+QAccessibleInterface* FormFactory(const QString& key, QObject* object) {
+    // Without a meta-object of its own the window is asked for as a plain QWidget.
+    if (key == QLatin1String("QWidget")) {
+        if (auto* window = dynamic_cast<TFormWindow*>(object)) {
+            return new TFormAccessible(window);
+        }
+    }
+    return nullptr;
+}
+
+void SetModalWindow(TForm& form, bool modal) {
+    if (auto* window = dynamic_cast<TFormWindow*>(form.View())) {
+        window->Modal = modal;
+    }
+}
+
 std::string DescribeForm(const TForm& form) {
     return form.Name().empty() ? form.ClassName() : form.Name();
 }
@@ -118,7 +160,12 @@ void TForm::PlaceOnScreen() {
 }
 
 QWidget* TForm::CreateWidget(QWidget*) {
-    return new QWidget(nullptr, Qt::Window);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&FormFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    return new TFormWindow;
 }
 
 void TForm::PrepareWidget(QWidget& widget) {
@@ -244,6 +291,7 @@ TModalResult TForm::ShowModal() {
             }
         }
         modal_ = false;
+        SetModalWindow(*this, false);
         Hide();
         if (releaseAfterModal_) {
             releaseAfterModal_ = false;
@@ -253,6 +301,7 @@ TModalResult TForm::ShowModal() {
     modal_ = true;
     modalResult_ = mrNone;
     QWidget* own = Handle();
+    SetModalWindow(*this, true);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != own && window->isWindow() && window->isVisible() && window->isEnabled()) {
             window->setEnabled(false);

@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 namespace ui {
 
 namespace {
@@ -36,6 +40,16 @@ private:
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Makes `label`'s widget the buddy of `edit`'s when both are drawn: a screen reader then
+// names the edit by the label's text (its '&' left out), and the label's mnemonic moves
+// the focus to it.
+void Link(const TLabel& label, const TEdit& edit) {
+    auto* shown = qobject_cast<QLabel*>(label.View());
+    if (shown && edit.View() && shown->parentWidget() == edit.View()->parentWidget()) {
+        shown->setBuddy(edit.View());
+    }
 }
 
 } // namespace
@@ -152,6 +166,39 @@ void TLabel::ApplyText(QWidget& view) {
     ApplyTextFormat();
 }
 
+bool TLabel::Labels(const TEdit& edit) const {
+    if (Parent() != edit.Parent() || Parent() == nullptr) {
+        return false;
+    }
+    std::string_view caption = Caption();
+    while (!caption.empty() && caption.back() == ' ') {
+        caption.remove_suffix(1);
+    }
+    if (caption.empty() || caption.back() != ':') {
+        return false;
+    }
+    // Left of the edit on its row: its middle within the edit's height, its right edge no
+    // further from the edit than the edit is high (in 64 bits: bounds set in code).
+    const std::int64_t middle = std::int64_t{Top()} + Height() / 2;
+    const std::int64_t gap = std::int64_t{edit.Left()} - (std::int64_t{Left()} + Width());
+    return middle >= edit.Top() && middle < std::int64_t{edit.Top()} + edit.Height() && gap >= 0 &&
+           gap <= std::max(edit.Height(), 1);
+}
+
+void TLabel::WidgetCreated() {
+    TControl::WidgetCreated();
+    if (!Parent()) {
+        return;
+    }
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        if (const auto* edit = dynamic_cast<const TEdit*>(Parent()->Controls(i));
+            edit && Labels(*edit)) {
+            Link(*this, *edit);
+            return;
+        }
+    }
+}
+
 void TLabel::ApplyTextFormat() {
     auto* label = static_cast<QLabel*>(View());
     if (!label) {
@@ -219,6 +266,20 @@ QWidget* TEdit::CreateWidget(QWidget* parentWidget) {
     return edit;
 }
 
+void TEdit::WidgetCreated() {
+    TWinControl::WidgetCreated();
+    if (!Parent()) {
+        return;
+    }
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        if (const auto* label = dynamic_cast<const TLabel*>(Parent()->Controls(i));
+            label && label->Labels(*this)) {
+            Link(*label, *this);
+            return;
+        }
+    }
+}
+
 void TEdit::ApplyText(QWidget& view) {
     auto& edit = static_cast<QLineEdit&>(view);
     const QString text = ToQString(Text());
@@ -256,6 +317,10 @@ TBoundLabel::TBoundLabel(TLabeledEdit& edit)
 TBoundLabel::~TBoundLabel() {
     // The parent may free the label before the edit; the edit must not keep it then.
     edit_.editLabel_ = nullptr;
+}
+
+bool TBoundLabel::Labels(const TEdit& edit) const {
+    return &edit == &edit_;
 }
 
 void TBoundLabel::ChangeScale(int multiplier, int divisor) {

@@ -49,8 +49,13 @@ protected:
     void ApplyText(QWidget& view) override;
 };
 
+class TEdit;
+
 // Static text. It has no window of its own: it is drawn by a QLabel inside its parent's
-// window while that window exists, and resizes at once on a constraint change.
+// window while that window exists, and resizes at once on a constraint change. A label
+// names the edit it labels to a screen reader (its QLabel is the edit's buddy): a labeled
+// edit's own label, or a caption ending in ':' just left of an edit on its row, as a form
+// lays a field out ("Name:" beside its box).
 class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
@@ -65,9 +70,13 @@ public:
     bool SetProperty(TLayoutReader& reader, std::string_view name,
                      const TLayoutValue& value) override;
 
+    // Whether this label names `edit`.
+    virtual bool Labels(const TEdit& edit) const;
+
 protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
     void ApplyText(QWidget& view) override;
+    void WidgetCreated() override;
 
 private:
     void ApplyTextFormat();
@@ -92,6 +101,8 @@ protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
     void ApplyText(QWidget& view) override;
     void TextChanged() override;
+    // The label that names this edit, drawn before it, becomes its buddy.
+    void WidgetCreated() override;
 
 private:
     TNotifyEvent onChange_;
@@ -108,6 +119,8 @@ public:
 
     // Only the size and font are scaled; the edit places the label.
     void ChangeScale(int multiplier, int divisor) override;
+    // Its own edit, wherever it is placed.
+    bool Labels(const TEdit& edit) const override;
 
 protected:
     void BoundsChanged() override;
