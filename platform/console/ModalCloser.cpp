@@ -81,7 +81,6 @@ void TModalCloser::Poll() {
     poll_.stop();
     widget->removeEventFilter(this);
     watched_ = nullptr;
-    ++closed_;
     out_ << "NOTE  closed the modal form " << form->ClassName()
          << (painted_ ? " once it had been shown and painted\n"
                       : " after it was shown but never painted\n");

@@ -20,9 +20,6 @@ public:
     explicit TModalCloser(std::ostream& out);
     ~TModalCloser() override;
 
-    // How many forms it has closed.
-    int ClosedCount() const { return closed_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -36,7 +33,6 @@ private:
     QPointer<QWidget> watched_;
     bool painted_ = false;
     std::chrono::steady_clock::time_point since_;
-    int closed_ = 0;
 };
 
 } // namespace TextTestRunner

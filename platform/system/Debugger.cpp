@@ -54,10 +54,6 @@ long TracerPid(std::string_view procStatus) {
     return 0;
 }
 
-bool TracerAttached(std::string_view procStatus) {
-    return TracerPid(procStatus) != 0;
-}
-
 bool IsDebuggerName(std::string_view comm) {
     while (!comm.empty() && (comm.back() == '\n' || comm.back() == ' ')) {
         comm.remove_suffix(1);

@@ -11,7 +11,6 @@ namespace sys {
 // The tracer's process id from a process status text (as /proc/<pid>/status gives it): its
 // "TracerPid:" line. 0 when there is none or the text is unreadable.
 long TracerPid(std::string_view procStatus);
-bool TracerAttached(std::string_view procStatus);
 
 // Whether a process name (/proc/<pid>/comm, at most 15 bytes, maybe with a newline) is a
 // debugger's: gdb, gdbserver, lldb, lldb-server and the like, with or without a version

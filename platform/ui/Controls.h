@@ -166,7 +166,6 @@ public:
     // internal leading); 0 means the parent's font.
     int FontHeight() const { return fontHeight_; }
     void SetFontHeight(int value);
-    unsigned FontStyles() const { return fontStyles_; }
     void SetFontStyles(unsigned value);
 
     // Whether the control is windowed, i.e. a TWinControl.

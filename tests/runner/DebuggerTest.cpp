@@ -1,7 +1,7 @@
 // Break on failures stops only under a debugger: the tracer is read from /proc and named
 // by its process, so strace or a profiler never gets a SIGTRAP that would kill the run.
 
-#include "platform/runner/run/Debugger.h"
+#include "platform/system/Debugger.h"
 #include "tests/common/ParamNames.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +15,30 @@
 
 namespace {
 
-// The tracer is read from the process status text: its TracerPid line, a number.
+// The tracer is read from the process status text: its TracerPid line, a number; 0 for none.
 struct TTracerCase {
     const char* description;
     std::string status;
-    bool attached;
+    long tracer;
 };
 
 class TracerStatus : public ::testing::TestWithParam<TTracerCase> {};
 
 TEST_P(TracerStatus, IsReadFromTheTracerPidLine) {
-    EXPECT_EQ(GUITestRunner::TracerAttached(GetParam().status), GetParam().attached);
+    EXPECT_EQ(sys::TracerPid(GetParam().status), GetParam().tracer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TracerStatus,
     ::testing::Values(TTracerCase{"no tracer", "Name:\tprog\nState:\tS\nTracerPid:\t0\nUid:\t0\n",
-                                  false},
-                      TTracerCase{"a tracer", "Name:\tprog\nTracerPid:\t4242\nUid:\t0\n", true},
-                      TTracerCase{"last line without newline", "Name:\tprog\nTracerPid:  17", true},
-                      TTracerCase{"no such line", "Name:\tprog\nUid:\t0\n", false},
-                      TTracerCase{"empty text", "", false},
-                      TTracerCase{"not a number", "TracerPid:\tnone\n", false},
-                      TTracerCase{"only inside another line", "Name:\tTracerPid: 5\n", false}),
+                                  0},
+                      TTracerCase{"a tracer", "Name:\tprog\nTracerPid:\t4242\nUid:\t0\n", 4242},
+                      TTracerCase{"last line without newline", "Name:\tprog\nTracerPid:  17", 17},
+                      TTracerCase{"no such line", "Name:\tprog\nUid:\t0\n", 0},
+                      TTracerCase{"empty text", "", 0},
+                      TTracerCase{"not a number", "TracerPid:\tnone\n", 0},
+                      TTracerCase{"a negative number", "TracerPid:\t-3\n", 0},
+                      TTracerCase{"only inside another line", "Name:\tTracerPid: 5\n", 0}),
     testnames::ByDescription());
 struct TNameCase {
     const char* description;
@@ -48,7 +49,7 @@ struct TNameCase {
 class TracerName : public ::testing::TestWithParam<TNameCase> {};
 
 TEST_P(TracerName, IsADebuggerOnlyWhenNamedLikeOne) {
-    EXPECT_EQ(GUITestRunner::IsDebuggerName(GetParam().comm), GetParam().debugger);
+    EXPECT_EQ(sys::IsDebuggerName(GetParam().comm), GetParam().debugger);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +94,7 @@ TEST_P(RealTracer, IsNamedByItsProcess) {
     close(release[0]);
     char ok = 'n';
     (void)!read(attached[0], &ok, 1);
-    const bool debugger = ok == 'y' && GUITestRunner::DebuggerAttached();
+    const bool debugger = ok == 'y' && sys::DebuggerAttached();
     close(release[1]); // the tracer ends, and detaches with it
     close(attached[0]);
     int status = 0;

@@ -3,8 +3,8 @@
 
 #include "ListCells.h"
 #include "RunnerFixture.h"
-#include "platform/runner/run/Debugger.h"
 #include "platform/runner/widgets/FailureView.h"
+#include "platform/system/Debugger.h"
 #include "tests/common/ParamNames.h"
 
 #include <QAction>
@@ -474,6 +474,7 @@ TEST_F(RunnerWindow, F9RunsTheTests) {
     TGUITestRunner& form = NewRunner();
     ShowActive(form);
     QTest::keyClick(form.TestTree(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
     ASSERT_NE(form.LastResult(), nullptr);
     EXPECT_EQ(CounterText(form, "RunCounter"), "6");
 }
@@ -599,7 +600,7 @@ TEST_F(RunnerWindow, ABrokenSuiteHandedToTheWindowLeavesItsTree) {
 
 // With no debugger attached, breaking on failures does nothing: the run goes on.
 TEST_F(RunnerWindow, BreakOnFailuresWithoutADebuggerDoesNothing) {
-    ASSERT_FALSE(GUITestRunner::DebuggerAttached());
+    ASSERT_FALSE(sys::DebuggerAttached());
     TGUITestRunner& form = NewRunner();
     form.Action("BreakOnFailuresAction")->setChecked(true);
     EXPECT_TRUE(form.Options().BreakOnFailures);

@@ -1,7 +1,6 @@
 #include "platform/runner/run/RunController.h"
 
-#include "platform/runner/run/Debugger.h"
-
+#include "platform/system/Debugger.h"
 #include "platform/system/ScopeGuard.h"
 #include "platform/ui/Forms.h"
 
@@ -105,7 +104,7 @@ void TRunController::StopIfCloseRequested() {
 }
 
 void TRunController::AddFailure(const TTestFailure&) {
-    if (breakOnFailures_ && DebuggerAttached()) {
+    if (breakOnFailures_ && sys::DebuggerAttached()) {
         std::raise(SIGTRAP);
     }
 }

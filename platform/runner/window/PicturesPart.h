@@ -20,7 +20,6 @@ public:
     TPicturesPart(QSplitter& treeSplitter, int width, int pixelsPerInch);
 
     TPicturesPane& Pane() const { return *pane_; }
-    QSplitter& Splitter() const { return *splitter_; }
     void SetShown(bool shown);
     // The splitter's sizes; while the pane is hidden, those it had when last shown.
     std::vector<int> Sizes() const;
