@@ -14,7 +14,15 @@ namespace TextTestRunner {
 
 // `runName` names the whole run (the root suite's name). A density whose run broke before
 // it named any test gets one testcase, named after the run, holding the problem as an error.
-std::string DensityJUnitReport(const std::vector<TDensityResult>& results,
-                               std::string_view runName);
+// Each case is named after its test and density ("TestScaleValue at 96 dpi"), in its test's
+// class; its pictures' layout warnings and, with `picturesFolder` (the folder the children
+// pictured into, as the user named it), their files are its notes, as at one density.
+std::string DensityJUnitReport(const std::vector<TDensityResult>& results, std::string_view runName,
+                               const std::string& picturesFolder = {});
+
+// "TestScaleValue at 96 dpi": a test's name at a density, as the report names its case.
+std::string DensityTestName(std::string_view name, int density);
+// The line a layout warning of the test at `path` is printed as ("WARN  path: warning").
+std::string DensityWarningLine(std::string_view path, std::string_view warning);
 
 } // namespace TextTestRunner

@@ -132,7 +132,21 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
             out << "ERROR the run at " << Heading(result.Density) << '\n'
                 << Indent << TerminalText(result.Problem) << '\n';
         }
-        for (const TPairResult& test : result.Tests) {
+        // The layout warnings come before their test's failures, as a run at one density
+        // prints them before its test's outcome.
+        std::multimap<std::size_t, const std::string*> warnings;
+        for (const TPairPicture& picture : result.Pictures) {
+            for (const std::string& warning : picture.Warnings) {
+                warnings.emplace(picture.Test, &warning);
+            }
+        }
+        for (std::size_t t = 0; t < result.Tests.size(); ++t) {
+            const TPairResult& test = result.Tests[t];
+            const auto [first, last] = warnings.equal_range(t);
+            for (auto warning = first; warning != last; ++warning) {
+                out << "WARN  " << TerminalText(test.Path()) << " at " << Heading(result.Density)
+                    << ": " << TerminalText(*warning->second) << '\n';
+            }
             if (test.Problems.empty()) {
                 continue;
             }

@@ -62,6 +62,48 @@ void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
     out << EscapeXml(message) << "</" << element << ">\n";
 }
 
+void WriteJUnitSuiteProperties(std::ostream& out,
+                               std::span<const std::pair<std::string, std::string>> properties) {
+    out << "    <properties>\n";
+    for (const auto& [name, value] : properties) {
+        out << "      <property name=\"" << EscapeXml(name) << "\" value=\"" << EscapeXml(value)
+            << "\"/>\n";
+    }
+    // Which build ran the tests, where Surefire's schema keeps such facts.
+    out << "      <property name=\"version\" value=\"" << EscapeXml(sys::ProgramVersion())
+        << "\"/>\n    </properties>\n";
+}
+
+void WriteJUnitTestCase(std::ostream& out, std::string_view classPath, std::string_view name,
+                        TDuration time, const TJUnitTestNotes& notes, bool skipped,
+                        const std::function<void(std::ostream& out)>& problems) {
+    out << "    <testcase name=\"" << EscapeXml(name) << "\" classname=\"" << EscapeXml(classPath)
+        << "\" time=\"" << JUnitSeconds(time) << '"';
+    if (!skipped && !problems && notes.Properties.empty() && notes.SystemOut.empty()) {
+        out << "/>\n";
+        return;
+    }
+    out << ">\n";
+    if (!notes.Properties.empty()) {
+        out << "      <properties>\n";
+        for (const auto& [property, value] : notes.Properties) {
+            out << "        <property name=\"" << EscapeXml(property) << "\" value=\""
+                << EscapeXml(value) << "\"/>\n";
+        }
+        out << "      </properties>\n";
+    }
+    if (skipped) {
+        out << "      <skipped/>\n";
+    }
+    if (problems) {
+        problems(out);
+    }
+    if (!notes.SystemOut.empty()) {
+        out << "      <system-out>" << EscapeXml(notes.SystemOut) << "</system-out>\n";
+    }
+    out << "    </testcase>\n";
+}
+
 std::string EscapeXml(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
@@ -134,39 +176,22 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
         }
         out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" " << counts.Attributes()
             << " skipped=\"0\">\n";
-        // Which build ran the tests, where Surefire's schema keeps such facts.
-        out << "    <properties>\n      <property name=\"version\" value=\""
-            << EscapeXml(sys::ProgramVersion()) << "\"/>\n    </properties>\n";
+        WriteJUnitSuiteProperties(out, {});
         for (; first < end; ++first) {
             const TTestRecord& record = records[first];
-            out << "    <testcase name=\"" << EscapeXml(record.Test ? record.Test->Name() : "")
-                << "\" classname=\"" << EscapeXml(classPath) << "\" time=\""
-                << JUnitSeconds(record.Duration) << '"';
-            const TJUnitTestNotes extra = notes ? notes(record) : TJUnitTestNotes{};
-            if (record.FailureCount + record.ErrorCount == 0 && extra.Properties.empty() &&
-                extra.SystemOut.empty()) {
-                out << "/>\n";
-                continue;
-            }
-            out << ">\n";
-            if (!extra.Properties.empty()) {
-                out << "      <properties>\n";
-                for (const auto& [name, value] : extra.Properties) {
-                    out << "        <property name=\"" << EscapeXml(name) << "\" value=\""
-                        << EscapeXml(value) << "\"/>\n";
+            const auto problems = [&](std::ostream& problemsOut) {
+                for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
+                    WriteProblem(problemsOut, result.Failures()[nextFailure++]);
                 }
-                out << "      </properties>\n";
-            }
-            for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
-                WriteProblem(out, result.Failures()[nextFailure++]);
-            }
-            for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
-                WriteProblem(out, result.Errors()[nextError++]);
-            }
-            if (!extra.SystemOut.empty()) {
-                out << "      <system-out>" << EscapeXml(extra.SystemOut) << "</system-out>\n";
-            }
-            out << "    </testcase>\n";
+                for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
+                    WriteProblem(problemsOut, result.Errors()[nextError++]);
+                }
+            };
+            WriteJUnitTestCase(out, classPath, record.Test ? record.Test->Name() : "",
+                               record.Duration, notes ? notes(record) : TJUnitTestNotes{}, false,
+                               record.FailureCount + record.ErrorCount == 0
+                                   ? std::function<void(std::ostream&)>()
+                                   : problems);
         }
         out << "  </testsuite>\n";
     }
@@ -180,9 +205,7 @@ void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_
             << JUnitCountAttributes(end - first, 0, 0, TDuration{}) << " skipped=\"" << end - first
             << "\">\n";
         for (; first < end; ++first) {
-            out << "    <testcase name=\"" << EscapeXml(notRun[first].Name) << "\" classname=\""
-                << EscapeXml(classPath)
-                << "\" time=\"0.000\">\n      <skipped/>\n    </testcase>\n";
+            WriteJUnitTestCase(out, classPath, notRun[first].Name, TDuration{}, {}, true, {});
         }
         out << "  </testsuite>\n";
     }

@@ -71,6 +71,15 @@ std::string JUnitCountAttributes(std::size_t tests, std::size_t failures, std::s
 void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
                        std::string_view message, std::string_view file, std::uint_least32_t line);
 
+// The <properties> of a <testsuite>: `properties`, then the build's version.
+void WriteJUnitSuiteProperties(std::ostream& out,
+                               std::span<const std::pair<std::string, std::string>> properties);
+// One <testcase>: its notes' properties, <skipped/> when `skipped`, what `problems` writes
+// (its <failure> and <error> elements; none when empty) and the notes' <system-out>.
+void WriteJUnitTestCase(std::ostream& out, std::string_view classPath, std::string_view name,
+                        TDuration time, const TJUnitTestNotes& notes, bool skipped,
+                        const std::function<void(std::ostream& out)>& problems);
+
 // Text made safe for XML 1.0 content and attribute values: markup characters escaped,
 // line breaks kept as character references, other control characters and invalid UTF-8
 // replaced by U+FFFD.

@@ -32,6 +32,10 @@ using TResult = TConsoleRun;
 // The (density, path) pair of each testcase of an all-densities report, and its problems.
 struct TReport {
     std::map<std::pair<std::string, std::string>, int> pairs;
+    // Each case as a reader that keys on (classname, name) sees it.
+    std::set<std::pair<std::string, std::string>> cases;
+    // Cases whose name does not end with their suite's density ("TestScaleValue at 96 dpi").
+    int misnamed = 0;
     std::map<std::pair<std::string, std::string>, std::string> outcome; // "", "failure", "error"
     int suites = 0;
     bool wellFormed = false;
@@ -60,7 +64,15 @@ TReport ReadReport(const QString& path) {
         } else if (reader.name() == QLatin1String("property") && attribute("name") == "density") {
             density = attribute("value");
         } else if (reader.name() == QLatin1String("testcase")) {
-            last = {density, attribute("classname") + "." + attribute("name")};
+            std::string name = attribute("name");
+            const std::string suffix = " at " + density + " dpi";
+            if (name.ends_with(suffix)) {
+                name.resize(name.size() - suffix.size());
+            } else {
+                ++report.misnamed;
+            }
+            report.cases.emplace(attribute("classname"), attribute("name"));
+            last = {density, attribute("classname") + "." + name};
             ++report.pairs[last];
             report.outcome[last] = "";
         } else if (reader.name() == QLatin1String("failure") ||
@@ -106,6 +118,10 @@ TEST(DensitiesProgram, TheMatrixShowsEveryTestAtEveryDensity) {
     const TReport report = ReadReport(xml);
     EXPECT_TRUE(report.wellFormed);
     EXPECT_EQ(report.suites, 4);
+    EXPECT_EQ(report.misnamed, 0);
+    // A reader that keys on (classname, name), as Jenkins, GitLab and junitxml-to-javascript
+    // do, keeps all 32 cases apart.
+    EXPECT_EQ(report.cases.size(), 32u);
     ASSERT_EQ(report.pairs.size(), 32u);
     for (const char* density : {"96", "120", "144", "192"}) {
         for (const std::string& test : listed) {
@@ -333,8 +349,9 @@ TEST(DensitiesProgram, TheHtmlReportShowsEachDensitysReferenceVerdictAndDiff) {
     EXPECT_FALSE(diffAt("96"));
 }
 
-// A report that cannot be written when the run ends: one sentence naming it and why; the
-// matrix and the JUnit report are still written and the run's outcome decides the exit code.
+// A report that cannot be written when the run ends: one sentence naming it and why, and
+// exit code 2, as when the JUnit report cannot be written; the matrix and the JUnit report
+// are still written.
 TEST(DensitiesProgram, AnHtmlReportThatCannotBeWrittenIsOneSentence) {
     if (!QFile::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
@@ -342,7 +359,7 @@ TEST(DensitiesProgram, AnHtmlReportThatCannotBeWrittenIsOneSentence) {
     QTemporaryDir folder;
     const TResult run = Start({"--densities=96,120", "--brief", "--filter=*ScaleEdit",
                                "--html=/dev/full", "--xml=" + folder.filePath("all.xml")});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_TRUE(Contains(run.err, "/dev/full")) << run.err;
     EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
