@@ -10,15 +10,13 @@
 
 namespace TextTestRunner {
 
-namespace {
-
-const std::string Example = " such as --densities=96,120,144,192";
-
-} // namespace
-
-std::vector<int> ParseDensityList(std::string_view text) {
+std::vector<int> ParseDensityList(std::string_view text, std::string_view option) {
+    const std::string named(option);
+    const bool field = option.empty();
+    const std::string example = ", such as " + (field ? "" : named + "=") + "96,120,144,192.";
     if (text.empty()) {
-        throw EUsageError("--densities needs a comma-separated list of densities," + Example + ".");
+        throw EUsageError((field ? "the list is empty; give" : named + " needs") +
+                          " a comma-separated list of densities" + example);
     }
     std::vector<int> densities;
     std::string_view rest = text;
@@ -27,18 +25,18 @@ std::vector<int> ParseDensityList(std::string_view text) {
         const std::string_view item = rest.substr(0, comma);
         const std::optional<int> read = sys::NumberFrom<int>(item);
         if (!read) {
-            throw EUsageError("--densities=" + std::string(text) +
-                              " is not a list of whole numbers separated by single commas," +
-                              Example + ".");
+            throw EUsageError(
+                (field ? "\"" + std::string(text) + "\"" : named + "=" + std::string(text)) +
+                " is not a list of whole numbers separated by single commas" + example);
         }
         const int density = *read;
         if (density < sys::MinPixelsPerInch || density > sys::MaxPixelsPerInch) {
-            throw EUsageError("--densities: " + std::to_string(density) + " is outside " +
-                              std::to_string(sys::MinPixelsPerInch) + " to " +
+            throw EUsageError((field ? "" : named + ": ") + std::to_string(density) +
+                              " is outside " + std::to_string(sys::MinPixelsPerInch) + " to " +
                               std::to_string(sys::MaxPixelsPerInch) + " pixels per inch.");
         }
         if (std::find(densities.begin(), densities.end(), density) != densities.end()) {
-            throw EUsageError("--densities names " + std::to_string(density) +
+            throw EUsageError((field ? "the list" : named) + " names " + std::to_string(density) +
                               " twice; give each density once.");
         }
         densities.push_back(density);

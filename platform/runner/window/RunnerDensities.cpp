@@ -20,7 +20,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
@@ -347,12 +346,11 @@ bool TGUITestRunner::SetDensities(const QString& list) {
     QString compact = list;
     compact.remove(' ');
     try {
-        impl_->Densities = TextTestRunner::ParseDensityList(compact.toStdString());
+        // No option named: the sentence advises what this field takes, not a command line.
+        impl_->Densities = TextTestRunner::ParseDensityList(compact.toStdString(), "");
     } catch (const TextTestRunner::EUsageError& problem) {
-        // The console program's sentence names its option, which the window has not.
-        QString why = QString::fromUtf8(problem.what());
-        why.remove(QRegularExpression("^--densities: "));
-        impl_->SetStatus(QString("The densities were not changed: %1").arg(why));
+        impl_->SetStatus(
+            QString("The densities were not changed: %1").arg(QString::fromUtf8(problem.what())));
         return false;
     }
     impl_->SetStatus("Run at all densities runs at " + DensitiesText(impl_->Densities));

@@ -4,6 +4,7 @@
 
 #include "../ParseCases.h"
 #include "platform/console/CommandLine.h"
+#include "platform/console/DensityList.h"
 #include "platform/console/DensityRunner.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,33 @@ TEST(DensityOptions, BadInputIsOneSentence) {
         {"--timeout=5"},
     };
     ExpectEachRefusedInOneSentence(bad);
+}
+
+// A refusal that advises a list ("such as ...") advises one its reader takes: the option
+// with its value on a command line, the bare list in a field of its own (no option named).
+TEST(DensityOptions, TheListARefusalAdvisesIsTaken) {
+    for (const std::string option : {"--densities", ""}) {
+        for (const char* bad : {"", "96,,120", "abc"}) {
+            std::string said;
+            try {
+                ParseDensityList(bad, option);
+            } catch (const EUsageError& problem) {
+                said = problem.what();
+            }
+            const std::size_t from = said.find("such as ");
+            ASSERT_NE(from, std::string::npos) << "'" << option << "', '" << bad << "': " << said;
+            ASSERT_TRUE(said.ends_with('.')) << said;
+            std::string advice = said.substr(from + 8, said.size() - from - 9);
+            if (!option.empty()) {
+                ASSERT_TRUE(advice.starts_with(option + "=")) << said;
+                advice.erase(0, option.size() + 1);
+            } else {
+                EXPECT_EQ(said.find("--"), std::string::npos) << said;
+            }
+            EXPECT_EQ(ParseDensityList(advice, option), (std::vector<int>{96, 120, 144, 192}))
+                << said;
+        }
+    }
 }
 
 TEST(DensityOptions, TheUsageNamesThem) {
