@@ -512,18 +512,35 @@ TEST_F(RunnerDensities, StopEndsTheConsoleProgram) {
 }
 
 // The list of densities: what the console program accepts (spaces allowed), saved and read
-// back; anything else refused in a sentence, the list unchanged.
+// back; anything else refused in a sentence in the field's own words (no command-line
+// option), the list unchanged, and any list it advises accepted.
 TEST_F(RunnerDensities, TheDensitiesAreASavedSettingCheckedAsTheConsoleChecksThem) {
     TGUITestRunner& form = NewRunner();
     EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192}));
-    for (const char* bad : {"", "96,,120", "10", "96,96", "96;120", "abc", "2401"}) {
+    const QString advice = ", such as 96,120,144,192.";
+    const std::vector<std::pair<const char*, QString>> refused = {
+        {"", "the list is empty; give a comma-separated list of densities" + advice},
+        {"96,,120",
+         "\"96,,120\" is not a list of whole numbers separated by single commas" + advice},
+        {"96;120", "\"96;120\" is not a list of whole numbers separated by single commas" + advice},
+        {"abc", "\"abc\" is not a list of whole numbers separated by single commas" + advice},
+        {"10", "10 is outside 24 to 2400 pixels per inch."},
+        {"96, 5000", "5000 is outside 24 to 2400 pixels per inch."},
+        {"2401", "2401 is outside 24 to 2400 pixels per inch."},
+        {"96,96", "the list names 96 twice; give each density once."},
+    };
+    for (const auto& [bad, why] : refused) {
         EXPECT_FALSE(form.SetDensities(bad)) << bad;
-        EXPECT_TRUE(form.StatusMessage().startsWith("The densities were not changed: ")) << bad;
+        EXPECT_EQ(form.StatusMessage(), "The densities were not changed: " + why) << bad;
         EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192})) << bad;
     }
-    ASSERT_FALSE(form.SetDensities("96, 5000"));
-    EXPECT_EQ(form.StatusMessage(),
-              "The densities were not changed: 5000 is outside 24 to 2400 pixels per inch.");
+    // What the sentence advises, typed into the field, is taken.
+    ASSERT_TRUE(form.SetDensities("72,96"));
+    ASSERT_FALSE(form.SetDensities(""));
+    const QString said = form.StatusMessage();
+    const qsizetype from = said.indexOf("such as ") + QString("such as ").size();
+    ASSERT_TRUE(form.SetDensities(said.mid(from).chopped(1))) << form.StatusMessage().toStdString();
+    EXPECT_EQ(form.Densities(), (std::vector<int>{96, 120, 144, 192}));
     ASSERT_TRUE(form.SetDensities(" 72, 240 "));
     EXPECT_EQ(form.StatusMessage(), "Run at all densities runs at 72 and 240 ppi");
     ASSERT_TRUE(form.SaveConfiguration());
