@@ -6,6 +6,7 @@
 #include "platform/console/ChildPreload.h"
 #include "platform/console/DensityRunner.h"
 #include "platform/console/ModalCloser.h"
+#include "platform/console/PrivateFolder.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 #include "platform/pictures/ConsolePictures.h"
@@ -52,6 +53,18 @@ int RunHere(const TextTestRunner::TOptions& options) {
     // Both must be in place before the controls module creates the Qt application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt asks for the user's runtime folder as it starts (to see whether it runs in a
+    // sandbox); with none it makes /tmp/runtime-USER, leaves it, and says so on standard
+    // error. A private one stands in, removed when the run ends.
+    std::optional<TextTestRunner::TPrivateFolder> runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        try {
+            TextTestRunner::RemoveStalePrivateFolders(TextTestRunner::PrivateFolderBase());
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeFolder.emplace().Path()));
+        } catch (const sys::Exception&) {
+            // Qt's own fallback and its line, then.
+        }
     }
     ui::ForceDensity(options.Density);
 
@@ -138,8 +151,10 @@ int main(int argc, char** argv) {
         // libraries but started nothing, running the program's own entry; what every child
         // would load alike is loaded here once.
         const TextTestRunner::TPreloadForChildren preloaded;
-        return TextTestRunner::RunAtDensities(options, arguments, sys::ModuleFileName(), std::cout,
-                                              std::cerr, RunChild);
+        // The picture folders checked as each child checks them, before any starts.
+        return TextTestRunner::RunAtDensities(
+            options, arguments, sys::ModuleFileName(), std::cout, std::cerr, RunChild,
+            [&] { const pictures::TConsolePictures check(options); });
     }
     return RunHere(options);
 }

@@ -46,7 +46,8 @@ std::optional<std::string_view> ValueOf(std::string_view argument, std::string_v
 
 double ReadTolerance(std::string_view text) {
     const std::optional<double> percent = sys::NumberFrom<double>(text);
-    if (!percent || *percent < 0 || *percent > 100) {
+    // Written so that NaN, which compares false with everything, is refused too.
+    if (!percent || !(*percent >= 0 && *percent <= 100)) {
         throw EUsageError("--pictures-tolerance needs a share of pixels in percent, from 0 to "
                           "100, not \"" +
                           std::string(text) + "\".");

@@ -9,14 +9,17 @@
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
 #include "platform/report/HtmlReport.h"
+#include "platform/system/ModulePath.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -111,8 +114,8 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
 // signal.
 int Run(const TOptions& options, std::span<const std::string_view> arguments,
         const std::string& program, std::ostream& out, std::ostream& err, TChildEntry entry,
-        std::optional<TEndingSignalsHeld>& held, std::optional<TPrivateFolder>& privateFolder,
-        int& interrupted) {
+        const std::function<void()>& check, std::optional<TEndingSignalsHeld>& held,
+        std::optional<TPrivateFolder>& privateFolder, int& interrupted) {
     // As the process was started, before any handler of the run's own.
     const TIgnoredSignals ignored = TIgnoredSignals::Now();
     // The reports' paths and the shard status files checked before any child starts.
@@ -123,6 +126,9 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
             files.emplace(options);
             if (!options.HtmlPath.empty()) {
                 html.emplace(options.HtmlPath);
+            }
+            if (check) {
+                check();
             }
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
@@ -135,10 +141,25 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
     // name holds its density, so the children never write the same file), else in a folder
     // of this run's own that no signal leaves behind.
     std::string picturesFolder = options.PicturesDir;
-    if (html && picturesFolder.empty()) {
+    const bool privatePictures = html && picturesFolder.empty();
+    // Qt in each child asks for the user's runtime folder; with none it makes one in /tmp
+    // and says so. The children share one in the private folder, gone with it.
+    const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool privateRuntime = runtime == nullptr || *runtime == '\0';
+    std::string runtimeFolder;
+    if (privatePictures || privateRuntime) {
         try {
             held.emplace(); // before the folder: it goes first
-            picturesFolder = privateFolder.emplace().Path();
+            const std::string& folder = privateFolder.emplace().Path();
+            if (privatePictures) {
+                picturesFolder = folder;
+            }
+            if (privateRuntime) {
+                runtimeFolder = folder + "/runtime";
+                if (::mkdir(runtimeFolder.c_str(), 0700) != 0) {
+                    runtimeFolder.clear(); // Qt's own fallback then
+                }
+            }
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
             return ExitUsage;
@@ -149,14 +170,20 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         parentEnvironment.push_back(*entry);
     }
     std::vector<std::string> baseArguments = ChildArguments(arguments);
-    if (privateFolder) {
-        baseArguments.push_back("--pictures=" + privateFolder->Path());
+    if (privatePictures) {
+        baseArguments.push_back("--pictures=" + picturesFolder);
     }
     if (options.Shuffle) {
         // Every density in the same order: the parent's seed, one from the clock included.
         baseArguments.push_back("--seed=" + std::to_string(*options.Seed));
     }
-    const std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
+    std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
+    if (!runtimeFolder.empty()) {
+        std::erase_if(environment, [](const std::string& variable) {
+            return variable.starts_with("XDG_RUNTIME_DIR=");
+        });
+        environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
+    }
     TChildRunSettings settings;
     settings.Program = program;
     settings.Entry = entry;
@@ -254,6 +281,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             results[densityOfJob[j]] = std::move(run.Results[j]);
         }
+        // The run is named even when no child said its name: as each would have named it.
         std::string runName;
         bool badUsage = false;
         for (std::size_t d = 0; d < results.size(); ++d) {
@@ -272,6 +300,9 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
             }
             badUsage = badUsage || results[d].BadUsage;
         }
+        if (runName.empty()) {
+            runName = sys::TestNameFromPath(program);
+        }
 
         std::vector<std::string> order;
         for (const TPairResult& test : chosen) {
@@ -289,20 +320,22 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         } else {
             PrintDensityMatrix(out, results, options.Brief, order);
         }
+        // A report that cannot be written is one sentence and bad usage, as at one density;
+        // the other report is still written.
+        bool reportFailed = false;
         if (html) {
-            // A report that cannot be written is one sentence; the run's other outputs and
-            // its exit code stand.
             try {
                 html->Commit(
                     report::HtmlReport(DensityReportRuns(results, picturesFolder, err), runName));
             } catch (const sys::Exception& problem) {
                 SayProblem(err, problem.what());
+                reportFailed = true;
             }
         }
         if (sys::TOutputFile* report = files->Report()) {
-            report->Commit(DensityJUnitReport(results, runName));
+            report->Commit(DensityJUnitReport(results, runName, options.PicturesDir));
         }
-        if (badUsage) {
+        if (badUsage || reportFailed) {
             return ExitUsage;
         }
         return std::all_of(results.begin(), results.end(),
@@ -346,13 +379,14 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
                    const std::string& program, std::ostream& out, std::ostream& err,
-                   TChildEntry entry) {
+                   TChildEntry entry, const std::function<void()>& check) {
     int interrupted = 0;
     int code = ExitFailed;
     {
         std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
         std::optional<TPrivateFolder> privateFolder;
-        code = Run(options, arguments, program, out, err, entry, held, privateFolder, interrupted);
+        code = Run(options, arguments, program, out, err, entry, check, held, privateFolder,
+                   interrupted);
         if (held && interrupted == 0) {
             // One that came while the reports were written: they are whole, and it still ends
             // the process.

@@ -8,6 +8,7 @@
 #include "platform/console/ChildProcess.h"
 #include "platform/console/CommandLine.h"
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -32,8 +33,11 @@ std::vector<std::string> ChildEnvironment(std::span<const char* const> environme
 // `err` are flushed, the process ends by that signal, at its default action, so that its
 // caller sees the death by the signal. Private folders that killed runs left behind are
 // removed as a run starts (PrivateFolder.h).
+// `check`, when given, checks what else the options name (the picture folders) as each child
+// would, before any child starts; it raises sys::Exception with one sentence, which is bad
+// usage with nothing written.
 int RunAtDensities(const TOptions& options, std::span<const std::string_view> arguments,
                    const std::string& program, std::ostream& out, std::ostream& err,
-                   TChildEntry entry = nullptr);
+                   TChildEntry entry = nullptr, const std::function<void()>& check = {});
 
 } // namespace TextTestRunner

@@ -4,14 +4,18 @@
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/system/Debugger.h"
+#include "platform/system/ScopeGuard.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <span>
+#include <sys/statfs.h>
 
 namespace TextTestRunner {
 
@@ -227,7 +231,55 @@ std::vector<TChosenTest> ChooseTests(const ITestPtr& root, const TOptions& optio
     return tests;
 }
 
+namespace {
+
+// The kernel's own file systems, where a report's check (an open folder, a name not taken)
+// succeeds and its writing fails: found before the run, with the reason.
+void CheckKernelFileSystem(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    struct statfs system {};
+    if (::statfs(folder.c_str(), &system) != 0) {
+        return; // the writer's own check says why
+    }
+    if (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
+        const bool proc = system.f_type == PROC_SUPER_MAGIC;
+        throw sys::Exception("Cannot write " + path + ": it is in " +
+                             (proc ? "the kernel's process file system (proc)"
+                                   : "the kernel's device file system (sysfs)") +
+                             ", which takes no files; choose a place you may write to.");
+    }
+}
+
+// The same file, by name or, once it exists, by what it is.
+bool SameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    if (std::filesystem::absolute(first, error).lexically_normal() ==
+        std::filesystem::absolute(second, error).lexically_normal()) {
+        return true;
+    }
+    return std::filesystem::equivalent(first, second, error);
+}
+
+} // namespace
+
+void CheckReportPaths(const TOptions& options) {
+    for (const std::string* path : {&options.XmlPath, &options.HtmlPath}) {
+        if (!path->empty()) {
+            CheckKernelFileSystem(*path);
+        }
+    }
+    if (!options.XmlPath.empty() && !options.HtmlPath.empty() &&
+        SameFile(options.XmlPath, options.HtmlPath)) {
+        throw EUsageError("--xml and --html both name " + options.XmlPath +
+                          "; give each report a file of its own.");
+    }
+}
+
 TRunFiles::TRunFiles(const TOptions& options) {
+    CheckReportPaths(options);
     if (!options.XmlPath.empty()) {
         report_.emplace(options.XmlPath);
     }
@@ -277,6 +329,15 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         SayProblem(err, problem.what());
         return ExitUsage;
     }
+
+    // A reader of the output that goes away (`| head -1`) ends the printing, not the run:
+    // the writes fail from then on, and the reports are still written.
+    struct sigaction ignorePipe {};
+    ignorePipe.sa_handler = SIG_IGN;
+    sigemptyset(&ignorePipe.sa_mask);
+    struct sigaction oldPipe {};
+    ::sigaction(SIGPIPE, &ignorePipe, &oldPipe);
+    const sys::TScopeGuard restorePipe([&] { ::sigaction(SIGPIPE, &oldPipe, nullptr); });
 
     // The plan of the first round; a shuffled run shuffles each round with its own seed.
     TTestSuite none(""); // nothing registered: still a run, with its summary and report
@@ -394,6 +455,9 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         // could not be written.
         SayProblem(err, problem.what());
         return ExitUsage;
+    }
+    if (extras && extras->OutputFailed && extras->OutputFailed()) {
+        return ExitUsage; // a report that could not be written, as the JUnit one
     }
     return failed ? ExitFailed : ExitPassed;
 }

@@ -56,6 +56,10 @@ std::vector<TChosenTest> ChooseTests(const TestFramework::ITestPtr& root, const 
 std::vector<TChosenTest> PlannedTests(const TestFramework::ITestPtr& root,
                                       const TestFramework::TRunPlan& plan);
 
+// Raises sys::Exception, one sentence, when a report's path can be seen not to take it: a
+// folder of the kernel's (/proc, /sys), or --xml and --html naming the same file.
+void CheckReportPaths(const TOptions& options);
+
 // The files a run writes, checked before any test runs (a program does it before it even
 // starts its modules) but made only by the run itself: the shard status files are touched
 // as it starts, the report is written when it ends. A path that cannot be written raises
@@ -79,6 +83,9 @@ private:
 struct TRunExtras {
     std::function<void(TestFramework::TTestResult& result)> Started;
     TestFramework::TJUnitNotes Notes;
+    // Whether an output of theirs could not be written (said already): the run then ends
+    // with ExitUsage, as when its JUnit report cannot be written.
+    std::function<bool()> OutputFailed;
 };
 
 // Lists or runs the tests of `root` as the options say (once per round of --repeat, in the

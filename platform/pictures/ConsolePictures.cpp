@@ -47,6 +47,9 @@ TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostr
             result.AddListener(&reporter_.emplace(*this, err));
         }
     };
+    extras.OutputFailed = [this] {
+        return htmlFailed_;
+    };
     extras.Notes = [this](const TTestRecord& record) {
         return capture_ ? capture_->NotesOf(record) : TJUnitTestNotes{};
     };
@@ -66,6 +69,7 @@ void TConsolePictures::THtmlReporter::EndRun(const TTestResult& result) {
         owner_.html_->Commit(report::HtmlReport(std::span(&run, 1), runName_));
     } catch (const sys::Exception& problem) {
         err_ << problem.what() << '\n';
+        owner_.htmlFailed_ = true;
     }
 }
 

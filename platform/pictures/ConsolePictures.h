@@ -48,6 +48,7 @@ private:
     };
 
     bool enabled_ = false;
+    bool htmlFailed_ = false; // the HTML report could not be written
     TCaptureSettings settings_;
     std::unique_ptr<sys::TOutputFile> html_;
     std::optional<TFormCapture> capture_;

@@ -24,8 +24,8 @@ struct TConsoleRun {
 };
 
 // The environment the program is started with: this test's own, less what ctest or Bazel
-// may have set for the test program itself, with a private runtime folder (as Qt wants it,
-// so that it says nothing).
+// may have set for the test program itself, and with no runtime folder, as in a container or
+// a CI job: the program must then say nothing of it.
 inline QProcessEnvironment ConsoleEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name :
@@ -38,8 +38,7 @@ inline QProcessEnvironment ConsoleEnvironment() {
     for (const char* name : {"QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
         environment.remove(name);
     }
-    static const QTemporaryDir runtimeDir;
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+    environment.remove("XDG_RUNTIME_DIR");
     return environment;
 }
 
