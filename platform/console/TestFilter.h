@@ -28,8 +28,8 @@ public:
     // Chooses every test.
     TTestFilter() = default;
     // Raises EUsageError for a malformed filter: an empty one, an empty pattern (as in
-    // "a::b" or "a-"), blanks or control characters, or a second '-' in front of a
-    // negative pattern.
+    // "a::b" or "a-"), control characters, or a second '-' in front of a negative pattern.
+    // Blanks are part of a pattern: a class template's suite is named "TGeneric<int, 2>".
     static TTestFilter Parse(std::string_view text);
 
     bool Matches(std::string_view path) const;
