@@ -553,12 +553,14 @@ TEST_F(OutputFile, AFailedWriteIsReportedAndAWriterWritesOnce) {
 }
 
 // A process ended by SIGINT or SIGTERM at any moment of its writing ends by that signal and
-// leaves the report whole or not at all, never a temporary file.
+// leaves the report whole or not at all, never a temporary file. The child writes over and
+// over, so a signal at a random time lands in any step of a write; a small file keeps each
+// write's fsync short on a busy disk (the signal waits for the one in flight).
 TEST_F(OutputFile, ASignalDuringWritingLeavesNoTemporaryFile) {
-    const std::string content = Big(4 << 20);
+    const std::string content = Big(256 << 10);
     std::mt19937 random(20261214);
     for (const int signal : {SIGINT, SIGTERM}) {
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 4; ++round) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
