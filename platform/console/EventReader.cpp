@@ -251,8 +251,8 @@ void TEventReader::Line(std::string_view line) {
             running_ >= 0 ? running_ : static_cast<std::ptrdiff_t>(ended_) - 1;
         if (test < 0) {
             Fail("\"picture\" before any test started");
-        } else if (fields[1].empty()) {
-            Fail("\"picture\" names no picture");
+        } else if (fields[1].empty() && (!fields[2].empty() || !fields[3].empty())) {
+            Fail("\"picture\" names an overlay or a diff but no picture");
         } else if (!FileName(fields[1]) || !FileName(fields[2]) || !FileName(fields[3])) {
             Fail("\"picture\" names a file outside its folder");
         } else {

@@ -20,7 +20,9 @@
 // taken (after its "end", before the next "start"), what the test started last pictured:
 //
 //     picture FORM  PICTURE  OVERLAY  DIFF   the files written, names in the pictures folder
-//                                            (OVERLAY or DIFF empty when not written)
+//                                            (OVERLAY or DIFF empty when not written; all
+//                                            three empty for a form checked, not pictured:
+//                                            --layout-checks=warn with no --pictures)
 //     warning TEXT                           a layout warning of the form pictured last
 //     reference  ok|failed  TEXT             what comparing it with its reference found
 //

@@ -197,6 +197,12 @@ void TFormCapture::Capture(ui::TForm& form) {
         return;
     }
     if (picture.isNull()) {
+        // Checked and not pictured (--layout-checks=warn): a parent still hears what was found.
+        if (settings_.Events && settings_.Folder.empty() && !shot.Warnings.empty()) {
+            TPending& pending = pending_.emplace_back();
+            pending.Name = name;
+            pending.Shot = std::move(shot);
+        }
         return;
     }
 
@@ -224,6 +230,13 @@ void TFormCapture::KeepPending() {
 }
 
 void TFormCapture::Keep(TPending& pending) {
+    if (pending.Picture.isNull()) {
+        TextTestRunner::TPictureEvent event; // no files: only the form and its warnings
+        event.Form = pending.Shot.Form;
+        event.Warnings = pending.Shot.Warnings;
+        TextTestRunner::WritePictureEvents(*settings_.Events, event);
+        return;
+    }
     const bool keep = settings_.KeepForReport;
     const std::string& name = pending.Name;
     QByteArray png;

@@ -267,6 +267,33 @@ TEST(ReportRules, ARunAtSeveralDensitiesReportsWhatOneDensityReports) {
     }
 }
 
+// Layout checks without pictures: the children picture nothing and still tell the warnings.
+TEST(ReportRules, LayoutWarningsWithoutPicturesAreReportedAtSeveralDensitiesToo) {
+    QTemporaryDir folder;
+    const TConsoleRun one =
+        Start({"--density=96", "--layout-checks=warn", "--xml=" + folder.filePath("one.xml")});
+    const TConsoleRun several = Start(
+        {"--densities=96,144", "--layout-checks=warn", "--xml=" + folder.filePath("two.xml")});
+    const std::vector<std::string> warnings = WarnLines(one.out);
+    ASSERT_FALSE(warnings.empty()) << one.out;
+    std::vector<std::string> at96;
+    for (const std::string& line : WarnLines(several.out)) {
+        const std::size_t at = line.find(" at 96 dpi: ");
+        if (at != std::string::npos) {
+            at96.push_back(line.substr(0, at) + ": " + line.substr(at + 12));
+        }
+    }
+    EXPECT_EQ(at96, warnings) << several.out;
+    const TReportNotes single = ReadNotes(folder.filePath("one.xml"));
+    const TReportNotes both = ReadNotes(folder.filePath("two.xml"));
+    for (const auto& [name, notes] : single.cases) {
+        const auto found = both.cases.find(name + " at 96 dpi");
+        ASSERT_NE(found, both.cases.end()) << name;
+        EXPECT_EQ(found->second.systemOut, notes.systemOut) << name;
+        EXPECT_EQ(found->second.properties, notes.properties) << name;
+    }
+}
+
 // Whatever the children did, the report names the run, each suite and each case's class.
 TEST(ReportRules, AReportNamesItsRunWhenNoChildSaidItsName) {
     struct TCase {
