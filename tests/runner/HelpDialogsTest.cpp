@@ -69,6 +69,9 @@ TEST(KeyboardShortcuts, TheManualPageDescribesEachKey) {
     for (const TShortcut& row : PaneShortcutList()) {
         rows.push_back(row);
     }
+    for (const TShortcut& row : ViewShortcutList()) {
+        rows.push_back(row);
+    }
     for (const TShortcut& row : rows) {
         std::string key = row.Key.toStdString();
         std::string troff; // troff writes a hyphen that must stay one as "\-"
@@ -225,6 +228,7 @@ TEST_F(HelpCommands, OpenTheirBoxes) {
         SCOPED_TRACE(c.action);
         QString shown;
         int rows = -1;
+        QStringList keys; // the first column, as the box lists it
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -234,6 +238,9 @@ TEST_F(HelpCommands, OpenTheirBoxes) {
             shown = modal->objectName();
             if (const auto* table = modal->findChild<QTableWidget*>("ShortcutTable")) {
                 rows = table->rowCount();
+                for (int row = 0; row < rows; ++row) {
+                    keys << table->item(row, 0)->text();
+                }
             }
             modal->close();
         });
@@ -243,7 +250,12 @@ TEST_F(HelpCommands, OpenTheirBoxes) {
         action->trigger();
         EXPECT_EQ(shown.toStdString(), c.box);
         if (std::string_view(c.action) == "KeyboardShortcutsAction") {
-            EXPECT_EQ(rows, static_cast<int>(ShortcutList().size() + PaneShortcutList().size()));
+            EXPECT_EQ(rows, static_cast<int>(ShortcutList().size() + PaneShortcutList().size() +
+                                             ViewShortcutList().size()));
+            // The keys the views take, which no command has, are there too.
+            for (const char* key : {"Esc", "Space", "Enter"}) {
+                EXPECT_TRUE(keys.contains(key)) << key;
+            }
         }
     }
 }

@@ -115,8 +115,9 @@ TEST_F(RunnerParts, EveryCommandIsInTheTableOnceWithItsMemberAndInExactlyOneMenu
         }
         EXPECT_EQ(action->isCheckable(), command.Option != nullptr) << command.Name;
     }
-    // With Help > Keyboard shortcuts and Help > About, Run at all densities and Densities.
-    EXPECT_EQ(names.size(), 29u);
+    // With Help > Keyboard shortcuts and Help > About, Run at all densities and Densities,
+    // and the View menu's sort and pane sizes.
+    EXPECT_EQ(names.size(), 37u);
     EXPECT_EQ(form.Action("NoSuchAction"), nullptr);
 }
 

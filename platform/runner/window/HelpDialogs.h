@@ -29,6 +29,9 @@ struct TShortcut {
 std::vector<TShortcut> ShortcutList();
 // The Pictures pane's own keys (100 %, the densities' tabs), listed after the table's.
 std::vector<TShortcut> PaneShortcutList();
+// The keys a view or field takes where it has the focus (Esc in the filter, Enter in the
+// failure list, Space in the tree, Esc in a test's form), listed last.
+std::vector<TShortcut> ViewShortcutList();
 
 struct TAboutFacts {
     QString Program; // the executable's name

@@ -2,11 +2,14 @@
 
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/window/GUITestRunner.h"
+#include "platform/runner/window/TreeCommands.h"
 #include "platform/ui/Controls.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QToolBar>
 
 #include <map>
@@ -20,7 +23,16 @@ using C = TRunnerCommands;
 using O = TRunnerOptions;
 constexpr auto Ctrl = Qt::CTRL;
 constexpr auto CtrlAlt = Qt::CTRL | Qt::ALT;
+constexpr auto AltShift = Qt::ALT | Qt::SHIFT;
 constexpr QKeyCombination NoKey{};
+
+// Sizes a pane of the window's splitter of that name, when the window has it (the
+// Pictures pane's is made with its first pictures).
+void ResizeNamed(TGUITestRunner& runner, const char* splitter, int pane, int steps) {
+    if (auto* found = runner.Window()->findChild<QSplitter*>(splitter)) {
+        ResizePane(*found, pane, steps);
+    }
+}
 
 // clang-format off
 const TCommand Commands[] = {
@@ -60,6 +72,24 @@ const TCommand Commands[] = {
      Ctrl | Qt::Key_E, TMenu::View, true, 0, nullptr, false, nullptr, &O::MessagePaneVisible},
     {&C::PicturesPaneVisibleAction, "PicturesPaneVisibleAction", "Show &pictures pane",
      Ctrl | Qt::Key_I, TMenu::View, false, 0, nullptr, false, nullptr, &O::PicturesPaneVisible},
+    // The header's clicks and the splitters' drags, from the keyboard: the sort acts on
+    // the view with the focus (the tree when neither has it); a step is a tenth.
+    {&C::SortByNextColumnAction, "SortByNextColumnAction", "Sort by &next column",
+     CtrlAlt | Qt::Key_N, TMenu::View, true, 0, nullptr, false, [](R& r) { SortByNextColumn(*SortTarget({r.TestTree(), r.FailureList()})); }, nullptr},
+    {&C::ReverseSortOrderAction, "ReverseSortOrderAction", "&Reverse sort order",
+     CtrlAlt | Qt::Key_R, TMenu::View, false, 0, nullptr, false, [](R& r) { ReverseSortOrder(*SortTarget({r.TestTree(), r.FailureList()})); }, nullptr},
+    {&C::LargerTreeAction, "LargerTreeAction", "&Larger tree",
+     AltShift | Qt::Key_Down, TMenu::View, true, 0, nullptr, false, [](R& r) { ResizeNamed(r, "TreeSplitter", 0, 1); }, nullptr},
+    {&C::SmallerTreeAction, "SmallerTreeAction", "&Smaller tree",
+     AltShift | Qt::Key_Up, TMenu::View, false, 0, nullptr, false, [](R& r) { ResizeNamed(r, "TreeSplitter", 0, -1); }, nullptr},
+    {&C::LargerMessagePaneAction, "LargerMessagePaneAction", "L&arger message pane",
+     AltShift | Qt::Key_PageUp, TMenu::View, false, 0, nullptr, false, [](R& r) { ResizeNamed(r, "ResultSplitter", 1, 1); }, nullptr},
+    {&C::SmallerMessagePaneAction, "SmallerMessagePaneAction", "Smaller messa&ge pane",
+     AltShift | Qt::Key_PageDown, TMenu::View, false, 0, nullptr, false, [](R& r) { ResizeNamed(r, "ResultSplitter", 1, -1); }, nullptr},
+    {&C::WiderPicturesPaneAction, "WiderPicturesPaneAction", "&Wider pictures pane",
+     AltShift | Qt::Key_Left, TMenu::View, false, 0, nullptr, false, [](R& r) { ResizeNamed(r, "PicturesSplitter", 1, 1); }, nullptr},
+    {&C::NarrowerPicturesPaneAction, "NarrowerPicturesPaneAction", "Narrower pi&ctures pane",
+     AltShift | Qt::Key_Right, TMenu::View, false, 0, nullptr, false, [](R& r) { ResizeNamed(r, "PicturesSplitter", 1, -1); }, nullptr},
     // Run
     {&C::RunAction, "RunAction", "&Run",
      QKeyCombination(Qt::Key_F9), TMenu::Run, false, 11, "Run", false, [](R& r) { r.RunSelected(); }, nullptr},
@@ -225,6 +255,13 @@ void BuildCommands(TRunnerCommands& commands, QMainWindow& window, QWidget& tree
     commands.StopAction->setIcon(StopIcon());
     BuildMenus(commands, window);
     BuildToolBar(commands, window);
+    // Which view has the focus shows in the views themselves.
+    if (auto* view = qobject_cast<QAbstractItemView*>(&tree)) {
+        ShowFocusBySelection(*view);
+    }
+    if (auto* failures = window.findChild<QAbstractItemView*>("FailureList")) {
+        ShowFocusBySelection(*failures);
+    }
     // The context menu of the tree offers what applies to a node.
     tree.setContextMenuPolicy(Qt::ActionsContextMenu);
 }

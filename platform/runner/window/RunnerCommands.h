@@ -43,6 +43,14 @@ struct TRunnerCommands {
     QAction* SaveResultsAction = nullptr;
     QAction* SaveReportAction = nullptr;
     QAction* PicturesPaneVisibleAction = nullptr;
+    QAction* SortByNextColumnAction = nullptr;
+    QAction* ReverseSortOrderAction = nullptr;
+    QAction* LargerTreeAction = nullptr;
+    QAction* SmallerTreeAction = nullptr;
+    QAction* LargerMessagePaneAction = nullptr;
+    QAction* SmallerMessagePaneAction = nullptr;
+    QAction* WiderPicturesPaneAction = nullptr;
+    QAction* NarrowerPicturesPaneAction = nullptr;
     QAction* RestoreSavedAction = nullptr;
     QAction* AutoSaveAction = nullptr;
     QAction* UseRegistryAction = nullptr;
