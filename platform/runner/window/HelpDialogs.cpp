@@ -94,6 +94,17 @@ std::vector<TShortcut> PaneShortcutList() {
              "The pictures of the first to ninth density", "Pictures pane"}};
 }
 
+std::vector<TShortcut> ViewShortcutList() {
+    const auto key = [](Qt::Key each) {
+        return QKeySequence(each).toString(QKeySequence::NativeText);
+    };
+    return {{key(Qt::Key_Escape), "Clear the filter", "Filter field"},
+            {key(Qt::Key_Space), "Tick or untick the current test or suite", "Test tree"},
+            {"Enter", "Open the selected failure's place in the editor", "Failure list"},
+            {key(Qt::Key_Escape), "Close the form a test shows, as its close box does",
+             "A test's form"}};
+}
+
 TAboutFacts AboutFacts(int pixelsPerInch, const std::string& settingsPath, bool nativeStore,
                        const ui::TScreen* screen) {
     const std::filesystem::path executable = sys::ModuleFileName();
@@ -144,6 +155,9 @@ std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInc
     auto* layout = new QVBoxLayout(dialog.get());
     std::vector<TShortcut> list = ShortcutList();
     for (TShortcut& shortcut : PaneShortcutList()) {
+        list.push_back(std::move(shortcut));
+    }
+    for (TShortcut& shortcut : ViewShortcutList()) {
         list.push_back(std::move(shortcut));
     }
     auto* table = new QTableWidget(static_cast<int>(list.size()), 3, dialog.get());
