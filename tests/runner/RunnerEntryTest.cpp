@@ -94,6 +94,7 @@ TEST_F(RunnerEntry, RegisteredTestsRunWithF9AndTheWindowClosesAndIsFreed) {
         EXPECT_EQ(form.Model().index(0, 0, root).data().toString(), "TFakeTests");
         QApplication::setActiveWindow(form.Window());
         QTest::keyClick(form.Window(), Qt::Key_F9);
+        EXPECT_TRUE(WaitFor([&] { return !form.Running(); }));
         runs = form.Counter("RunCounter")->text();
         form.Window()->close(); // the close box
     });

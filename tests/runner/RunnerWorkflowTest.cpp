@@ -139,7 +139,8 @@ TEST_F(RunnerWorkflow, TickingATestAfterDeselectAllRunsExactlyThatTest) {
     EXPECT_EQ(form.Model().data(form.Model().IndexOf(Passing), Qt::CheckStateRole).toInt(),
               Qt::PartiallyChecked);
 
-    run->trigger();
+    run->trigger(); // the run starts from the event loop
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
     ASSERT_NE(form.LastResult(), nullptr);
     ASSERT_EQ(form.LastResult()->Records().size(), 1u);
     EXPECT_EQ(form.LastResult()->Records()[0].Test.get(), &form.Model().Test(TestOne));
@@ -294,6 +295,7 @@ TEST_F(RunnerWorkflow, RunFailedRerunsOnlyTheFailedTests) {
     form.Action("DeselectAllAction")->trigger(); // ticks do not matter to it
     fixed = true;
     runFailed->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
     std::vector<const TestFramework::ITest*> ran;
     for (const auto& record : form.LastResult()->Records()) {
         ran.push_back(record.Test.get());
@@ -336,6 +338,7 @@ TEST_F(RunnerWorkflow, TheFilterFieldChoosesWhatRuns) {
     EXPECT_EQ(form.StatusMessage(), "Filter on: Run executes the 2 ticked tests shown");
 
     form.Action("RunAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
     std::vector<const TestFramework::ITest*> ran;
     for (const auto& record : form.LastResult()->Records()) {
         ran.push_back(record.Test.get());
@@ -682,6 +685,7 @@ TEST_F(RunnerWorkflow, TheFocusComesBackAfterARunAndEscClearsTheFilter) {
     QTest::keyClicks(field, "test");
     ASSERT_TRUE(field->hasFocus());
     QTest::keyClick(form.Window(), Qt::Key_F9);
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
     ASSERT_EQ(form.LastResult()->RunCount(), 6);
     EXPECT_TRUE(field->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

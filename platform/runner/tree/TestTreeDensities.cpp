@@ -16,26 +16,6 @@
 
 namespace GUITestRunner {
 
-namespace {
-
-const char* StatusWord(TTestStatus status) {
-    switch (status) {
-    case TTestStatus::Running:
-        return "running";
-    case TTestStatus::Passed:
-        return "passed";
-    case TTestStatus::Failed:
-        return "failed";
-    case TTestStatus::Error:
-        return "error";
-    case TTestStatus::NotRun:
-        break;
-    }
-    return "not run";
-}
-
-} // namespace
-
 void TTestTreeModel::TZeroedRelease::operator()(std::byte* block) const noexcept {
     if (Bytes >= sys::LargeBlockSize) {
         sys::FreeLargeBlock(block, Bytes);
@@ -158,9 +138,14 @@ QVariant TTestTreeModel::DensityData(int column, int node, int role) const {
         return status == TTestStatus::NotRun && ms == 0 ? QString() : DurationText(ms);
     case Qt::ToolTipRole:
         // The lamp's meaning in words, for whoever cannot tell the shapes apart.
-        return QStringLiteral("%1 at %2 ppi")
-            .arg(QString::fromLatin1(StatusWord(status)))
-            .arg(shown.Density);
+        return QStringLiteral("%1 at %2 ppi").arg(StatusWord(status)).arg(shown.Density);
+    case Qt::AccessibleTextRole:
+        // What a screen reader says of the cell: the test and its outcome at this density.
+        return OutcomeText(QString::fromStdString(nodes_[node].Test->Name()), status);
+    case Qt::AccessibleDescriptionRole:
+        return status == TTestStatus::NotRun && ms == 0
+                   ? QStringLiteral("at %1 ppi").arg(shown.Density)
+                   : QStringLiteral("at %1 ppi, %2").arg(shown.Density).arg(DurationText(ms));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     default:

@@ -181,6 +181,19 @@ QVariant TTestTreeModel::NameData(const TNode& node, int role) const {
         return DisplayedCheckState(static_cast<int>(&node - nodes_.data()));
     case Qt::DecorationRole:
         return StatusIcon(statuses_[static_cast<std::size_t>(&node - nodes_.data())]);
+    case Qt::AccessibleTextRole:
+        // The lamp in words: a screen reader hears "TestX, failed", not the name alone.
+        return OutcomeText(QString::fromStdString(node.Test->Name()),
+                           statuses_[static_cast<std::size_t>(&node - nodes_.data())]);
+    case Qt::AccessibleDescriptionRole: {
+        const auto at = static_cast<std::size_t>(&node - nodes_.data());
+        if (statuses_[at] == TTestStatus::NotRun) {
+            return IsTestCase(node) ? QStringLiteral("test") : QStringLiteral("suite");
+        }
+        SettledDurations();
+        return QStringLiteral("%1 in %2")
+            .arg(StatusWord(statuses_[at]), DurationText(durations_[at]));
+    }
     default:
         return {};
     }

@@ -32,6 +32,10 @@ QVariant TFailureListModel::data(const QModelIndex& index, int role) const {
         return row.Cells[column];
     case Qt::DecorationRole:
         return column == 0 ? QVariant(row.Lamp) : QVariant();
+    case Qt::AccessibleTextRole:
+        return column == 0 && !row.Outcome.isEmpty()
+                   ? QVariant(row.Cells[column] + QStringLiteral(", ") + row.Outcome)
+                   : QVariant();
     case Qt::ToolTipRole:
         return row.Cut[column] ? QVariant(row.Cells[column]) : QVariant();
     case Qt::TextAlignmentRole:

@@ -22,6 +22,7 @@ public:
     struct TRow {
         TCells Cells;
         QIcon Lamp;             // before the first cell
+        QString Outcome;        // the lamp in words ("failed", "error"), for a screen reader
         std::size_t Record = 0; // its index in the view's records (Qt::UserRole of column 0)
         double DurationMs = 0;  // what the time column sorts by
         int Density = 0;        // what the density column sorts by
@@ -35,8 +36,9 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    // Display: the cell's text; Decoration: the lamp (column 0); ToolTip: the text of a cut
-    // cell; TextAlignment; UserRole: the record (column 0), the time and the density (their
+    // Display: the cell's text; Decoration: the lamp (column 0); AccessibleText: the first
+    // cell with the lamp in words ("TestX, failed"); ToolTip: the text of a cut cell;
+    // TextAlignment; UserRole: the record (column 0), the time and the density (their
     // columns).
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

@@ -38,7 +38,14 @@ TFailureView::TFailureView(const TTestTreeModel& model, int pixelsPerInch)
     , rows_({"Test", "Exception", "Message", "Time", "Density", "Place"}, TimeColumn, DensityColumn)
     , list_(new QTreeView)
     , standIn_(new TEmptyMessagePane(PanePlaceholder, [this] { return Pane(); })) {
+    // The stand-in and the pane that takes its place are one control to a screen reader.
+    standIn_->setAccessibleName("Message");
+    standIn_->setAccessibleDescription("The full message of the selected failure or error");
     list_->setObjectName("FailureList");
+    // Named apart from the test tree: both are trees whose first column is "Test".
+    list_->setAccessibleName("Failures");
+    list_->setAccessibleDescription("The failures and errors of the last run; Enter opens "
+                                    "the selected one's place in the editor");
     list_->setHeader(new TPlainHeader(list_));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
@@ -91,6 +98,8 @@ QPlainTextEdit* TFailureView::Pane() {
     }
     pane_ = new QPlainTextEdit;
     pane_->setObjectName("MessagePane");
+    pane_->setAccessibleName(standIn_->accessibleName());
+    pane_->setAccessibleDescription(standIn_->accessibleDescription());
     pane_->setReadOnly(true);
     // The fixed-pitch font is looked up when the first message shows: the empty pane
     // shows only its placeholder.
@@ -144,6 +153,7 @@ void TFailureView::AddPending() {
                      record.Density > 0 ? QString("%1 ppi").arg(record.Density) : QString(),
                      QString::fromStdString(failure.LocationText())};
         row.Lamp = StatusLamp(StatusOf(failure));
+        row.Outcome = StatusWord(StatusOf(failure));
         row.Record = listed_;
         row.DurationMs = record.DurationMs;
         row.Density = record.Density;

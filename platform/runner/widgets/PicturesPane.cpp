@@ -126,6 +126,9 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     : QWidget(parent)
     , ppi_(pixelsPerInch > 0 ? pixelsPerInch : 96) {
     setObjectName("PicturesPane");
+    setAccessibleName("Pictures");
+    setAccessibleDescription("The forms the current test showed, as they looked when it "
+                             "closed them");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Scaled(4), Scaled(2), 0, 0);
     layout->setSpacing(Scaled(4));
@@ -294,7 +297,8 @@ void TPicturesPane::ShowLine(const QString& line) {
     }
 }
 
-bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, int ownDensity) {
+bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, int ownDensity,
+                             const std::function<QString(int density)>& outcome) {
     Clear();
     int densities = 0;
     for (const auto& [density, set] : sets) {
@@ -364,6 +368,10 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
                 rows->addWidget(shown.Label, 1, Qt::Alignment());
             }
             captionLabel->setText(caption);
+            // The test's lamp is not drawn here: its outcome is said with the caption.
+            if (const QString word = outcome ? outcome(density) : QString(); !word.isEmpty()) {
+                captionLabel->setAccessibleName(caption + ", " + word);
+            }
             for (const std::string& sentence : shot.Warnings) {
                 auto* item = new QTreeWidgetItem(warnings_);
                 if (const auto warning = pictures::ParseLayoutWarning(sentence)) {

@@ -12,6 +12,7 @@
 #include <QKeyCombination>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ public:
     // Shows the forms the test at `path` closed, from every density's set. With several
     // densities, the one the user chose last is on view if the test has it, else the
     // window's own (`ownDensity`, marked), else the lowest. False, showing nothing, when no
-    // set holds a picture of the test.
-    bool ShowTest(const TPictureSets& sets, const std::string& path, int ownDensity);
+    // set holds a picture of the test. `outcome` gives the test's outcome at a density in
+    // words ("failed"), which each caption adds for a screen reader.
+    bool ShowTest(const TPictureSets& sets, const std::string& path, int ownDensity,
+                  const std::function<QString(int density)>& outcome = {});
     // One line in place of the pictures: why there are none.
     void ShowLine(const QString& line);
 

@@ -1,7 +1,9 @@
 #include "platform/runner/widgets/RunProgressBar.h"
 
+#include "platform/runner/widgets/RunnerAccessibility.h"
 #include "platform/ui/Controls.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +14,19 @@ TRunProgressBar::TRunProgressBar(QWidget* parent)
     : QWidget(parent) {
     setObjectName("ProgressBar");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    InstallRunnerAccessibility();
+    setAccessibleName("Progress");
+}
+
+QString TRunProgressBar::ValueText() const {
+    return QStringLiteral("%1 of %2 run").arg(value_).arg(maximum_);
+}
+
+void TRunProgressBar::ValueChanged() {
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value_);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TRunProgressBar::Reset(int maximum) {
@@ -19,6 +34,7 @@ void TRunProgressBar::Reset(int maximum) {
     value_ = 0;
     failed_ = false;
     update();
+    ValueChanged();
 }
 
 void TRunProgressBar::SetValue(int value) {
@@ -26,6 +42,7 @@ void TRunProgressBar::SetValue(int value) {
     if (value != value_) {
         value_ = value;
         update();
+        ValueChanged();
     }
 }
 

@@ -24,6 +24,8 @@ public:
     bool Failed() const { return failed_; }
     // The colour the filled part is painted in now.
     QRgb BarColour() const { return failed_ ? FailColour : PassColour; }
+    // The value as a screen reader says it: "3 of 8 run".
+    QString ValueText() const;
     QSize sizeHint() const override;
 
 protected:
@@ -31,6 +33,8 @@ protected:
 
 private:
     void Paint();
+    // Tells a screen reader the value changed.
+    void ValueChanged();
 
     int maximum_ = 0;
     int value_ = 0;

@@ -125,6 +125,17 @@ QIcon StatusLamp(TTestStatus status) {
     return lamps[static_cast<std::size_t>(status)];
 }
 
+QString StatusWord(TTestStatus status) {
+    // In the order of TTestStatus, beside the lamps they name.
+    static const char* const words[] = {"not run", "running", "passed", "failed", "error"};
+    static_assert(std::size(words) == static_cast<std::size_t>(TTestStatus::Error) + 1);
+    return QString::fromLatin1(words[static_cast<std::size_t>(status)]);
+}
+
+QString OutcomeText(const QString& name, TTestStatus status) {
+    return name + QStringLiteral(", ") + StatusWord(status);
+}
+
 QIcon RunIcon() {
     return Picture(TPicture::Run);
 }

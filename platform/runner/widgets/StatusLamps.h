@@ -9,12 +9,18 @@
 
 #include <QIcon>
 #include <QSize>
+#include <QString>
 
 namespace GUITestRunner {
 
 // Not run: a grey ring. Running: a blue diamond. Passed: a green disc with a tick.
 // Failed: a red square with a cross. Error: an orange triangle with an exclamation mark.
 QIcon StatusLamp(TTestStatus status);
+// The lamp's meaning in words, for a screen reader and for whoever cannot tell the shapes
+// apart: "not run", "running", "passed", "failed", "error". One table for every view.
+QString StatusWord(TTestStatus status);
+// "TestDsgnVsRtmPPI, failed": what a screen reader says of a test's lamp and name together.
+QString OutcomeText(const QString& name, TTestStatus status);
 // A triangle pointing right (Run), a red one with a cross (Run failed tests) and a square
 // (Stop).
 QIcon RunIcon();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Controls.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -49,6 +50,13 @@ QString TStatusLine::ShownText() const {
 QSize TStatusLine::minimumSizeHint() const {
     return {fontMetrics().horizontalAdvance(QStringLiteral("W…W")),
             QLabel::minimumSizeHint().height()};
+}
+
+void TStatusLine::Announce() {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TStatusLine::paintEvent(QPaintEvent*) {

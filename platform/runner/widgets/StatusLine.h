@@ -16,6 +16,9 @@ public:
     QString ShownText() const;
     // Any width will do: a long sentence never widens the window.
     QSize minimumSizeHint() const override;
+    // Has a screen reader read the sentence now, wherever the focus is (a run's end): as
+    // an alert, beside the name change every new text makes.
+    void Announce();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

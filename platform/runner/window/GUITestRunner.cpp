@@ -5,6 +5,7 @@
 #include "platform/system/OutputFile.h"
 #include "platform/ui/Screen.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -168,8 +169,24 @@ void TGUITestRunner::SetOption(bool TRunnerOptions::*option, bool on) {
     }
 }
 
+void TGUITestRunner::PostCommand(QAction& action, void (*run)(TGUITestRunner& runner)) {
+    if (impl_->CommandPending) {
+        return; // a second press before the first started: one run
+    }
+    impl_->CommandPending = true;
+    QMetaObject::invokeMethod(
+        impl_->Slots.get(),
+        ui::Guarded([this, &action, run] {
+            impl_->CommandPending = false;
+            if (action.isEnabled() && !impl_->Busy()) {
+                run(*this);
+            }
+        }),
+        Qt::QueuedConnection);
+}
+
 bool TGUITestRunner::Running() const {
-    return impl_->Busy();
+    return impl_->Busy() || impl_->CommandPending;
 }
 
 const TTestResult* TGUITestRunner::LastResult() const {

@@ -45,7 +45,9 @@ public:
     void SetSuite(TestFramework::ITestPtr test);
     const TestFramework::ITestPtr& Suite() const;
 
-    // The commands (see RunnerCommands.cpp for their keys and menus).
+    // The commands (see RunnerCommands.cpp for their keys and menus). The actions of Run
+    // and Run failed post them (PostCommand): the run happens inside the command, but not
+    // inside the action's trigger.
     // Run: runs the checked tests in suite order, inside this call.
     void RunSelected();
     // Run failed tests: runs only the tests that failed or raised an error in the last
@@ -113,6 +115,10 @@ public:
     // Auto-save choice is written at once).
     void SetOption(bool TRunnerOptions::*option, bool on);
 
+    // `run` from the event loop, once the caller of `action` has its answer: one at a
+    // time, and only while `action` is still enabled then.
+    void PostCommand(QAction& action, void (*run)(TGUITestRunner& runner));
+    // A run is going, or one posted is about to start.
     bool Running() const;
     // The result of the last run (null before the first).
     const TestFramework::TTestResult* LastResult() const;

@@ -152,6 +152,7 @@ std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInc
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setWindowTitle("Keyboard shortcuts");
     dialog->setObjectName("KeyboardShortcutsDialog");
+    dialog->setAccessibleName("Keyboard shortcuts");
     auto* layout = new QVBoxLayout(dialog.get());
     std::vector<TShortcut> list = ShortcutList();
     for (TShortcut& shortcut : PaneShortcutList()) {
@@ -162,6 +163,8 @@ std::unique_ptr<QDialog> MakeKeyboardShortcuts(QWidget* parent, int pixelsPerInc
     }
     auto* table = new QTableWidget(static_cast<int>(list.size()), 3, dialog.get());
     table->setObjectName("ShortcutTable");
+    table->setAccessibleName("Shortcuts");
+    table->setAccessibleDescription("Each key of the window, its command and its menu");
     table->setHorizontalHeaderLabels({"Key", "Command", "Menu"});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -207,6 +210,7 @@ std::unique_ptr<QMessageBox> MakeAbout(QWidget* parent, const TAboutFacts& facts
     const int ppi = facts.PixelsPerInch > 0 ? facts.PixelsPerInch : 96;
     auto box = std::make_unique<QMessageBox>(parent);
     box->setObjectName("AboutBox");
+    box->setAccessibleName("About");
     box->setWindowTitle("About " + facts.Program);
     const int side = sys::MulDiv(64, ppi, 96);
     const QIcon icon = QApplication::windowIcon();

@@ -6,6 +6,7 @@
 #include "platform/runner/window/RunnerWindowParts.h"
 
 #include "platform/report/HtmlReport.h"
+#include "platform/runner/widgets/StatusLamps.h"
 
 #include <QMainWindow>
 #include <QTreeView>
@@ -42,7 +43,18 @@ void TGUITestRunner::TImpl::ShowPictures() {
         return;
     }
     const std::string path = RecordPath(*Model, node);
-    if (pane.ShowTest(Pictures->Sets(), path, Ppi)) {
+    const auto outcome = [this, node](int density) {
+        if (!DensitiesShown) {
+            return StatusWord(Model->Status(node));
+        }
+        for (int d = 0; d < Model->DensityCount(); ++d) {
+            if (Model->DensityOfColumn(TTestTreeModel::ColumnCount + d) == density) {
+                return StatusWord(Model->DensityStatus(d, node));
+            }
+        }
+        return QString();
+    };
+    if (pane.ShowTest(Pictures->Sets(), path, Ppi, outcome)) {
         return;
     }
     const QString name = FromStd(Model->Test(node).Name());

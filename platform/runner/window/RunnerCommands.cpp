@@ -144,9 +144,23 @@ QAction* MakeAction(const TCommand& command, QMainWindow& window) {
     return action;
 }
 
+// The commands that run tests in the window: their actions return at once and the run
+// starts from the event loop, so that a caller waiting for the action (a screen reader's
+// press, which gets no reply until the action returns) is not held for the whole run and
+// its test forms. Run at all densities returns at once by itself (its children run in the
+// background), so it needs no turn of the loop.
+bool RunsTests(const TCommand& command) {
+    return command.Action == &C::RunAction || command.Action == &C::RunFailedAction;
+}
+
 void Connect(const TCommand& command, QAction& action, TGUITestRunner& runner,
              const QObject& context) {
-    if (command.Option) {
+    if (RunsTests(command)) {
+        QObject::connect(&action, &QAction::triggered, &context,
+                         ui::Guarded([&runner, &action, run = command.Run](bool) {
+                             runner.PostCommand(action, run);
+                         }));
+    } else if (command.Option) {
         QObject::connect(&action, &QAction::toggled, &context,
                          ui::Guarded([&runner, option = command.Option](bool on) {
                              runner.SetOption(option, on);

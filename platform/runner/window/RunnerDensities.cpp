@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -244,6 +245,7 @@ void TGUITestRunner::TImpl::DensityEnded() {
         status += ". " + pictures;
     }
     SetStatus(status);
+    Layout.Status->Announce();
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
         FocusBeforeRun->setFocus(Qt::OtherFocusReason);
     }
@@ -368,6 +370,12 @@ void TGUITestRunner::AskDensities() {
             "Run at all densities runs the ticked tests at each of these densities\n"
             "(pixels per inch, 24 to 2400, separated by commas; 96 is 100 % scaling).");
         dialog.setTextValue(text);
+        dialog.setAccessibleName("Densities");
+        if (auto* field = dialog.findChild<QLineEdit*>()) {
+            // Named for what it holds; the long label describes it.
+            field->setAccessibleName("Densities");
+            field->setAccessibleDescription(dialog.labelText());
+        }
         if (dialog.exec() != QDialog::Accepted) {
             return;
         }

@@ -1,6 +1,7 @@
 #include "platform/runner/window/RunnerLayout.h"
 
 #include "platform/runner/tree/TestTreeView.h"
+#include "platform/runner/widgets/CounterLabel.h"
 #include "platform/runner/widgets/PlainHeader.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/widgets/StatusLine.h"
@@ -19,6 +20,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,7 +39,9 @@ int ScaledFrom96(int pixels, int pixelsPerInch) {
 QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const char* name) {
     auto* title = new QLabel(caption);
     title->setForegroundRole(QPalette::PlaceholderText);
-    auto* value = new QLabel("0");
+    // One labelled value to a screen reader ("Tests: 8"), the caption its buddy.
+    auto* value = new TCounterLabel(*title);
+    value->setText("0");
     value->setObjectName(name);
     // The values stand out by their colour, the captions being greyed: in bold they would
     // load a bold face at start-up for five short numbers.
@@ -51,6 +55,9 @@ QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const
 QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
     auto* tree = new TTestTreeView;
     tree->setObjectName("TestTree");
+    tree->setAccessibleName("Tests");
+    tree->setAccessibleDescription("The tests and their suites: Space ticks or unticks the "
+                                   "current one for the next run; each says its outcome");
     tree->setHeader(new TPlainHeader(tree));
     tree->setModel(&model);
     tree->setUniformRowHeights(true); // lets the view lay out a million rows lazily
@@ -94,6 +101,16 @@ protected:
 private:
     void Enable() {
         field_.setClearButtonEnabled(true);
+        // Qt's button has no text: named here, for a screen reader and a tooltip.
+        for (QAction* action : field_.actions()) {
+            if (action->objectName() == QLatin1String("_q_qlineeditclearaction")) {
+                action->setText("Clear filter");
+                action->setToolTip("Clear filter (Esc)");
+            }
+        }
+        for (QToolButton* button : field_.findChildren<QToolButton*>()) {
+            button->setAccessibleName("Clear filter");
+        }
         deleteLater();
     }
     QLineEdit& field_;
@@ -143,6 +160,9 @@ QWidget* MakeTreePane(TRunnerLayout& layout, TTestTreeModel& model, int pixelsPe
     layout.Filter = new QLineEdit;
     layout.Filter->setObjectName("FilterField");
     layout.Filter->setPlaceholderText("Filter tests by name or path (Ctrl+F)");
+    layout.Filter->setAccessibleName("Filter tests");
+    layout.Filter->setAccessibleDescription(
+        "Shows only the tests whose name or path contains the text; Esc clears it");
     new TClearButtonOnDemand(*layout.Filter);
     layout.Tree = MakeTree(model, pixelsPerInch);
     // Several rows of tests however small the window, at any density.
@@ -260,9 +280,11 @@ TRunnerLayout BuildRunnerLayout(QMainWindow& window, TTestTreeModel& model, TFai
 
     layout.Status = new TStatusLine("Ready");
     layout.Status->setObjectName("StatusLine");
+    layout.Status->setAccessibleDescription("The window's status");
     window.statusBar()->addPermanentWidget(layout.Status, 1);
     layout.SelectionCount = new QLabel;
     layout.SelectionCount->setObjectName("SelectionCount");
+    layout.SelectionCount->setAccessibleDescription("The tests the next run executes");
     window.statusBar()->addPermanentWidget(layout.SelectionCount);
     return layout;
 }

@@ -9,6 +9,7 @@
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/widgets/FailureView.h"
 #include "platform/runner/widgets/RunProgressBar.h"
+#include "platform/runner/widgets/StatusLine.h"
 
 class QLabel;
 class QLineEdit;
@@ -45,7 +46,7 @@ struct TRunnerLayout {
     QLabel* ElapsedTime = nullptr;
     // The window's state ("Ready", a run's summary, a settings problem): a permanent part
     // of the status bar, so that a menu's hints never wipe it.
-    QLabel* Status = nullptr;
+    TStatusLine* Status = nullptr;
     // "3 of 8 tests selected": how many tests the next run executes.
     QLabel* SelectionCount = nullptr;
 };

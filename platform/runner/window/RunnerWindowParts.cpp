@@ -289,6 +289,7 @@ void TGUITestRunner::TImpl::RunEnded() {
                   .arg(Counted(result.FailureCount(), "failure", "failures"))
                   .arg(Counted(result.ErrorCount(), "error", "errors"))
                   .arg(ElapsedText(Controller->ElapsedMs())));
+    Layout.Status->Announce();
     // Times changed: a tree sorted by them is sorted anew.
     if (Model->SortColumn() == TTestTreeModel::DurationColumn) {
         Model->sort(TTestTreeModel::DurationColumn, Model->SortOrder());

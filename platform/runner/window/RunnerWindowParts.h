@@ -92,6 +92,8 @@ struct TGUITestRunner::TImpl {
     // The settings file and the native store, as this window last read or wrote them.
     std::unique_ptr<TSettingsStores> Stores;
     bool CloseAfterRun = false;
+    // A run command's action posted it; it has not started yet.
+    bool CommandPending = false;
     // The run in progress re-runs some tests: the others keep their statuses and times.
     bool KeepOtherStatuses = false;
     // The status line says why Run is disabled or what the filter does: it goes when

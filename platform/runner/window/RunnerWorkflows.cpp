@@ -122,7 +122,11 @@ void TGUITestRunner::AskEditorCommand() {
         "The command that opens a failure's place; {file} and {line} stand for them.\n"
         "Empty: $VISUAL or $EDITOR, else the desktop's default program.");
     dialog.setTextValue(impl_->EditorCommand ? FromStd(*impl_->EditorCommand) : QString());
+    dialog.setAccessibleName("Editor command");
     if (auto* field = dialog.findChild<QLineEdit*>()) {
+        // Named for what it holds; the long label describes it.
+        field->setAccessibleName("Editor command");
+        field->setAccessibleDescription(dialog.labelText());
         const QString fallback = DefaultEditorCommand();
         field->setPlaceholderText(fallback.isEmpty() ? QString("the desktop's default program")
                                                      : fallback);
