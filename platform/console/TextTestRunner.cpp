@@ -8,6 +8,7 @@
 #include "platform/testing/JUnitReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -236,13 +237,14 @@ namespace {
 // The kernel's own file systems, where a report's check (an open folder, a name not taken)
 // succeeds and its writing fails: found before the run, with the reason.
 void CheckKernelFileSystem(const std::string& path) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    // The nearest folder on the way that exists: the writer would make the others in it.
+    std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
     struct statfs system {};
-    if (::statfs(folder.c_str(), &system) != 0) {
-        return; // the writer's own check says why
+    while (::statfs(folder.c_str(), &system) != 0) {
+        if (errno != ENOENT || folder == folder.parent_path()) {
+            return; // the writer's own check says why
+        }
+        folder = folder.parent_path();
     }
     if (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
         const bool proc = system.f_type == PROC_SUPER_MAGIC;

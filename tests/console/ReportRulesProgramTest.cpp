@@ -117,20 +117,26 @@ TEST(ReportRules, AReportThatCannotBeWrittenAtTheEndIsOneSentenceAndExitCode2) {
 }
 
 // `| head -1`: the printing ends, the run goes on and writes its report; the exit code is the
-// run's (a test of the suite fails by design away from 120 ppi), not a death by SIGPIPE. (A
-// run at several densities prints too little to outgrow a pipe; its parent ignores SIGPIPE
-// while its children run.)
+// run's (a test of the suite fails by design away from 120 ppi), not a death by SIGPIPE. A
+// run at several densities prints only at its end, when `| true` has long gone; with a
+// runtime folder of the user's, so that the parent holds no signals of its own for one.
 TEST(ReportRules, AReaderThatGoesAwayEndsThePrintingNotTheRun) {
-    for (const QStringList& densities : {QStringList{"--density=96"}}) {
+    QTemporaryDir runtime;
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        // Enough rounds that the output outgrows any pipe's buffer after head has gone.
+        {{"--density=96", "--repeat=400"}, "head -1 >/dev/null"},
+        {{"--densities=96,120"}, "true"},
+    };
+    for (const auto& [options, reader] : cases) {
         QTemporaryDir folder;
         const QString xml = folder.filePath("report.xml");
-        // Enough rounds that the output outgrows any pipe's buffer after head has gone.
         const QStringList arguments =
-            QStringList{"-c", "\"$@\" | head -1 >/dev/null; exit \"${PIPESTATUS[0]}\"", "bash",
+            QStringList{"-c", "\"$@\" | " + reader + "; exit \"${PIPESTATUS[0]}\"", "bash",
                         CONSOLE_PROGRAM} +
-            densities + QStringList{"--repeat=400", "--xml=" + xml};
-        SCOPED_TRACE(densities.join(' ').toStdString());
-        const TConsoleRun run = StartProgram("/bin/bash", arguments);
+            options + QStringList{"--xml=" + xml};
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const TConsoleRun run =
+            StartProgram("/bin/bash", arguments, {{"XDG_RUNTIME_DIR", runtime.path()}});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(Has(ReadFile(xml.toStdString()), "</testsuites>\n"));
