@@ -103,8 +103,10 @@ p=$(printf '%s\n' "${pictured[@]}" | median)
 h=$(printf '%s\n' "${html[@]}" | median)
 echo "no pictures, no report:             $b s"
 echo "children picture (--pictures=DIR):  $p s  ratio $(ratio "$p" "$b")"
-echo "with --html (pictures and report):  $h s  ratio $(ratio "$h" "$b") to none, $(ratio "$h" "$p") to --pictures  (target: not much slower)"
+echo "with --html (pictures and report):  $h s  ratio $(ratio "$h" "$b") to none, $(ratio "$h" "$p") to --pictures  (target <= 1.20 to --pictures)"
 all_mb=$(stat -c %s "$work/all.html" | awk '{ printf "%.2f", $1 / 1e6 }')
 echo "its report: $all_mb MB (target <= 2 MB)"
-figure "--densities --html, 4 densities" "$h s" "no pictures, no report $b s" "$(ratio "$h" "$b")" "-"
+# What the report adds: the same run with the same pictures and no report is the anchor (the
+# pictures' own cost is the figures above). The allowance is the layout checks'.
+figure "--densities --html, 4 densities" "$h s (none: $b s)" "--pictures, no report $p s" "$(ratio "$h" "$p")" "<= 1.20"
 figure "--densities --html report size" "$all_mb MB" "-" "$all_mb" "<= 2"

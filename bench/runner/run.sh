@@ -52,9 +52,14 @@ echo "runner window:   $(per_test "$runner") us/test  (${runner} s)"
 echo "console, in-process: $(per_test "$console") us/test  (${console} s, its run alone)"
 echo "GoogleTest:      $(per_test "$gtest") us/test  (${gtest} s)"
 echo "ratio:           ${run_ratio}  (window / GoogleTest, median of pairs; target <= 0.3)"
-echo "console ratio:   ${console_ratio}  (console in-process / GoogleTest, median of pairs)"
-figure "run overhead, window" "$(per_test "$runner") us/test" "GoogleTest brief $(per_test "$gtest") us" "$run_ratio" "<= 0.3"
-figure "run overhead, console in-process" "$(per_test "$console") us/test" "GoogleTest brief $(per_test "$gtest") us" "$console_ratio" "-"
+echo "console ratio:   ${console_ratio}  (console in-process / GoogleTest, median of pairs; target <= 0.3)"
+# A test's time is clock reads: where the kernel's clock source cannot be read in user space
+# (hpet, acpi_pm on some virtual machines) each read is a system call, and so these figures.
+clock=$(cat /sys/devices/system/clocksource/clocksource0/current_clocksource 2>/dev/null || echo unknown)
+echo "clocksource:     $clock"
+figure "run overhead, window" "$(per_test "$runner") us/test (clocksource $clock)" "GoogleTest brief $(per_test "$gtest") us" "$run_ratio" "<= 0.3"
+# The console's run is the window's without the tree and counters: held to the same target.
+figure "run overhead, console in-process" "$(per_test "$console") us/test" "GoogleTest brief $(per_test "$gtest") us" "$console_ratio" "<= 0.3"
 
 fi
 
