@@ -4,10 +4,28 @@
 #include "platform/report/HtmlReport.h"
 #include "platform/ui/Screen.h"
 
+#include <filesystem>
+
 namespace pictures {
 
 using namespace TestFramework;
 using TextTestRunner::TOptions;
+
+namespace {
+
+// A folder option naming something that is there and is no folder (a file, a device) is
+// said as such, not as the file the folder's check could not make inside it.
+void NeedNoOtherFile(const std::string& folder, const char* what, const char* mend) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!folder.empty() && std::filesystem::exists(status) &&
+        !std::filesystem::is_directory(status)) {
+        throw sys::Exception("The " + std::string(what) + " folder \"" + folder +
+                             "\" is not a folder; " + mend + ".");
+    }
+}
+
+} // namespace
 
 TConsolePictures::TConsolePictures(const TOptions& options)
     : enabled_(options.PicturesForms()) {
@@ -26,6 +44,11 @@ TConsolePictures::TConsolePictures(const TOptions& options)
     if (!options.HtmlPath.empty()) {
         html_ = std::make_unique<sys::TOutputFile>(options.HtmlPath);
     }
+    NeedNoOtherFile(settings_.Folder, "pictures", "name a folder, which is made when missing");
+    NeedNoOtherFile(settings_.RecordFolder, "reference pictures",
+                    "name a folder, which is made when missing");
+    NeedNoOtherFile(settings_.CompareFolder, "reference pictures",
+                    "name the folder the references were recorded into");
     PrepareFolders(settings_);
 }
 

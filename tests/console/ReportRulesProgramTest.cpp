@@ -55,11 +55,11 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
         std::string said; // a part of the one sentence
     };
     const std::vector<TCase> cases = {
-        {{"--pictures=" + aFile}, "a-file"},
-        {{"--pictures=/dev/null"}, "/dev/null"},
-        {{"--pictures-record=/dev/null"}, "/dev/null"},
+        {{"--pictures=" + aFile}, "a-file\" is not a folder; name a folder"},
+        {{"--pictures=/dev/null"}, "\"/dev/null\" is not a folder"},
+        {{"--pictures-record=/dev/null"}, "\"/dev/null\" is not a folder"},
         {{"--pictures-compare=/nonexistent"}, "\"/nonexistent\" does not exist"},
-        {{"--pictures-compare=" + aFile}, "a-file"},
+        {{"--pictures-compare=" + aFile}, "a-file\" is not a folder; name the folder the"},
         {{"--html=/sys/report.html"}, "/sys/report.html: it is in the kernel's device file"},
         {{"--html=/proc/version"}, "/proc/version: it is in the kernel's process file system"},
         {{"--xml=/proc/version"}, "/proc/version: it is in the kernel's process file system"},
@@ -73,8 +73,12 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
     for (const QStringList& densities : BothWays) {
         for (const TCase& c : cases) {
             QStringList arguments = densities + c.arguments;
+            // Reports that must not appear.
             if (!arguments.join(' ').contains("--xml=")) {
-                arguments << "--xml=" + xml; // a report that must not appear
+                arguments << "--xml=" + xml;
+            }
+            if (!arguments.join(' ').contains("--html=")) {
+                arguments << "--html=" + folder.filePath("report.html");
             }
             SCOPED_TRACE(arguments.join(' ').toStdString());
             const TConsoleRun run = Start(arguments);
