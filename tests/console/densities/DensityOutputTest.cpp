@@ -174,6 +174,9 @@ TEST(DensityJUnit, OneTestsuitePerDensityEachPairOnce) {
     std::map<std::pair<std::string, std::string>, int> pairs;
     for (const TCase& c : cases) {
         EXPECT_EQ(c.suite, "Program at " + c.density + " dpi");
+        // Each case in a class (a broken run's in the run's) and named with its density.
+        EXPECT_FALSE(c.classname.empty()) << c.name;
+        EXPECT_TRUE(c.name.ends_with(" at " + c.density + " dpi")) << c.name;
         ++pairs[{c.density, c.classname + "." + c.name}];
     }
     for (const auto& [pair, count] : pairs) {
@@ -184,6 +187,7 @@ TEST(DensityJUnit, OneTestsuitePerDensityEachPairOnce) {
     EXPECT_EQ(cases[5].problems, std::set<std::string>{"error"});
     EXPECT_EQ(cases[6].density, "192");
     EXPECT_EQ(cases[6].name, "the run at 192 dpi");
+    EXPECT_EQ(cases[6].classname, "Program");
     EXPECT_EQ(cases[6].problems, std::set<std::string>{"error"});
 }
 
