@@ -255,14 +255,17 @@ void CheckKernelFileSystem(const std::string& path) {
     }
 }
 
-// The same file, by name or, once it exists, by what it is.
+// The same file, by name or, once it exists as a regular file, by what it is. A device may
+// take both (/dev/null, or /dev/stdout and /dev/stderr on one terminal).
 bool SameFile(const std::string& first, const std::string& second) {
     std::error_code error;
-    if (std::filesystem::absolute(first, error).lexically_normal() ==
-        std::filesystem::absolute(second, error).lexically_normal()) {
-        return true;
+    const std::filesystem::path one = std::filesystem::absolute(first, error).lexically_normal();
+    if (one == std::filesystem::absolute(second, error).lexically_normal()) {
+        return !one.string().starts_with("/dev/");
     }
-    return std::filesystem::equivalent(first, second, error);
+    return std::filesystem::is_regular_file(first, error) &&
+           std::filesystem::is_regular_file(second, error) &&
+           std::filesystem::equivalent(first, second, error);
 }
 
 } // namespace

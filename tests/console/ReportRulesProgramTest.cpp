@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -49,6 +50,10 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
     QTemporaryDir elsewhere;
     const QString aFile = elsewhere.filePath("a-file");
     ASSERT_TRUE(QFile(aFile).open(QIODevice::WriteOnly));
+    const QString sameFile = elsewhere.filePath("same-file");
+    ASSERT_TRUE(QFile::link(aFile, sameFile));
+    const QStringList there =
+        QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     const QString xml = folder.filePath("report.xml");
     struct TCase {
         QStringList arguments;
@@ -65,6 +70,8 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
         {{"--xml=/proc/version"}, "/proc/version: it is in the kernel's process file system"},
         {{"--xml=" + xml, "--html=" + xml}, "--xml and --html both name"},
         {{"--xml=" + xml, "--html=" + folder.path() + "/./report.xml"}, "both name"},
+        // One file by two names: a link to it.
+        {{"--xml=" + aFile, "--html=" + sameFile}, "both name"},
         {{"--pictures-tolerance=nan"}, "from 0 to 100, not \"nan\""},
         {{"--pictures-tolerance=inf"}, "from 0 to 100, not \"inf\""},
         {{"--pictures-tolerance=1e999"}, "from 0 to 100, not \"1e999\""},
@@ -89,7 +96,8 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
             EXPECT_TRUE(run.err.ends_with(".\n")) << run.err;
             EXPECT_TRUE(EmptyFolder(folder.path()));
             EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                      QStringList{"a-file"});
+                      there);
+            EXPECT_EQ(QFileInfo(aFile).size(), 0);
         }
     }
 }
