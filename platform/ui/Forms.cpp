@@ -39,7 +39,8 @@ namespace {
 
 // Turns the window's close command into the form's Close, so that it takes the same
 // path as a Close from code. Qt never closes or hides the window on its own. Esc that no
-// control took closes a modally shown form the same way, as a dialog's cancel does.
+// control took closes a modally shown form the same way, as a dialog's cancel does (but
+// the main form, which a stray Esc would end the program with).
 class TCloseFilter : public QObject {
 public:
     TCloseFilter(QObject* parent, TForm& form)
@@ -53,7 +54,9 @@ protected:
             CallGuarded([this] { form_.Close(); });
             return true;
         }
-        if (watched == parent() && event->type() == QEvent::KeyPress && form_.Modal()) {
+        // Not the main form's: its modal loop is the program's main loop, no dialog's.
+        if (watched == parent() && event->type() == QEvent::KeyPress && form_.Modal() &&
+            !(Application && Application->MainForm() == &form_)) {
             const auto* key = static_cast<const QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
                 CallGuarded([this] { form_.Close(); });

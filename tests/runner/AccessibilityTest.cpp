@@ -183,6 +183,69 @@ TEST_F(Accessibility, ATestsOutcomeIsSaidInWordsWhereverItsLampShows) {
     EXPECT_GT(WalkAll(Interface(form.Window())), 20);
 }
 
+// The tree cell of the name column whose name starts with `name`, as a client finds it.
+QAccessibleInterface* CellNamed(QTreeView* view, const QString& name) {
+    QAccessibleInterface* table = Interface(view);
+    for (int i = 0; table && i < table->childCount(); ++i) {
+        QAccessibleInterface* cell = table->child(i);
+        if (cell && cell->role() == QAccessible::TreeItem &&
+            cell->text(QAccessible::Name).startsWith(name + ",")) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+QString SelectionCount(const TGUITestRunner& form) {
+    return form.Counter("SelectionCount")->text();
+}
+
+// A cell's Toggle ticks and unticks its test or suite as Space does, through the model's
+// own path: the suites above follow, and so does the count of the next run.
+TEST_F(Accessibility, ACellsToggleTicksAndUnticksItsTest) {
+    TGUITestRunner& form = NewRunner();
+    form.Show();
+    GUITestRunner::TTestTreeModel& model = form.Model();
+    QAccessibleInterface* cell = CellNamed(form.TestTree(), "TestPass");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    EXPECT_TRUE(cell->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    EXPECT_TRUE(cell->state().checkable);
+    EXPECT_TRUE(cell->state().checked);
+
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(model.Checked(TestPass));
+    EXPECT_EQ(model.DisplayedCheckState(Fake), Qt::PartiallyChecked);
+    EXPECT_EQ(SelectionCount(form), "5 of 6 tests selected");
+    EXPECT_FALSE(CellNamed(form.TestTree(), "TestPass")->state().checked);
+
+    CellNamed(form.TestTree(), "TestPass")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(model.Checked(TestPass));
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
+
+    // A suite: all below it, as a click on its box; a partly ticked one becomes ticked.
+    CellNamed(form.TestTree(), "TFakeTests")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(SelectionCount(form), "2 of 6 tests selected");
+    model.Tick(TestPass, true);
+    CellNamed(form.TestTree(), "TFakeTests")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(SelectionCount(form), "6 of 6 tests selected");
+
+    // During a run the boxes are read-only, to a screen reader too.
+    model.SetReadOnly(true);
+    CellNamed(form.TestTree(), "TestPass")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(model.Checked(TestPass));
+    model.SetReadOnly(false);
+}
+
 TEST_F(Accessibility, EachDensitysColumnSaysItsOutcome) {
     GUITestRunner::TTestTreeModel model;
     model.SetRoot(ThreeLevelTree());

@@ -121,6 +121,23 @@ TEST_F(RunnerEntry, ClosingTheModalWindowDuringARunStopsItThenCloses) {
     EXPECT_FALSE(TimedOut());
 }
 
+// The runner is the main form, shown modally as the program's main loop: an Esc that no
+// control takes is no cancel there, unlike in a test's form, and the program goes on.
+TEST_F(RunnerEntry, EscInTheWindowDoesNotEndTheProgram) {
+    TestFramework::RegisterTest(TestFramework::TestSuiteOf<TFakeTests>());
+    bool shownAfterEsc = false;
+    WhenShown([&](TGUITestRunner& form) {
+        QTest::keyClick(form.Window(), Qt::Key_Escape); // as one no control took
+        QCoreApplication::processEvents();
+        // A close asked for ends the modal display with a result: none asked.
+        shownAfterEsc = form.ModalResult() == ui::mrNone && !ui::Application->Terminated();
+        form.Window()->close();
+    });
+    GUITestRunner::RunRegisteredTests();
+    EXPECT_TRUE(shownAfterEsc);
+    EXPECT_FALSE(TimedOut());
+}
+
 // A test whose tree cannot be built: the entry frees the window and lets the error pass.
 TEST_F(RunnerEntry, TheWindowIsFreedAndSavedWhenHandingOverRaises) {
     EXPECT_THROW(GUITestRunner::RunTest(std::make_shared<TBrokenSuite>()), std::runtime_error);

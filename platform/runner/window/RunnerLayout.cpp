@@ -3,6 +3,7 @@
 #include "platform/runner/tree/TestTreeView.h"
 #include "platform/runner/widgets/CounterLabel.h"
 #include "platform/runner/widgets/PlainHeader.h"
+#include "platform/runner/widgets/RunnerAccessibility.h"
 #include "platform/runner/widgets/StatusLamps.h"
 #include "platform/runner/widgets/StatusLine.h"
 #include "platform/runner/window/FrameFit.h"
@@ -53,6 +54,7 @@ QLabel* MakeCounter(QGridLayout& grid, int column, const QString& caption, const
 }
 
 QTreeView* MakeTree(TTestTreeModel& model, int pixelsPerInch) {
+    InstallRunnerAccessibility(); // before a screen reader first asks for the tree
     auto* tree = new TTestTreeView;
     tree->setObjectName("TestTree");
     tree->setAccessibleName("Tests");
