@@ -4,8 +4,11 @@
 // the filter field and erased. Each action is timed to the repainted tree (the window's own
 // reaction included: counts, commands, status line). Prints one line per action:
 // "name slowest-ms slowest-cpu-ms", wall-clock and CPU time of the thread.
+// bench_click SUITES TESTS a11y : the same with accessibility on and the tree read once, as a
+// screen reader does (ReaderOn.h).
 
 #include "BenchTree.h"
+#include "ReaderOn.h"
 #include "platform/runner/tree/TestTreeModel.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/ui/ControlsModule.h"
@@ -42,13 +45,18 @@ struct TFigure {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_click SUITES TESTS\n");
+    const bool reader = bench::ReaderAsked(argc, argv);
+    if (argc != (reader ? 4 : 3)) {
+        std::fprintf(stderr, "usage: bench_click SUITES TESTS [a11y]\n");
         return 2;
     }
     const int suites = std::atoi(argv[1]);
     const int tests = std::atoi(argv[2]);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless the caller chose a platform: beside a reader (reader.sh), the display
+    // it gives, as offscreen has no accessibility bridge.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     ui::InitializeControls();
     QTemporaryDir settings;
     GUITestRunner::SetSettingsFilePath(settings.filePath("dunit.ini").toStdString());
@@ -59,6 +67,9 @@ int main(int argc, char** argv) {
         QTreeView* view = form->TestTree();
         view->expandAll(); // the worst case: every row is laid out
         QCoreApplication::processEvents();
+        if (reader && !bench::ReadLikeAScreenReader(*view)) {
+            return 1;
+        }
         GUITestRunner::TTestTreeModel& model = form->Model();
         auto* filter = form->Window()->findChild<QLineEdit*>();
 

@@ -4,9 +4,11 @@
 // the other way we could have taken. Each keystroke is timed to the view's new layout and
 // a repaint of what it shows. Prints "median max" wall-clock milliseconds over a typed and
 // erased word, then the same in CPU time of the thread, which other programs busy on a
-// shared machine do not inflate.
+// shared machine do not inflate. With "a11y" last: accessibility on and the tree read once,
+// as a screen reader does (ReaderOn.h).
 
 #include "BenchTree.h"
+#include "ReaderOn.h"
 #include "platform/runner/tree/TestTreeModel.h"
 
 #include <QApplication>
@@ -39,12 +41,18 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool proxy = argc == 3 && std::strcmp(argv[1], "proxy") == 0;
-    if (argc != 3 || (!proxy && std::strcmp(argv[1], "model") != 0)) {
-        std::fprintf(stderr, "usage: bench_filter model|proxy COUNT\n");
+    const bool reader = bench::ReaderAsked(argc, argv);
+    const int args = reader ? 4 : 3;
+    const bool proxy = argc == args && std::strcmp(argv[1], "proxy") == 0;
+    if (argc != args || (!proxy && std::strcmp(argv[1], "model") != 0)) {
+        std::fprintf(stderr, "usage: bench_filter model|proxy COUNT [a11y]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless the caller chose a platform: beside a reader (reader.sh), the display
+    // it gives, as offscreen has no accessibility bridge.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     GUITestRunner::TTestTreeModel model;
     model.SetRoot(Tree(std::atoi(argv[2])));
@@ -60,6 +68,9 @@ int main(int argc, char** argv) {
     view.show();
     view.expandAll(); // the worst case: every matching row is laid out
     QCoreApplication::processEvents();
+    if (reader && !bench::ReadLikeAScreenReader(view)) {
+        return 1;
+    }
 
     // Typing a word that every suite keeps a match of, then erasing it: no suite is
     // hidden, so the view lays out every shown row of an expanded tree at each keystroke.

@@ -7,7 +7,8 @@
 #   4. each keystroke of the tree's filter at 100,000 tests, the view's update included,
 #      against Qt's QSortFilterProxyModel on the same tree,
 #   5. what one click costs in the window (ticking, Select all, Deselect all, a filter
-#      keystroke) at 100,000 tests in three shapes of tree, against its target,
+#      keystroke) at 100,000 tests in three shapes of tree, against its target, and (4 and
+#      5) the same beside a screen reader, the accessibility bus on, and with it off,
 #   6. Run at all densities: the stall of the press of Ctrl+F9 at 100,000 and 1,000,000
 #      tests, and the longest stall of the window's event loop while it reads the run's
 #      stream, against their targets,
@@ -81,32 +82,60 @@ filter_run() { # prints "median max cpu-median cpu-max" of the middle run by its
     for _ in 1 2 3; do "$build/bench/runner/bench_filter" "$1" $tests 2>/dev/null; done |
         sort -g -k2 | sed -n 2p
 }
+# Beside a screen reader (reader.sh): on Xvfb with the accessibility bus and a client
+# listening, the tree read once; and the same X server and bus with accessibility off.
+reader_filter_run() { # on|off
+    local a11y=""
+    [ "$1" = on ] && a11y=a11y
+    for _ in 1 2 3; do
+        bench/runner/reader.sh "$1" "$build/bench/runner/bench_filter" model $tests $a11y 2>/dev/null
+    done | sort -g -k2 | sed -n 2p
+}
 read -r model_med model_max model_cpu_med model_cpu_max <<<"$(filter_run model)"
+read -r off_med off_max off_cpu_med off_cpu_max <<<"$(reader_filter_run off)"
+read -r a11y_med a11y_max a11y_cpu_med a11y_cpu_max <<<"$(reader_filter_run on)"
 read -r proxy_med proxy_max proxy_cpu_med proxy_cpu_max <<<"$(filter_run proxy)"
 echo "tree model:      median ${model_med} ms, slowest ${model_max} ms;" \
      "CPU median ${model_cpu_med} ms, slowest ${model_cpu_max} ms  (target <= 16)"
+echo "  on X, bus off: median ${off_med} ms, slowest ${off_max} ms;" \
+     "CPU median ${off_cpu_med} ms, slowest ${off_cpu_max} ms"
+echo "  bus on:        median ${a11y_med} ms, slowest ${a11y_max} ms;" \
+     "CPU median ${a11y_cpu_med} ms, slowest ${a11y_cpu_max} ms  (a reader listening; target <= 16)"
 echo "proxy model:     median ${proxy_med} ms, slowest ${proxy_max} ms;" \
      "CPU median ${proxy_cpu_med} ms, slowest ${proxy_cpu_max} ms  (the road not taken)"
 echo "ratio (slowest): $(ratio "$model_max" "$proxy_max")"
 figure "filter keystroke, 100,000 tests" "median ${model_med} ms, slowest ${model_max}" "QSortFilterProxyModel ${proxy_med} ms" "$model_med" "<= 16"
+figure "filter keystroke, 100,000 tests, accessibility bus on" "median ${a11y_med} ms, slowest ${a11y_max}" "bus off ${off_med} ms, slowest ${off_max}" "$a11y_max" "<= 16"
 echo "(wall-clock time grows when other programs share the cores; CPU time does not)"
 fi
 
 if [ "$part" = all ] || [ "$part" = click ]; then
 echo "== Runner: one click, slowest milliseconds per action ($tests tests, all expanded; middle of 3 runs)"
 echo "   (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores: wall-clock time grows with it, CPU time does not)"
+# Each shape also beside a screen reader (reader.sh): on Xvfb with the accessibility bus on,
+# a client listening and the tree read once ("+bus"); and on the same X server with the bus
+# off ("+X"), the figures to set those beside.
 for shape in "1000 100 1,000x100" "10 10000 10x10,000" "1 100000 1x100,000"; do
+  for reader in "" off on; do
     read -r suites per_suite label <<<"$shape"
-    for _ in 1 2 3; do "$build/bench/runner/bench_click" "$suites" "$per_suite" 2>/dev/null; done >"$build/click.txt"
+    for _ in 1 2 3; do
+        case $reader in
+            "") "$build/bench/runner/bench_click" "$suites" "$per_suite" 2>/dev/null ;;
+            off) bench/runner/reader.sh off "$build/bench/runner/bench_click" "$suites" "$per_suite" 2>/dev/null ;;
+            on) bench/runner/reader.sh on "$build/bench/runner/bench_click" "$suites" "$per_suite" a11y 2>/dev/null ;;
+        esac
+    done >"$build/click.txt"
+    case $reader in off) label="$label+X" ;; on) label="$label+bus" ;; esac
     slowest="0 - -"
     for action in tick-test tick-suite select-all deselect-all filter-key; do
         # The middle of the three runs by wall-clock time.
         read -r _ ms cpu_ms <<<"$(grep "^$action " "$build/click.txt" | sort -g -k2 | sed -n 2p)"
-        printf '%-11s %-13s %8s ms, CPU %8s ms  (target <= 16)\n' "$label" "$action" "$ms" "$cpu_ms"
+        printf '%-16s %-13s %8s ms, CPU %8s ms  (target <= 16)\n' "$label" "$action" "$ms" "$cpu_ms"
         slowest=$(printf '%s\n%s\n' "$slowest" "$ms $cpu_ms $action" | sort -g -k1 | tail -n 1)
     done
     read -r ms cpu_ms action <<<"$slowest"
     figure "click, $label, slowest" "$action ${ms} ms (CPU ${cpu_ms})" "a frame, 16 ms" "$ms" "<= 16"
+  done
 done
 rm -f "$build/click.txt"
 fi
