@@ -133,11 +133,15 @@ class TTreeAccessible : public QAccessibleInterface, public QAccessibleTableInte
 public:
     TTreeAccessible(TTestTreeView* view, QAccessibleInterface* inner)
         : view_(view)
-        , inner_(inner) {}
+        , inner_(inner)
+        , innerId_(QAccessible::uniqueId(inner)) {}
     ~TTreeAccessible() override {
         DropCells();
-        // Qt's own interface of the view, which only this one reaches.
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(inner_));
+        // Qt's own interface of the view, which only this one reaches; unless Qt's cache
+        // freed it already (at exit it frees every interface, in any order).
+        if (QAccessible::accessibleInterface(innerId_) == inner_) {
+            QAccessible::deleteAccessibleInterface(innerId_);
+        }
     }
 
     TTestTreeView* View() const { return view_; }
@@ -240,6 +244,7 @@ private:
 
     QPointer<TTestTreeView> view_;
     QAccessibleInterface* inner_;
+    QAccessible::Id innerId_;
     mutable std::map<const QAccessibleInterface*, QAccessible::Id> cells_;
 };
 
