@@ -109,4 +109,6 @@ echo "its report: $all_mb MB (target <= 2 MB)"
 # What the report adds: the same run with the same pictures and no report is the anchor (the
 # pictures' own cost is the figures above). The allowance is the layout checks'.
 figure "--densities --html, 4 densities" "$h s (none: $b s)" "--pictures, no report $p s" "$(ratio "$h" "$p")" "<= 1.20"
+# What pictures and the report cost together, against the run with neither.
+figure "--densities --html, pictures at their cost" "$h s" "no pictures, no report $b s" "$(ratio "$h" "$b")" "<= 1.5"
 figure "--densities --html report size" "$all_mb MB" "-" "$all_mb" "<= 2"
