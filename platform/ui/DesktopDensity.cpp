@@ -112,7 +112,11 @@ void ReadX11(TDensityInputs& inputs) {
                 static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
             inputs.XftDpi = XResourceValue(resources, "Xft.dpi");
         }
-        inputs.ScreenName = PrimaryOutputName(connection, root);
+        // Only QT_SCREEN_SCALE_FACTORS' NAME=FACTOR form asks for the name: RandR's first
+        // request costs a start a third of a millisecond.
+        if (inputs.ScreenFactors && inputs.ScreenFactors->find('=') != std::string::npos) {
+            inputs.ScreenName = PrimaryOutputName(connection, root);
+        }
     }
     xcb_disconnect(connection);
 }
