@@ -1,5 +1,6 @@
 #include "platform/console/DensityRunner.h"
 
+#include "platform/console/BrokenPipe.h"
 #include "platform/console/ChildRun.h"
 #include "platform/console/DensityHtml.h"
 #include "platform/console/DensityJUnit.h"
@@ -10,7 +11,6 @@
 #include "platform/console/TextTestRunner.h"
 #include "platform/report/HtmlReport.h"
 #include "platform/system/ModulePath.h"
-#include "platform/system/ScopeGuard.h"
 
 #include <algorithm>
 #include <csignal>
@@ -119,14 +119,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         std::optional<TPrivateFolder>& privateFolder, int& interrupted) {
     // As the process was started, before any handler of the run's own.
     const TIgnoredSignals ignored = TIgnoredSignals::Now();
-    // A reader of the output that goes away ends the printing, not the run: the writes fail
-    // from then on, and the reports are still written.
-    struct sigaction ignorePipe {};
-    ignorePipe.sa_handler = SIG_IGN;
-    sigemptyset(&ignorePipe.sa_mask);
-    struct sigaction oldPipe {};
-    ::sigaction(SIGPIPE, &ignorePipe, &oldPipe);
-    const sys::TScopeGuard restorePipe([&] { ::sigaction(SIGPIPE, &oldPipe, nullptr); });
+    const TBrokenPipeIgnored brokenPipe;
     // The reports' paths and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
     std::optional<sys::TOutputFile> html;

@@ -1,10 +1,10 @@
 #include "platform/console/TextTestRunner.h"
 
+#include "platform/console/BrokenPipe.h"
 #include "platform/console/EventReport.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/system/Debugger.h"
-#include "platform/system/ScopeGuard.h"
 #include "platform/testing/JUnitReport.h"
 
 #include <algorithm>
@@ -335,14 +335,7 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         return ExitUsage;
     }
 
-    // A reader of the output that goes away (`| head -1`) ends the printing, not the run:
-    // the writes fail from then on, and the reports are still written.
-    struct sigaction ignorePipe {};
-    ignorePipe.sa_handler = SIG_IGN;
-    sigemptyset(&ignorePipe.sa_mask);
-    struct sigaction oldPipe {};
-    ::sigaction(SIGPIPE, &ignorePipe, &oldPipe);
-    const sys::TScopeGuard restorePipe([&] { ::sigaction(SIGPIPE, &oldPipe, nullptr); });
+    const TBrokenPipeIgnored brokenPipe;
 
     // The plan of the first round; a shuffled run shuffles each round with its own seed.
     TTestSuite none(""); // nothing registered: still a run, with its summary and report
