@@ -4,6 +4,7 @@
 // compare clean at it, and bad picture options are one sentence and exit code 2 with
 // nothing written.
 
+#include "../common/PngHeader.h"
 #include "ConsoleRun.h"
 
 #include <gtest/gtest.h>
@@ -88,18 +89,6 @@ TEST(ConsolePictures, ReferencesRecordedAtADensityCompareCleanAtItAndAreMissingA
     EXPECT_TRUE(Contains(strict.out, "FAILED: 8 tests, 1 passed, 7 failures")) << strict.out;
 }
 
-// PNG's checksum of a chunk's type and data.
-std::uint32_t PngCrc(const QByteArray& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 // A reference cut short and one as large as 40000 × 40000 px each fail their test with
 // their cause in one sentence, and nothing else is said: no Qt or libpng line.
 TEST(ConsolePictures, AReferenceCutShortOrTooLargeFailsItsTestWithItsCauseAlone) {
@@ -118,16 +107,9 @@ TEST(ConsolePictures, AReferenceCutShortOrTooLargeFailsItsTestWithItsCauseAlone)
     {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray png = file.readAll();
-        ASSERT_GT(png.size(), 33);
-        // IHDR's width and height, then its checksum over its type and data.
-        for (const int at : {16, 20}) {
-            png.replace(at, 4, QByteArray("\0\0\x9c\x40", 4)); // 40000
-        }
-        const std::uint32_t crc = PngCrc(png.mid(12, 17));
-        for (int i = 0; i < 4; ++i) {
-            png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
-        }
+        const QByteArray whole = file.readAll();
+        ASSERT_GT(whole.size(), 33);
+        const QByteArray png = TestPng::WithStatedSize(whole, 40000, 40000);
         ASSERT_TRUE(file.seek(0));
         ASSERT_EQ(file.write(png), png.size());
     }

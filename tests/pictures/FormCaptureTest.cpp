@@ -4,6 +4,7 @@
 // layout warning each fail the test that closed the form.
 
 #include "platform/pictures/FormCapture.h"
+#include "../common/PngHeader.h"
 #include "Fixture.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/ui/Screen.h"
@@ -225,24 +226,6 @@ void WriteAll(const std::string& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// PNG's checksum of a chunk's type and data.
-std::uint32_t Crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-    }
-}
-
 // A reference that cannot be used fails its test with the real cause, in one sentence, and
 // neither Qt nor libpng says anything beside it.
 TEST_F(FormCapture, AReferenceThatCannotBeUsedFailsWithItsCause) {
@@ -252,13 +235,8 @@ TEST_F(FormCapture, AReferenceThatCannotBeUsedFailsWithItsCause) {
     const std::string reference = File(record.RecordFolder);
     const QByteArray whole = ReadAll(reference);
     ASSERT_GT(whole.size(), 100);
-    // The signature, then IHDR's length, type, width and height, then its checksum.
     const auto sized = [&](std::uint32_t width, std::uint32_t height) {
-        QByteArray png = whole;
-        PutBigEndian(png, 16, width);
-        PutBigEndian(png, 20, height);
-        PutBigEndian(png, 29, Crc32(png.mid(12, 17)));
-        return png;
+        return TestPng::WithStatedSize(whole, width, height);
     };
     const std::string size = std::to_string(whole.size());
     struct Case {
