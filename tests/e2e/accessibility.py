@@ -3,7 +3,8 @@
 # found by its name, every test but TestDsgnVsRtmPPI unticked, a run, that test's outcome
 # read from its cell, its failure and message from the failure list, and the counters.
 # Usage: RUNNER_WINDOW=ID accessibility.py atspi|keyboard DPI
-#   atspi:    every step through AT-SPI actions (Toggle, Press)
+#   atspi:    every step through AT-SPI actions (Toggle, Press); then a run during which a
+#             second reader comes and goes
 #   keyboard: every step typed with xdotool, each checked by what AT-SPI reports; then a
 #             run of every test, whose test form Esc closes
 # Every wait polls AT-SPI for the state it waits for, up to a bound, and says what it saw.
@@ -163,6 +164,31 @@ def finished(frame):
     return None
 
 
+# A second reader that listens to every event of the desktop, then goes away mid-run.
+LISTENER = """
+import sys, pyatspi
+pyatspi.Registry.registerEventListener(lambda event: None, "object:", "window:", "focus:")
+print("listening", flush=True)
+pyatspi.Registry.start()
+"""
+
+
+def reader_comes_and_goes(app, frame, tree, dpi):
+    """A second reader that appears during a run and is killed while the run waits for its
+    test form: the program goes on answering, and the run ends whole."""
+    press(frame, "Run")
+    form = shown_form(app)
+    reader = subprocess.Popen(["/usr/bin/python3", "-c", LISTENER], stdout=subprocess.PIPE,
+                              text=True)
+    if reader.stdout.readline().strip() != "listening":
+        fail("the second reader did not start")
+    reader.kill()
+    reader.wait(timeout=10)
+    wait_for("the test form active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+    pyatspi.Registry.generateKeyboardEvent(ESCAPE_KEYSYM, None, pyatspi.KEY_SYM)
+    check_outcome(frame, tree, dpi, 8)
+
+
 def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True, timeout=10)
 
@@ -252,6 +278,7 @@ def through_atspi(app, dpi):
     row = check_outcome(frame, tree, dpi, 8)
     print("atspi at %s ppi: %s; %s; %s, %s" % (dpi, test_cell(tree).name, row[2],
                                              counter(frame, "Run"), counter(frame, "Failures")))
+    reader_comes_and_goes(app, frame, tree, dpi)
 
 
 def give_focus(frame):
