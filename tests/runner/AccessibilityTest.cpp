@@ -343,4 +343,35 @@ TEST_F(Accessibility, PressingRunReturnsBeforeTheRun) {
     EXPECT_EQ(ran, 6);
 }
 
+// Stop pressed through its accessible action while a run runs (a reader's call arrives
+// between two tests, as the run lets the event loop turn) stops it before the next test,
+// and the window says so.
+TEST_F(Accessibility, StopPressedThroughItsActionStopsTheRun) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    QAccessibleInterface* stop = nullptr;
+    int ran = 0;
+    for (int i = 0; i < 3; ++i) {
+        suite->AddTest(StepTest([&] {
+            if (++ran == 1) {
+                ASSERT_NE(stop, nullptr);
+                ASSERT_TRUE(stop->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::pressAction()));
+                stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    form.Show();
+    auto* toolBar = form.Window()->findChild<QToolBar*>("MainToolBar");
+    ASSERT_NE(toolBar, nullptr);
+    stop = Interface(toolBar->widgetForAction(form.Action("StopAction")));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_NE(stop->actionInterface(), nullptr);
+    form.RunSelected();
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(form.StatusMessage().startsWith("Stopped: 1 run"))
+        << form.StatusMessage().toStdString();
+    EXPECT_FALSE(form.Running());
+}
+
 } // namespace
