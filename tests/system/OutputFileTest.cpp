@@ -80,6 +80,19 @@ std::string Big(std::size_t size = 1 << 20) {
     return text;
 }
 
+// Everything the read end of a FIFO gets until its writer closes, read on a thread of its
+// own (opened non-blocking, so that the writer finds a reader; reading blocks).
+std::thread ReadAllOf(int readEnd, std::string& received) {
+    return std::thread([readEnd, &received] {
+        ::fcntl(readEnd, F_SETFL, 0);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof(buffer))) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(readEnd);
+    });
+}
+
 class UmaskScope {
 public:
     explicit UmaskScope(mode_t mask)
@@ -330,14 +343,7 @@ TEST_F(OutputFile, AFifoIsWrittenThroughToItsReaderOnADescriptorClosedOnExec) {
     TOutputFile file(fifo.string());
     const std::string flags = FlagsOfWriterNow(fifo);
     std::string received;
-    std::thread reader([&] {
-        ::fcntl(readEnd, F_SETFL, 0);
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof(buffer))) > 0;) {
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(readEnd);
-    });
+    std::thread reader = ReadAllOf(readEnd, received);
     file.Commit(content);
     reader.join();
     EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
@@ -426,14 +432,7 @@ TEST_F(OutputFile, AStraightWriteWithADeadlineEndsWhenTheReaderTakesNothing) {
     ASSERT_GE(readEnd, 0);
     TOutputFile file(fifo.string(), std::chrono::seconds(30));
     std::string received;
-    std::thread reader([&] {
-        ::fcntl(readEnd, F_SETFL, 0);
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof(buffer))) > 0;) {
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(readEnd);
-    });
+    std::thread reader = ReadAllOf(readEnd, received);
     file.Commit(content);
     reader.join();
     EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
