@@ -186,12 +186,20 @@ void Check(const TTarget& target, const std::string& path) {
     }
 }
 
-// 0 or the error.
+// 0 or the error. A descriptor its holder left non-blocking (a CI wrapper's standard
+// output, shared through /dev/stdout) is waited on when full, as a blocking one would be.
 int WriteAll(int fd, std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
         if (written < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
+                    return errno;
+                }
                 continue;
             }
             return errno;

@@ -74,6 +74,11 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return Refused("is not a regular file");
     }
+    // Again on what was opened: a file swapped for a larger one since (or one reached through
+    // /proc, not sized before) must not size the buffer.
+    if (static_cast<std::size_t>(info.st_size) > maxSize) {
+        return Refused(SizeReason(maxSize));
+    }
     // Read past the size fstat gave, up to one byte past the cap: a file that grew since is
     // read whole or refused, never cut short.
     std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');

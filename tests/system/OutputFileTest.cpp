@@ -492,6 +492,23 @@ TEST_F(OutputFile, ADescriptorNamedInProcIsWrittenAfterWhatItHolds) {
     ::close(ends[0]);
 }
 
+// A descriptor its holder left non-blocking (some CI wrappers leave standard output so) is
+// written whole, waited on while full, and left as it was: a report larger than the pipe
+// is no "Resource temporarily unavailable".
+TEST_F(OutputFile, AnOwnNonBlockingDescriptorIsWrittenWholeAndLeftNonBlocking) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string content = Big();
+    std::string received;
+    std::thread reader = ReadAllOf(ends[0], received);
+    // The writer's own end stays open here: the reader sees its end only once it is closed.
+    Write("/proc/self/fd/" + std::to_string(ends[1]), content);
+    EXPECT_NE(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
+    ::close(ends[1]);
+    reader.join();
+    EXPECT_TRUE(received == content) << received.size() << " of " << content.size() << " bytes";
+}
+
 TEST_F(OutputFile, MissingFoldersAreMadeWithTheUsualMode) {
     const UmaskScope mask(022);
     Write(In("reports/nightly/x86/TestProgram.xml"), "<testsuites/>\n");
