@@ -227,6 +227,11 @@ void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener{RegistryGlobal, RegistryGlobalRemove};
 
 void ReadWayland(TDensityInputs& inputs) {
+    // A connection handed over by the compositor (WAYLAND_SOCKET) serves one client, and
+    // connecting takes it: it is Qt's.
+    if (std::getenv("WAYLAND_SOCKET")) {
+        return;
+    }
     const TWaylandClient client;
     wl_display* display = client.Loaded() ? client.Connect(nullptr) : nullptr;
     if (!display) {
