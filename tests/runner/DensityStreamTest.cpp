@@ -236,6 +236,36 @@ TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver
               "a file outside its folder.");
 }
 
+// A form whose picture could not be written (a full disk) is a picture line naming no file:
+// its warnings still reach the density, as the console program's reader takes them, while
+// an overlay or diff with no picture is out of shape.
+TEST(DensityStream, AFormWithoutAPictureFileKeepsItsWarnings) {
+    const std::string d = "density\t96\t";
+    const std::string head = StreamHeader + d + "TestProgramConsole events 1\n" + d +
+                             "root\tProg\n" + d + "plan\tT\tA\n" + d + "start\tA\n";
+    const std::string tail = d + "end\t1000\n" + d + "done\ndone\n";
+    {
+        THeard heard;
+        TDensityStream reader({96}, heard);
+        reader.Feed(head + d + "picture\tTForm\t\t\t\n" + d +
+                    "warning\tTForm.Label1 at 96 ppi: overlaps\n" + tail);
+        reader.Finish();
+        EXPECT_EQ(reader.Problem(), "");
+        EXPECT_EQ(reader.PictureProblemCount(), 0u);
+        const TDensityResult& result = reader.Results()[0];
+        ASSERT_EQ(result.Pictures.size(), 1u);
+        EXPECT_EQ(result.Pictures[0].Picture, "");
+        EXPECT_EQ(result.Pictures[0].Warnings,
+                  (std::vector<std::string>{"TForm.Label1 at 96 ppi: overlaps"}));
+    }
+    THeard heard;
+    TDensityStream reader({96}, heard);
+    reader.Feed(head + d + "picture\tTForm\t\tT.A@96.overlay.png\t\n" + tail);
+    reader.Finish();
+    EXPECT_EQ(reader.PictureProblemCount(), 1u);
+    EXPECT_TRUE(reader.Results()[0].Pictures.empty());
+}
+
 // Whatever shape a picture, warning or reference line takes (a byte more or less, a field
 // split or joined, a line repeated or moved among the others), it never costs the density
 // its results: the stream stays sound and every test keeps its outcome.

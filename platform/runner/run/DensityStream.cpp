@@ -214,8 +214,10 @@ std::string TDensityStream::PictureFault(std::size_t density, std::string_view k
         if (test < 0) {
             return "\"picture\" before any test started";
         }
-        if (fields[1].empty()) {
-            return "\"picture\" names no picture";
+        // No picture at all is a form whose picture could not be written (a full disk): its
+        // warnings still follow, as the console program's reader takes them.
+        if (fields[1].empty() && (!fields[2].empty() || !fields[3].empty())) {
+            return "\"picture\" names an overlay or a diff but no picture";
         }
         if (!FileName(fields[1]) || !FileName(fields[2]) || !FileName(fields[3])) {
             return "\"picture\" names a file outside its folder";
