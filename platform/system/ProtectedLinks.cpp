@@ -158,10 +158,14 @@ TFollowedPath FollowLinks(const std::string& path, bool followFinal) {
             }
             out.Path = next;
             for (const std::string& later : rest) {
-                if (later == FolderEnd) {
-                    return fail(ENOENT); // a link on the way leads nowhere
+                // A link on the way that leads nowhere; or a way back out of a folder that does
+                // not exist, which the kernel refuses too ("nothere/../x").
+                if (later == FolderEnd || later == "..") {
+                    return fail(ENOENT);
                 }
-                out.Path = Join(out.Path, later);
+                if (later != ".") {
+                    out.Path = Join(out.Path, later);
+                }
             }
             out.End = TFollowedPath::TEnd::Missing;
             return out;

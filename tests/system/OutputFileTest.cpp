@@ -539,7 +539,8 @@ TEST_F(OutputFile, APathThatCannotBeWrittenIsOneSentenceAndLeavesNothing) {
     const std::set<std::string> before = Entries();
     for (const std::string& path :
          {In(""), folder.string(), In("file/report.xml"), In("file/deeper/report.xml"),
-          In("loop-a"), In("dangling/report.xml"), std::string("")}) {
+          In("loop-a"), In("dangling/report.xml"), In("nothere/../elsewhere/report.xml"),
+          std::string("")}) {
         SCOPED_TRACE(path);
         try {
             TOutputFile file(path);
