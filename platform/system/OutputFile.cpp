@@ -295,14 +295,21 @@ TDescriptor OpenStraight(const TTarget& target, const std::string& path, bool& s
                          ? ::open(target.Path.c_str(), flags | O_APPEND)
                          : OpenWithoutLinks(target.Path, flags));
     if (file.Get() < 0 && errno == ENXIO) {
-        // No reader on a FIFO, or a socket, which open() cannot open.
+        // No reader on a FIFO, or a socket, which open() cannot open. What it is, and the
+        // socket to connect to, come from a descriptor of the very file the checked path
+        // led to: connect() by the path would follow a link swapped in since.
         struct stat what {};
-        const bool known = ::stat(target.Path.c_str(), &what) == 0;
+        const TDescriptor found(target.Kind == TKind::Descriptor
+                                    ? -1
+                                    : OpenWithoutLinks(target.Path, O_PATH | O_CLOEXEC));
+        const bool known = found.Get() >= 0 ? ::fstat(found.Get(), &what) == 0
+                                            : ::stat(target.Path.c_str(), &what) == 0;
         if (known && S_ISFIFO(what.st_mode)) {
             RaiseNobodyReads(path, target.Path);
         }
         if (known && S_ISSOCK(what.st_mode)) {
-            file.Reset(ConnectSocket(target.Path));
+            file.Reset(ConnectSocket(
+                found.Get() >= 0 ? "/proc/self/fd/" + std::to_string(found.Get()) : target.Path));
             if (file.Get() >= 0 && ::fcntl(file.Get(), F_SETFL, O_NONBLOCK) != 0) {
                 Raise(path, errno);
             }
