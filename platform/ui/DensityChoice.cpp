@@ -2,6 +2,7 @@
 
 #include "platform/system/DensityRange.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/SysUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,16 +17,6 @@ namespace {
 // The largest factor believed: past it no density of the accepted range is left anyway.
 constexpr double MaxFactor = 100.0;
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // "2", "1.5": the shortest text that reads back as the factor.
 std::string FactorText(double factor) {
     char buffer[32];
@@ -34,7 +25,7 @@ std::string FactorText(double factor) {
 }
 
 std::optional<double> Factor(std::string_view text) {
-    const std::optional<double> value = sys::NumberFrom<double>(Trimmed(text));
+    const std::optional<double> value = sys::NumberFrom<double>(sys::TrimBlanks(text));
     if (!value || !std::isfinite(*value) || *value <= 0.0 || *value > MaxFactor) {
         return std::nullopt;
     }
@@ -43,7 +34,7 @@ std::optional<double> Factor(std::string_view text) {
 
 // A density given as text (Xft.dpi may be "144" or "144.0"), if it is one the program runs at.
 std::optional<int> DensityFrom(std::string_view text) {
-    const std::optional<double> value = sys::NumberFrom<double>(Trimmed(text));
+    const std::optional<double> value = sys::NumberFrom<double>(sys::TrimBlanks(text));
     if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
@@ -135,7 +126,7 @@ private:
 
     // QT_SCREEN_SCALE_FACTORS' factor for the window's screen, or nothing.
     std::optional<double> ScreenFactor() {
-        if (!inputs_.ScreenFactors || Trimmed(*inputs_.ScreenFactors).empty()) {
+        if (!inputs_.ScreenFactors || sys::TrimBlanks(*inputs_.ScreenFactors).empty()) {
             return std::nullopt;
         }
         const std::string& all = *inputs_.ScreenFactors;
@@ -143,7 +134,7 @@ private:
         for (std::size_t start = 0; start <= all.size();) {
             const std::size_t end = std::min(all.find(';', start), all.size());
             if (const std::string_view entry =
-                    Trimmed(std::string_view(all).substr(start, end - start));
+                    sys::TrimBlanks(std::string_view(all).substr(start, end - start));
                 !entry.empty()) {
                 entries.push_back(entry);
             }
@@ -155,7 +146,7 @@ private:
             for (const std::string_view entry : entries) {
                 const std::size_t equals = entry.find('=');
                 if (equals != std::string_view::npos &&
-                    Trimmed(entry.substr(0, equals)) == inputs_.ScreenName) {
+                    sys::TrimBlanks(entry.substr(0, equals)) == inputs_.ScreenName) {
                     chosen = entry.substr(equals + 1);
                 }
             }
@@ -181,7 +172,7 @@ private:
     }
 
     std::optional<double> GlobalFactor() {
-        if (!inputs_.ScaleFactor || Trimmed(*inputs_.ScaleFactor).empty()) {
+        if (!inputs_.ScaleFactor || sys::TrimBlanks(*inputs_.ScaleFactor).empty()) {
             return std::nullopt;
         }
         const std::optional<double> factor = Factor(*inputs_.ScaleFactor);
