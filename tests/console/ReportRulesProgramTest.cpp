@@ -6,6 +6,7 @@
 // user did not cause.
 
 #include "../common/Files.h"
+#include "../common/SystemReason.h"
 #include "ConsoleRun.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,10 @@ TEST(ReportRules, AReportThatCannotBeWrittenAtTheEndIsOneSentenceAndExitCode2) {
             const TConsoleRun run = Start(arguments);
             EXPECT_EQ(run.exitCode, 2) << run.out;
             ASSERT_EQ(LinesOf(run.err).size(), 1u) << run.err;
-            EXPECT_TRUE(run.err.starts_with("Cannot write /dev/full: No space left on device"))
+            // The system's reason in the environment's language where Qt has set the C
+            // library's locale (one density), else in the C locale's (the parent of several).
+            EXPECT_TRUE(run.err.starts_with("Cannot write /dev/full: " + SystemReason(ENOSPC)) ||
+                        run.err.starts_with("Cannot write /dev/full: No space left on device"))
                 << run.err;
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
         }

@@ -3,6 +3,7 @@
 // what it was given.
 
 #include "platform/runner/editor/SourceOpener.h"
+#include "../common/SystemReason.h"
 #include "RunnerFixture.h"
 #include "platform/runner/editor/EditorLauncher.h"
 
@@ -170,7 +171,8 @@ TEST_F(OpenSource, AnEditorThatCannotStartIsReported) {
     EXPECT_EQ(message, "The editor /no/such/editor could not be started.");
     GUITestRunner::TEditorLauncher launcher([](const QString&) {});
     EXPECT_EQ(GUITestRunner::OpenSource(place, "/no/such/editor {file}", Root(), &launcher),
-              "The editor /no/such/editor could not be started: No such file or directory.");
+              QString::fromStdString("The editor /no/such/editor could not be started: " +
+                                     SystemReason(ENOENT) + "."));
 }
 
 // A terminal editor runs inside the terminal program found, as one command after its
