@@ -6,9 +6,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
-#include <QScreen>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -168,9 +166,7 @@ private:
 // The screen at the chosen density, unless Qt started at another (a platform other than the
 // one foreseen): the forms must follow the fonts Qt draws, so Qt's then holds, and says why.
 TScreen* ScreenAt(const TDensityChoice& choice) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int qt = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY()))
-                          : choice.PixelsPerInch;
+    const int qt = QtDensity(choice.PixelsPerInch);
     if (qt == choice.PixelsPerInch) {
         return new TScreen(choice.PixelsPerInch, choice.Source, choice.Ignored);
     }

@@ -9,15 +9,11 @@ namespace ui {
 
 TScreen* Screen = nullptr;
 
-namespace {
-
-int QtDensity() {
+int QtDensity(int fallback) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     // Qt's own high-DPI scaling is off, so this is the logical density Qt started with.
-    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : fallback;
 }
-
-} // namespace
 
 TScreen::TScreen()
     : TScreen(QtDensity(), "Qt's logical density") {}

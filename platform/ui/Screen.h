@@ -33,6 +33,10 @@ private:
     std::string ignored_;
 };
 
+// The logical density Qt's primary screen has (Qt's own scaling is off), or `fallback`
+// without a screen.
+int QtDensity(int fallback = 96);
+
 // The one screen object, created by the controls module's initialisation.
 extern TScreen* Screen;
 
