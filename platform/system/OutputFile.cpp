@@ -367,13 +367,9 @@ void WriteStraight(TDescriptor file, bool shared, std::string_view content,
             error = WriteWithin(file.Get(), content, deadline, shared);
         } else {
             // As long as the reader takes: `--xml=/dev/stdout | less` is read at a person's
-            // pace. A shared descriptor is written as its holder left it.
-            const int flags = ::fcntl(file.Get(), F_GETFL);
-            if (!shared && (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
-                error = errno;
-            } else {
-                error = WriteAll(file.Get(), content);
-            }
+            // pace. WriteAll waits while the descriptor (opened non-blocking, or a shared one
+            // as its holder left it) is full.
+            error = WriteAll(file.Get(), content);
         }
     }
     if (const int closed = file.Close(); error == 0) {
