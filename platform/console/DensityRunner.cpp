@@ -115,11 +115,9 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
 // signal.
 int Run(const TOptions& options, std::span<const std::string_view> arguments,
         const std::string& program, std::ostream& out, std::ostream& err, TChildEntry entry,
-        const std::function<void()>& check, std::optional<TEndingSignalsHeld>& held,
-        std::optional<TPrivateFolder>& privateFolder, int& interrupted) {
-    // As the process was started, before any handler of the run's own.
-    const TIgnoredSignals ignored = TIgnoredSignals::Now();
-    const TBrokenPipeIgnored brokenPipe;
+        const std::function<void()>& check, const TIgnoredSignals& ignored,
+        std::optional<TEndingSignalsHeld>& held, std::optional<TPrivateFolder>& privateFolder,
+        int& interrupted) {
     // The reports' paths and the shard status files checked before any child starts.
     std::optional<TRunFiles> files;
     std::optional<sys::TOutputFile> html;
@@ -385,10 +383,14 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
     int interrupted = 0;
     int code = ExitFailed;
     {
+        // As the process was started, before any handler of the run's own.
+        const TIgnoredSignals ignored = TIgnoredSignals::Now();
+        // Around the whole run, its last flush included, and outliving the signals held.
+        const TBrokenPipeIgnored brokenPipe;
         std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
         std::optional<TPrivateFolder> privateFolder;
-        code = Run(options, arguments, program, out, err, entry, check, held, privateFolder,
-                   interrupted);
+        code = Run(options, arguments, program, out, err, entry, check, ignored, held,
+                   privateFolder, interrupted);
         if (held && interrupted == 0) {
             // One that came while the reports were written: they are whole, and it still ends
             // the process.
