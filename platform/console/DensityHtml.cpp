@@ -11,9 +11,6 @@ namespace TextTestRunner {
 
 namespace {
 
-// A picture a child wrote is a few kilobytes; anything far larger is not one of ours.
-constexpr std::size_t MaxPictureSize = 64 << 20;
-
 report::TOutcome OutcomeOf(TPairOutcome outcome) {
     switch (outcome) {
     case TPairOutcome::Passed:
@@ -32,7 +29,7 @@ report::TOutcome OutcomeOf(TPairOutcome outcome) {
 // user's folder must not stall the parent; a link there must not bring another file into
 // the report), and never past the cap.
 std::string ReadPicture(const std::string& path, std::string& problem) {
-    sys::TSmallFile file = sys::ReadSmallFile(path, MaxPictureSize, sys::TLinks::None);
+    sys::TSmallFile file = sys::ReadSmallFile(path, report::MaxPictureFileSize, sys::TLinks::None);
     switch (file.State) {
     case sys::TSmallFile::TState::Read:
         return std::move(file.Bytes);

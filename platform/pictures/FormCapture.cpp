@@ -3,6 +3,7 @@
 #include "platform/console/EventReport.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/PictureCompare.h"
+#include "platform/report/ReportModel.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/SmallFile.h"
@@ -18,9 +19,6 @@ namespace pictures {
 using namespace TestFramework;
 
 namespace {
-
-// A reference is a picture of one form; anything far larger is not one.
-constexpr std::size_t MaxReferenceSize = 64 << 20;
 
 std::string Percent(double percent) {
     return sys::FixedText(percent, 2) + " %";
@@ -309,7 +307,7 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
     };
     // Read as a small file: a FIFO named like a reference must not hold the run, nor another
     // user's link in a shared folder choose what is compared.
-    const sys::TSmallFile file = sys::ReadSmallFile(path, MaxReferenceSize);
+    const sys::TSmallFile file = sys::ReadSmallFile(path, report::MaxPictureFileSize);
     if (file.State == sys::TSmallFile::TState::Refused) {
         failed("The reference " + path + " " + file.Reason + ".");
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/testing/TestFramework.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct TTestRow {
     double Milliseconds = 0;
     std::vector<TProblem> Problems;
 };
+
+// The largest picture file the program reads back, a reference or a child's picture: a form's
+// picture is a few kilobytes, 1.5 MB at 2400 ppi; anything far larger is not one of ours.
+inline constexpr std::size_t MaxPictureFileSize = 64 << 20;
 
 // One form as one test left it, at one density.
 struct TFormPicture {
