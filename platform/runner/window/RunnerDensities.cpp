@@ -18,8 +18,8 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QSplitter>
@@ -156,8 +156,7 @@ void TGUITestRunner::TImpl::LeaveDensities() {
         SplitBeforeDensities.clear();
         Failures->ShowDensityColumn(false);
         SetFirstCounterCaption(*Layout.TestsCounter, "Tests");
-        Layout.TestsCounter->setText(
-            QString::number(Model->Root() ? Model->Root()->CountTestCases() : 0));
+        Layout.TestsCounter->setText(QString::number(Model->TestCount()));
         if (DensitiesShown) {
             Pictures->SetSets({}); // the densities' pictures go with their columns
         }
