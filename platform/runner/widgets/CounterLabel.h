@@ -16,6 +16,7 @@ public:
     explicit TCounterLabel(QLabel& caption, QWidget* parent = nullptr);
     // "Tests: 8".
     QString SpokenText() const;
+    QLabel* Caption() const { return caption_; }
 
 private:
     QPointer<QLabel> caption_;

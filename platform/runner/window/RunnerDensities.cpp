@@ -9,13 +9,13 @@
 #include "platform/console/DensityList.h"
 #include "platform/console/TestFilter.h"
 #include "platform/report/HtmlReport.h"
+#include "platform/runner/widgets/CounterLabel.h"
 
 #include "platform/system/MulDiv.h"
 
 #include <algorithm>
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -75,28 +75,8 @@ QString ListText(const std::vector<int>& densities) {
 // The caption over the first counter: "Pairs" while the counters count (density, test)
 // pairs, else "Tests".
 void SetFirstCounterCaption(QLabel& counter, const QString& caption) {
-    // The caption is the label above the counter in the counters' grid.
-    QGridLayout* grid = nullptr;
-    int at = -1;
-    if (QWidget* parent = counter.parentWidget()) {
-        for (QGridLayout* each : parent->findChildren<QGridLayout*>()) {
-            if ((at = each->indexOf(&counter)) >= 0) {
-                grid = each;
-                break;
-            }
-        }
-    }
-    if (!grid) {
-        return;
-    }
-    int row = 0;
-    int column = 0;
-    int rows = 0;
-    int columns = 0;
-    grid->getItemPosition(at, &row, &column, &rows, &columns);
-    QLayoutItem* above = row > 0 ? grid->itemAtPosition(row - 1, column) : nullptr;
-    if (auto* label = above ? qobject_cast<QLabel*>(above->widget()) : nullptr) {
-        label->setText(caption);
+    if (auto* value = qobject_cast<TCounterLabel*>(&counter); value && value->Caption()) {
+        value->Caption()->setText(caption);
     }
 }
 
