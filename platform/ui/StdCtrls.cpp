@@ -52,6 +52,22 @@ void Link(const TLabel& label, const TEdit& edit) {
     }
 }
 
+// The first control of type T beside `control` (under the same parent) that `matches`, or
+// nothing. A label and its edit are linked by whichever of the two gets its widget last.
+template <class T, class TMatches>
+const T* SiblingWhere(const TControl& control, const TMatches& matches) {
+    if (!control.Parent()) {
+        return nullptr;
+    }
+    for (int i = 0; i < control.Parent()->ControlCount(); ++i) {
+        if (const auto* sibling = dynamic_cast<const T*>(control.Parent()->Controls(i));
+            sibling && matches(*sibling)) {
+            return sibling;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // --- TPanel -----------------------------------------------------------------------------
@@ -187,15 +203,9 @@ bool TLabel::Labels(const TEdit& edit) const {
 
 void TLabel::WidgetCreated() {
     TControl::WidgetCreated();
-    if (!Parent()) {
-        return;
-    }
-    for (int i = 0; i < Parent()->ControlCount(); ++i) {
-        if (const auto* edit = dynamic_cast<const TEdit*>(Parent()->Controls(i));
-            edit && Labels(*edit)) {
-            Link(*this, *edit);
-            return;
-        }
+    if (const TEdit* edit =
+            SiblingWhere<TEdit>(*this, [this](const TEdit& each) { return Labels(each); })) {
+        Link(*this, *edit);
     }
 }
 
@@ -268,15 +278,9 @@ QWidget* TEdit::CreateWidget(QWidget* parentWidget) {
 
 void TEdit::WidgetCreated() {
     TWinControl::WidgetCreated();
-    if (!Parent()) {
-        return;
-    }
-    for (int i = 0; i < Parent()->ControlCount(); ++i) {
-        if (const auto* label = dynamic_cast<const TLabel*>(Parent()->Controls(i));
-            label && label->Labels(*this)) {
-            Link(*label, *this);
-            return;
-        }
+    if (const TLabel* label = SiblingWhere<TLabel>(
+            *this, [this](const TLabel& each) { return each.Labels(*this); })) {
+        Link(*label, *this);
     }
 }
 
