@@ -26,24 +26,6 @@ int ReadDensity(std::string_view text) {
     return *density;
 }
 
-// The value of "--name=value", or nothing when `argument` is another option. A value
-// option given without '=' is refused, so that "--xml out.xml" does not run silently
-// without a report.
-std::optional<std::string_view> ValueOf(std::string_view argument, std::string_view name) {
-    if (!argument.starts_with(name)) {
-        return std::nullopt;
-    }
-    const std::string_view rest = argument.substr(name.size());
-    if (rest.empty()) {
-        throw EUsageError(std::string(name) + " needs a value: write " + std::string(name) +
-                          "=VALUE.");
-    }
-    if (rest.front() != '=') {
-        return std::nullopt;
-    }
-    return rest.substr(1);
-}
-
 double ReadTolerance(std::string_view text) {
     const std::optional<double> percent = sys::NumberFrom<double>(text);
     // Written so that NaN, which compares false with everything, is refused too.
@@ -135,116 +117,227 @@ std::uint32_t NextSeed(std::uint32_t seed) {
     return seed >= MaxSeed ? 1 : seed + 1;
 }
 
-TOptions ParseCommandLine(std::span<const std::string_view> arguments,
-                          const TEnvironment& environment, bool outputIsTerminal) {
-    TOptions options;
-    // Whoever asks for the version wants only that, whatever else the line holds.
-    for (const std::string_view argument : arguments) {
-        if (argument == "--version") {
-            options.Version = true;
-            return options;
-        }
+namespace {
+
+// What one command line sets beyond TOptions itself, until every option is read.
+struct TParseState {
+    TOptions& Options;
+    std::optional<std::string> Xml;
+    bool Filtered = false;
+    TColourChoice Colour = TColourChoice::Auto;
+};
+
+// One option: a flag (no value) or one that takes "=VALUE". Found by its whole name, so
+// that no option's name being the start of another's matters.
+struct TOptionEntry {
+    std::string_view Name;
+    bool TakesValue;
+    void (*Read)(TParseState& state, std::string_view value);
+};
+
+std::string ReadReportPath(std::string_view text, std::string_view option) {
+    if (text.empty()) {
+        throw EUsageError(std::string(option) + " needs the path of the report to write.");
     }
-    std::optional<std::string> xml;
-    bool filtered = false;
-    TColourChoice colour = TColourChoice::Auto;
-    for (const std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            options.Help = true;
-        } else if (argument == "--list") {
-            options.List = true;
-        } else if (argument == "--brief") {
-            options.Brief = true;
-        } else if (const auto filter = ValueOf(argument, "--filter")) {
-            options.Filter = TTestFilter::Parse(*filter);
-            filtered = true;
-        } else if (const auto name = ValueOf(argument, "--test")) {
-            if (name->empty()) {
-                throw EUsageError("--test needs the path of a test, as --list prints it.");
-            }
-            options.Tests.push_back(FromTerminalText(*name));
-        } else if (const auto path = ValueOf(argument, "--xml")) {
-            if (path->empty()) {
-                throw EUsageError("--xml needs the path of the report to write.");
-            }
-            xml = std::string(*path);
-        } else if (const auto density = ValueOf(argument, "--density")) {
-            options.Density = ReadDensity(*density);
-        } else if (argument == "--pictures-compare-strict") {
-            options.PicturesCompareStrict = true;
-        } else if (const auto folder = ValueOf(argument, "--pictures-record")) {
-            options.PicturesRecordDir = ReadFolder(*folder, "--pictures-record");
-        } else if (const auto compare = ValueOf(argument, "--pictures-compare")) {
-            options.PicturesCompareDir = ReadFolder(*compare, "--pictures-compare");
-        } else if (const auto tolerance = ValueOf(argument, "--pictures-tolerance")) {
-            options.PicturesTolerance = ReadTolerance(*tolerance);
-        } else if (const auto pictures = ValueOf(argument, "--pictures")) {
-            options.PicturesDir = ReadFolder(*pictures, "--pictures");
-        } else if (const auto checks = ValueOf(argument, "--layout-checks")) {
-            if (*checks == "off") {
-                options.LayoutChecks = TOptions::TLayoutChecks::Off;
-            } else if (*checks == "warn") {
-                options.LayoutChecks = TOptions::TLayoutChecks::Warn;
-            } else if (*checks == "fail") {
-                options.LayoutChecks = TOptions::TLayoutChecks::Fail;
-            } else {
-                throw EUsageError("--layout-checks takes off, warn or fail, not \"" +
-                                  std::string(*checks) + "\".");
-            }
-        } else if (const auto html = ValueOf(argument, "--html")) {
-            if (html->empty()) {
-                throw EUsageError("--html needs the path of the report to write.");
-            }
-            options.HtmlPath = std::string(*html);
-        } else if (const auto densities = ValueOf(argument, "--densities")) {
-            options.Densities = ParseDensityList(*densities);
-        } else if (const auto jobs = ValueOf(argument, "--jobs")) {
-            options.Jobs = ParseJobs(*jobs);
-        } else if (const auto timeout = ValueOf(argument, "--timeout")) {
-            options.Timeout = ParseTimeout(*timeout);
-        } else if (argument == "--events") {
-            options.Events = true;
-        } else if (const auto repeat = ValueOf(argument, "--repeat")) {
-            options.Repeat = ReadRepeat(*repeat);
-        } else if (argument == "--shuffle") {
-            options.Shuffle = true;
-        } else if (const auto seed = ValueOf(argument, "--seed")) {
-            options.Seed = ReadSeed(*seed);
-        } else if (argument == "--fail-fast") {
-            options.FailFast = true;
-        } else if (argument == "--break-on-failure") {
-            options.BreakOnFailure = true;
-        } else if (const auto choice = ValueOf(argument, "--color")) {
-            if (*choice == "auto") {
-                colour = TColourChoice::Auto;
-            } else if (*choice == "always") {
-                colour = TColourChoice::Always;
-            } else if (*choice == "never") {
-                colour = TColourChoice::Never;
-            } else {
-                throw EUsageError("--color takes auto, always or never, not \"" +
-                                  std::string(*choice) + "\".");
-            }
-        } else {
-            throw EUsageError("Unknown option \"" + std::string(argument) +
-                              "\"; --help lists the options.");
-        }
+    return std::string(text);
+}
+
+TOptions::TLayoutChecks ReadLayoutChecks(std::string_view text) {
+    if (text == "off") {
+        return TOptions::TLayoutChecks::Off;
     }
-    std::sort(options.Tests.begin(), options.Tests.end());
-    options.Tests.erase(std::unique(options.Tests.begin(), options.Tests.end()),
-                        options.Tests.end());
-    // Bazel's --test_filter, read as GoogleTest reads it: a filter in the same syntax that
-    // --filter overrides; set but empty means every test.
-    if (const char* bridge = environment("TESTBRIDGE_TEST_ONLY");
-        !filtered && bridge != nullptr && *bridge != '\0') {
-        try {
-            options.Filter = TTestFilter::Parse(bridge);
-        } catch (const EUsageError& problem) {
-            std::string sentence = problem.what();
-            sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
-            throw EUsageError("In TESTBRIDGE_TEST_ONLY (Bazel's --test_filter), " + sentence);
-        }
+    if (text == "warn") {
+        return TOptions::TLayoutChecks::Warn;
     }
+    if (text == "fail") {
+        return TOptions::TLayoutChecks::Fail;
+    }
+    throw EUsageError("--layout-checks takes off, warn or fail, not \"" + std::string(text) +
+                      "\".");
+}
+
+TColourChoice ReadColour(std::string_view text) {
+    if (text == "auto") {
+        return TColourChoice::Auto;
+    }
+    if (text == "always") {
+        return TColourChoice::Always;
+    }
+    if (text == "never") {
+        return TColourChoice::Never;
+    }
+    throw EUsageError("--color takes auto, always or never, not \"" + std::string(text) + "\".");
+}
+
+bool ReadCapture(std::string_view text) {
+    if (text == "yes") {
+        return true;
+    }
+    if (text == "no") {
+        return false;
+    }
+    throw EUsageError("--capture takes yes or no, not \"" + std::string(text) + "\".");
+}
+
+using TState = TParseState;
+constexpr TOptionEntry OptionTable[] = {
+    {"--help", false,
+     [](TState& s, std::string_view) {
+         s.Options.Help = true;
+     }},
+    {"-h", false,
+     [](TState& s, std::string_view) {
+         s.Options.Help = true;
+     }},
+    {"--list", false,
+     [](TState& s, std::string_view) {
+         s.Options.List = true;
+     }},
+    {"--brief", false,
+     [](TState& s, std::string_view) {
+         s.Options.Brief = true;
+     }},
+    {"--filter", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Filter = TTestFilter::Parse(v);
+         s.Filtered = true;
+     }},
+    {"--test", true,
+     [](TState& s, std::string_view v) {
+         if (v.empty()) {
+             throw EUsageError("--test needs the path of a test, as --list prints it.");
+         }
+         s.Options.Tests.push_back(FromTerminalText(v));
+     }},
+    {"--xml", true,
+     [](TState& s, std::string_view v) {
+         s.Xml = ReadReportPath(v, "--xml");
+     }},
+    {"--json", true,
+     [](TState& s, std::string_view v) {
+         s.Options.JsonPath = ReadReportPath(v, "--json");
+     }},
+    {"--html", true,
+     [](TState& s, std::string_view v) {
+         s.Options.HtmlPath = ReadReportPath(v, "--html");
+     }},
+    {"--density", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Density = ReadDensity(v);
+     }},
+    {"--pictures-compare-strict", false,
+     [](TState& s, std::string_view) {
+         s.Options.PicturesCompareStrict = true;
+     }},
+    {"--pictures-record", true,
+     [](TState& s, std::string_view v) {
+         s.Options.PicturesRecordDir = ReadFolder(v, "--pictures-record");
+     }},
+    {"--pictures-compare", true,
+     [](TState& s, std::string_view v) {
+         s.Options.PicturesCompareDir = ReadFolder(v, "--pictures-compare");
+     }},
+    {"--pictures-tolerance", true,
+     [](TState& s, std::string_view v) {
+         s.Options.PicturesTolerance = ReadTolerance(v);
+     }},
+    {"--pictures", true,
+     [](TState& s, std::string_view v) {
+         s.Options.PicturesDir = ReadFolder(v, "--pictures");
+     }},
+    {"--layout-checks", true,
+     [](TState& s, std::string_view v) {
+         s.Options.LayoutChecks = ReadLayoutChecks(v);
+     }},
+    {"--densities", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Densities = ParseDensityList(v);
+     }},
+    {"--jobs", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Jobs = ParseJobs(v);
+     }},
+    {"--timeout", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Timeout = ParseTimeout(v);
+     }},
+    {"--events", false,
+     [](TState& s, std::string_view) {
+         s.Options.Events = true;
+     }},
+    {"--repeat", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Repeat = ReadRepeat(v);
+     }},
+    {"--shuffle", false,
+     [](TState& s, std::string_view) {
+         s.Options.Shuffle = true;
+     }},
+    {"--seed", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Seed = ReadSeed(v);
+     }},
+    {"--fail-fast", false,
+     [](TState& s, std::string_view) {
+         s.Options.FailFast = true;
+     }},
+    {"--break-on-failure", false,
+     [](TState& s, std::string_view) {
+         s.Options.BreakOnFailure = true;
+     }},
+    {"--color", true,
+     [](TState& s, std::string_view v) {
+         s.Colour = ReadColour(v);
+     }},
+    {"--capture", true,
+     [](TState& s, std::string_view v) {
+         s.Options.Capture = ReadCapture(v);
+     }},
+};
+
+// Reads one argument through the table: "--name" for a flag, "--name=VALUE" for the others.
+// A value option given without '=' is refused, so that "--xml out.xml" does not run
+// silently without a report.
+void ReadArgument(TParseState& state, std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    for (const TOptionEntry& entry : OptionTable) {
+        if (entry.Name != name) {
+            continue;
+        }
+        if (entry.TakesValue && equals == std::string_view::npos) {
+            throw EUsageError(std::string(name) + " needs a value: write " + std::string(name) +
+                              "=VALUE.");
+        }
+        if (!entry.TakesValue && equals != std::string_view::npos) {
+            break; // a flag with a value is no option of ours
+        }
+        entry.Read(state, equals == std::string_view::npos ? std::string_view()
+                                                           : argument.substr(equals + 1));
+        return;
+    }
+    throw EUsageError("Unknown option \"" + std::string(argument) +
+                      "\"; --help lists the options.");
+}
+
+// Bazel's --test_filter, read as GoogleTest reads it: a filter in the same syntax that
+// --filter overrides; set but empty means every test.
+void ReadBazelFilter(TOptions& options, const TEnvironment& environment) {
+    const char* bridge = environment("TESTBRIDGE_TEST_ONLY");
+    if (bridge == nullptr || *bridge == '\0') {
+        return;
+    }
+    try {
+        options.Filter = TTestFilter::Parse(bridge);
+    } catch (const EUsageError& problem) {
+        std::string sentence = problem.what();
+        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+        throw EUsageError("In TESTBRIDGE_TEST_ONLY (Bazel's --test_filter), " + sentence);
+    }
+}
+
+// The options that need or exclude others, once all are read.
+void CheckCombinations(TOptions& options) {
     if (options.PicturesCompareStrict && options.PicturesCompareDir.empty()) {
         throw EUsageError("--pictures-compare-strict needs --pictures-compare=DIR.");
     }
@@ -258,9 +351,34 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
     if (options.Shuffle && (!options.Seed || *options.Seed == 0)) {
         options.Seed = SeedFromClock();
     }
-    options.Colour = !options.Events && ColourWanted(colour, environment, outputIsTerminal);
-    if (xml) {
-        options.XmlPath = *xml;
+}
+
+} // namespace
+
+TOptions ParseCommandLine(std::span<const std::string_view> arguments,
+                          const TEnvironment& environment, bool outputIsTerminal) {
+    TOptions options;
+    // Whoever asks for the version wants only that, whatever else the line holds.
+    for (const std::string_view argument : arguments) {
+        if (argument == "--version") {
+            options.Version = true;
+            return options;
+        }
+    }
+    TParseState state{options, std::nullopt, false, TColourChoice::Auto};
+    for (const std::string_view argument : arguments) {
+        ReadArgument(state, argument);
+    }
+    std::sort(options.Tests.begin(), options.Tests.end());
+    options.Tests.erase(std::unique(options.Tests.begin(), options.Tests.end()),
+                        options.Tests.end());
+    if (!state.Filtered) {
+        ReadBazelFilter(options, environment);
+    }
+    CheckCombinations(options);
+    options.Colour = !options.Events && ColourWanted(state.Colour, environment, outputIsTerminal);
+    if (state.Xml) {
+        options.XmlPath = *state.Xml;
     } else if (const char* output = environment("XML_OUTPUT_FILE"); output && *output) {
         options.XmlPath = output;
     }
@@ -284,6 +402,11 @@ std::string UsageText(std::string_view program) {
            "                    must satisfy both\n"
            "  --brief           print only failures, errors and the summary\n"
            "  --xml=PATH        write a JUnit XML report to PATH (default: $XML_OUTPUT_FILE)\n"
+           "  --json=PATH       write a JSON report in GoogleTest's shape to PATH (with --list:\n"
+           "                    the list of tests, as GoogleTest lists them)\n"
+           "  --capture=yes|no  keep what each test writes to standard output and error with\n"
+           "                    it, shown under its failure and in the reports (default yes);\n"
+           "                    no: let it through as it comes\n"
            "  --density=N       run at N pixels per inch (24 to 2400) instead of the display's\n"
            "                    density\n"
            "  --pictures=DIR    write a picture of each form a test closes to\n"

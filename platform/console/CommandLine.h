@@ -32,6 +32,11 @@ struct TOptions {
     std::vector<std::string> Tests;
     // Where to write the JUnit report: --xml, else XML_OUTPUT_FILE; empty for none.
     std::string XmlPath;
+    // --json: the report in GoogleTest's JSON shape (of the list, with --list); empty for none.
+    std::string JsonPath;
+    // --capture: what each test writes to standard output and error (its own writes, Qt's
+    // messages, its children's) kept with its outcome rather than shown as it comes.
+    bool Capture = true;
     TShard Shard;
     // --densities: run once per density, each in a child process of this program; empty
     // for a run at one density.

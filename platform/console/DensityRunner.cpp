@@ -32,7 +32,8 @@ namespace {
 
 // Options only the parent acts on; everything else (the filter above all) goes to each child.
 constexpr std::string_view ParentOnly[] = {
-    "--densities=", "--jobs=", "--timeout=", "--xml=", "--html=", "--brief", "--list", "--events"};
+    "--densities=", "--jobs=", "--timeout=", "--xml=",  "--json=",
+    "--html=",      "--brief", "--list",     "--events"};
 
 // Variables only the parent answers for: a child writes no report, shards nothing by
 // itself and touches no status file.

@@ -271,15 +271,21 @@ bool SameFile(const std::string& first, const std::string& second) {
 } // namespace
 
 void CheckReportPaths(const TOptions& options) {
-    for (const std::string* path : {&options.XmlPath, &options.HtmlPath}) {
+    const std::pair<const char*, const std::string*> reports[] = {
+        {"--xml", &options.XmlPath}, {"--json", &options.JsonPath}, {"--html", &options.HtmlPath}};
+    for (const auto& [option, path] : reports) {
         if (!path->empty()) {
             CheckKernelFileSystem(*path);
         }
     }
-    if (!options.XmlPath.empty() && !options.HtmlPath.empty() &&
-        SameFile(options.XmlPath, options.HtmlPath)) {
-        throw EUsageError("--xml and --html both name " + options.XmlPath +
-                          "; give each report a file of its own.");
+    for (std::size_t i = 0; i < std::size(reports); ++i) {
+        for (std::size_t k = i + 1; k < std::size(reports); ++k) {
+            const std::string& one = *reports[i].second;
+            if (!one.empty() && !reports[k].second->empty() && SameFile(one, *reports[k].second)) {
+                throw EUsageError(std::string(reports[i].first) + " and " + reports[k].first +
+                                  " both name " + one + "; give each report a file of its own.");
+            }
+        }
     }
 }
 
@@ -287,6 +293,9 @@ TRunFiles::TRunFiles(const TOptions& options) {
     CheckReportPaths(options);
     if (!options.XmlPath.empty()) {
         report_.emplace(options.XmlPath);
+    }
+    if (!options.JsonPath.empty()) {
+        json_.emplace(options.JsonPath);
     }
     CheckStatusFiles(options.Shard);
 }

@@ -57,7 +57,8 @@ std::vector<TChosenTest> PlannedTests(const TestFramework::ITestPtr& root,
                                       const TestFramework::TRunPlan& plan);
 
 // Raises sys::Exception, one sentence, when a report's path can be seen not to take it: a
-// folder of the kernel's (/proc, /sys), or --xml and --html naming the same file.
+// folder of the kernel's (/proc, /sys), or two of --xml, --json and --html naming the same
+// file.
 void CheckReportPaths(const TOptions& options);
 
 // The files a run writes, checked before any test runs (a program does it before it even
@@ -72,9 +73,12 @@ public:
     TRunFiles& operator=(const TRunFiles&) = delete;
     // Null when no report was asked for.
     sys::TOutputFile* Report() { return report_ ? &*report_ : nullptr; }
+    // The JSON report (--json); null when none was asked for.
+    sys::TOutputFile* Json() { return json_ ? &*json_ : nullptr; }
 
 private:
     std::optional<sys::TOutputFile> report_;
+    std::optional<sys::TOutputFile> json_;
 };
 
 // What a program adds to a run (pictures of forms, the HTML report): its listeners, added
