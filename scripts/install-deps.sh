@@ -10,8 +10,9 @@ packages=(
   clang libclang-rt-14-dev
   # Qt 6 Widgets (and its platform plugins: offscreen for tests, xcb for X, wayland)
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libx11-dev fonts-dejavu-core
-  # Qt Designer forms (.ui) loaded as tests: QUiLoader (Qt6UiTools)
-  qt6-tools-dev
+  # Qt Designer forms (.ui) loaded as tests: QUiLoader (Qt6UiTools, whose CMake package
+  # asks for Qt6OpenGLWidgets)
+  qt6-tools-dev libqt6opengl6-dev
   # the desktop's density, read before Qt starts: Xft.dpi and the screen's name (xcb,
   # RandR), a Wayland output's scale (libwayland-client)
   libxcb1-dev libxcb-randr0-dev libwayland-dev
