@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ enum class TReferenceVerdict {
 // files; one that keeps them in memory (the window) holds the PNG bytes; a reader of the
 // files may fill the bytes in.
 struct TPictureRecord {
+    // The test that closed the form, where a picture is kept apart from its test's record
+    // (a window's pictures by density); empty inside a TOutcomeRecord, which names it.
+    std::string TestPath;
     std::string Form; // the form's class
     int Width = 0;    // pixels; 0 when no picture could be taken
     int Height = 0;
@@ -70,6 +74,9 @@ struct TOutcomeRecord {
     std::vector<TProblem> Problems;       // in the order they were raised
     std::vector<TPictureRecord> Pictures; // the forms the test closed, in order
     std::string Output; // what the test wrote to standard output and error, when captured
+    // Why a test not run was not reached ("Not run: the run at 144 dpi was killed …"); empty
+    // for one a run stopped before on purpose.
+    std::string NotRunReason;
 
     // "TTestUnitAppl.TestScaleValue".
     std::string Path() const { return ClassPath.empty() ? Name : ClassPath + '.' + Name; }
@@ -92,5 +99,43 @@ struct TRunRecord {
     std::chrono::nanoseconds TotalDuration() const;
     bool Passed() const { return Problem.empty() && FailureCount() + ErrorCount() == 0; }
 };
+
+// How every output names an outcome: the status word of the console and the reports
+// ("PASS"), the HTML report's class ("pass") and the words a screen reader hears ("passed").
+struct TOutcomeWords {
+    std::string_view Word;
+    std::string_view Class;
+    std::string_view Spoken;
+};
+const TOutcomeWords& WordsOf(TOutcome outcome);
+
+// What a run that broke (`run.Problem`, its one sentence) makes of its unfinished tests, the
+// one rule every output shows: the test that was running (index `running`, or -1) is an
+// error naming the death; the tests never reached are not run, with the same cause.
+void ConcludeBrokenRun(TRunRecord& run, std::ptrdiff_t running);
+// The error of the test that was running when its run broke, and the reason given to the
+// tests never reached: "This test was running when the run at 144 dpi was killed …" and
+// "Not run: the run at 144 dpi was killed …", from the run's problem.
+std::string RunningWhenBroken(std::string_view problem);
+std::string NotReachedBecause(std::string_view problem);
+// The class of the error a broken run gives the test that was running.
+inline constexpr std::string_view BrokenRunErrorClass = "child process";
+
+// A test a run was to execute, by its names.
+struct TTestName {
+    std::string ClassPath;
+    std::string Name;
+};
+
+// The record of a run at one density from its result: its tests in the order they ran, each
+// with its failures and errors in the order they were raised, then `notRun` (what the run was
+// to execute and did not reach) as not run. The one place a run at one density becomes the
+// record its reports read.
+TRunRecord RunRecordOf(const TTestResult& result, int density, std::string_view runName,
+                       std::span<const TTestName> notRun = {});
+
+// Gives each picture to the test of `run` its TestPath names (the last such test, as a test
+// run twice pictures its forms again); a picture of no test of the run is dropped.
+void AddPictures(TRunRecord& run, std::span<const TPictureRecord> pictures);
 
 } // namespace TestFramework
