@@ -169,6 +169,16 @@ TColourChoice ReadColour(std::string_view text) {
     throw EUsageError("--color takes auto, always or never, not \"" + std::string(text) + "\".");
 }
 
+TOptions::TFormsScaling ReadFormsScaling(std::string_view text) {
+    if (text == "fonts") {
+        return TOptions::TFormsScaling::Fonts;
+    }
+    if (text == "qt") {
+        return TOptions::TFormsScaling::Qt;
+    }
+    throw EUsageError("--forms-scaling takes fonts or qt, not \"" + std::string(text) + "\".");
+}
+
 bool ReadCapture(std::string_view text) {
     if (text == "yes") {
         return true;
@@ -289,6 +299,17 @@ constexpr TOptionEntry OptionTable[] = {
      [](TState& s, std::string_view v) {
          s.Colour = ReadColour(v);
      }},
+    {"--forms", true,
+     [](TState& s, std::string_view v) {
+         if (v.empty()) {
+             throw EUsageError("--forms needs the path of a form file or of a folder of them.");
+         }
+         s.Options.Forms.emplace_back(v);
+     }},
+    {"--forms-scaling", true,
+     [](TState& s, std::string_view v) {
+         s.Options.FormsScaling = ReadFormsScaling(v);
+     }},
     {"--capture", true,
      [](TState& s, std::string_view v) {
          s.Options.Capture = ReadCapture(v);
@@ -407,6 +428,12 @@ std::string UsageText(std::string_view program) {
            "  --capture=yes|no  keep what each test writes to standard output and error with\n"
            "                    it, shown under its failure and in the reports (default yes);\n"
            "                    no: let it through as it comes\n"
+           "  --forms=PATH      check a form file as a test of the suite Forms: a stored\n"
+           "                    layout (.layout) or a Qt Designer form (.ui); a folder: each\n"
+           "                    form file in it; repeat it for more\n"
+           "  --forms-scaling=fonts|qt\n"
+           "                    how a Qt Designer form meets the density: its fonts grow and\n"
+           "                    its pixel sizes stay (fonts, the default), or Qt scales it all\n"
            "  --density=N       run at N pixels per inch (24 to 2400) instead of the display's\n"
            "                    density\n"
            "  --pictures=DIR    write a picture of each form a test closes to\n"

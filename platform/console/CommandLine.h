@@ -38,6 +38,12 @@ struct TOptions {
     // messages, its children's) kept with its outcome rather than shown as it comes.
     bool Capture = true;
     TShard Shard;
+    // --forms, repeatable: form files (stored layouts, Qt Designer forms) and folders of them,
+    // each file a test of the suite Forms; --forms-scaling: how a Qt Designer form meets the
+    // run's density (the fonts grow, or Qt scales it all).
+    std::vector<std::string> Forms;
+    enum class TFormsScaling { Fonts, Qt };
+    TFormsScaling FormsScaling = TFormsScaling::Fonts;
     // --densities: run once per density, each in a child process of this program; empty
     // for a run at one density.
     std::vector<int> Densities;
