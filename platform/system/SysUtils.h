@@ -28,6 +28,13 @@ public:
     using Exception::Exception;
 };
 
+// A text that is not a value of the kind asked for (a list of densities); the message is
+// one sentence for the user.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A stored resource (a form's layout) that cannot be found.
 class EResNotFound : public Exception {
 public:

@@ -3,7 +3,6 @@
 
 #include "platform/runner/settings/SettingsFormat.h"
 
-#include "platform/console/DensityList.h"
 #include "platform/system/DensityRange.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/SysUtils.h"
@@ -197,7 +196,7 @@ TRunnerSettings DecodeSettings(const TIniFile& ini) {
     }
     if (const auto text = ini.Read(ConfigSection, "Densities")) {
         try {
-            settings.Densities = TextTestRunner::ParseDensityList(*text);
+            settings.Densities = sys::ParseDensityList(*text, "");
         } catch (const sys::Exception&) {
             // The console program's own check: a list it would refuse keeps the default.
         }
