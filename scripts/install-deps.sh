@@ -19,6 +19,8 @@ packages=(
   # the declarations of Qt's font configuration library, which the console program
   # initialises once for all the children of a run at several densities
   libfontconfig-dev
+  # zlib, which the pictures' PNG encoder deflates with
+  zlib1g-dev
   # our own tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # whole-process peak memory in the benchmarks (/usr/bin/time); the functions the window

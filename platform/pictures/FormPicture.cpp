@@ -9,8 +9,20 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <QThreadPool>
+
+#include <zlib.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace pictures {
 
@@ -136,13 +148,210 @@ QImage OverlayPicture(const QImage& picture, ui::TForm& form, int density) {
     return overlay;
 }
 
+namespace {
+
+// Rows are deflated in bands of about this many bytes, each on a thread of its own: big enough
+// that a band's fresh dictionary costs nothing measurable, small enough that a picture at 96
+// ppi is a few bands. The bands depend on the picture alone, so the file does too.
+constexpr std::size_t BandBytes = std::size_t{128} << 10;
+
+// One deflater per thread, reset for each band: a new one allocates and touches a quarter of
+// a megabyte of tables.
+class TDeflater {
+public:
+    TDeflater() {
+        // Raw deflate: the zlib wrapper and its checksum are written around the bands.
+        // Level 1 is as small as the stronger levels on pictures of forms (large flat areas)
+        // at a third of their time.
+        if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~TDeflater() { deflateEnd(&stream_); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    // Deflates `rows` rows from `first` as PNG scanlines (filter byte 0, then R, G, B) into
+    // `out`; the last band finishes the stream, the others end on a byte boundary so that
+    // the next band's blocks follow on.
+    void Band(const QImage& picture, int first, int rows, bool last, std::string& out,
+              std::uint32_t& adler) {
+        deflateReset(&stream_);
+        const std::size_t width = std::size_t(picture.width());
+        line_.resize(1 + 3 * width);
+        line_[0] = 0; // no filter: on pictures of forms none is smaller than Sub, Up or Paeth
+        out.resize(std::max<std::size_t>(4096, rows * line_.size() / 8));
+        std::size_t written = 0;
+        adler = std::uint32_t(adler32(0, nullptr, 0));
+        for (int y = first; y < first + rows; ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            unsigned char* rgb = line_.data() + 1;
+            for (std::size_t x = 0; x < width; ++x) {
+                rgb[3 * x] = static_cast<unsigned char>(qRed(pixels[x]));
+                rgb[3 * x + 1] = static_cast<unsigned char>(qGreen(pixels[x]));
+                rgb[3 * x + 2] = static_cast<unsigned char>(qBlue(pixels[x]));
+            }
+            adler = std::uint32_t(adler32(adler, line_.data(), uInt(line_.size())));
+            const bool end = y + 1 == first + rows;
+            Feed(line_.data(), line_.size(), end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH,
+                 out, written);
+        }
+        out.resize(written);
+    }
+
+private:
+    void Feed(const unsigned char* data, std::size_t size, int flush, std::string& out,
+              std::size_t& written) {
+        stream_.next_in = const_cast<unsigned char*>(data);
+        stream_.avail_in = uInt(size);
+        for (;;) {
+            if (written == out.size()) {
+                out.resize(2 * out.size());
+            }
+            const uInt room = uInt(std::min<std::size_t>(out.size() - written, 1u << 30));
+            stream_.next_out = reinterpret_cast<unsigned char*>(out.data() + written);
+            stream_.avail_out = room;
+            const int status = deflate(&stream_, flush);
+            written += room - stream_.avail_out;
+            if (status == Z_STREAM_ERROR) {
+                throw std::runtime_error("deflate failed");
+            }
+            // Done when the input is taken and, for a flush, all of its output is out.
+            const bool taken = stream_.avail_in == 0;
+            if (flush == Z_FINISH ? status == Z_STREAM_END
+                                  : taken && (flush == Z_NO_FLUSH || stream_.avail_out != 0)) {
+                return;
+            }
+        }
+    }
+
+    z_stream stream_{};
+    std::vector<unsigned char> line_;
+};
+
+void PutBigEndian32(QByteArray& bytes, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.append(char((value >> shift) & 0xffu));
+    }
+}
+
+// A chunk: its length, type and data, and the checksum of type and data.
+void PutChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    PutBigEndian32(png, std::uint32_t(data.size()));
+    const qsizetype start = png.size();
+    png.append(type, 4);
+    png.append(data);
+    PutBigEndian32(png,
+                   std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData()) + start,
+                                       uInt(png.size() - start))));
+}
+
+// The bands of a picture deflated, shared with the pool's threads, which may start after the
+// encoding is done (it does the bands no thread took itself).
+struct TBands {
+    QImage Picture;
+    int RowsPerBand = 0;
+    int Count = 0;
+    std::vector<std::string> Out;
+    std::vector<std::uint32_t> Adler;
+    std::atomic<int> Next{0};
+    std::mutex Lock;
+    std::condition_variable Done;
+    int Finished = 0;
+    std::exception_ptr Failure;
+
+    // Deflates bands until none is left to take.
+    void Work() {
+        thread_local TDeflater deflater;
+        for (int band = Next++; band < Count; band = Next++) {
+            std::exception_ptr failure;
+            try {
+                const int first = band * RowsPerBand;
+                const int rows = std::min(RowsPerBand, Picture.height() - first);
+                deflater.Band(Picture, first, rows, band + 1 == Count, Out[std::size_t(band)],
+                              Adler[std::size_t(band)]);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> hold(Lock);
+            if (failure && !Failure) {
+                Failure = failure;
+            }
+            if (++Finished == Count) {
+                Done.notify_all();
+            }
+        }
+    }
+};
+
+QByteArray EncodeRgb32(const QImage& picture) {
+    const auto bands = std::make_shared<TBands>();
+    bands->Picture = picture;
+    const std::size_t line = 1 + 3 * std::size_t(picture.width());
+    bands->RowsPerBand = int(std::max<std::size_t>(1, BandBytes / line));
+    bands->Count = (picture.height() + bands->RowsPerBand - 1) / bands->RowsPerBand;
+    bands->Out.resize(std::size_t(bands->Count));
+    bands->Adler.resize(std::size_t(bands->Count));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(bands->Count - 1, pool->maxThreadCount());
+    for (int i = 0; i < helpers; ++i) {
+        pool->start([bands] { bands->Work(); });
+    }
+    bands->Work();
+    {
+        std::unique_lock<std::mutex> hold(bands->Lock);
+        bands->Done.wait(hold, [&] { return bands->Finished == bands->Count; });
+        if (bands->Failure) {
+            std::rethrow_exception(bands->Failure);
+        }
+    }
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    PutBigEndian32(header, std::uint32_t(picture.width()));
+    PutBigEndian32(header, std::uint32_t(picture.height()));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, filters, no interlace
+    PutChunk(png, "IHDR", header);
+    if (picture.dotsPerMeterX() > 0 && picture.dotsPerMeterY() > 0) {
+        QByteArray physical; // the density the picture was taken at, as Qt's own writer kept it
+        PutBigEndian32(physical, std::uint32_t(picture.dotsPerMeterX()));
+        PutBigEndian32(physical, std::uint32_t(picture.dotsPerMeterY()));
+        physical.append('\x01'); // per metre
+        PutChunk(png, "pHYs", physical);
+    }
+    std::size_t deflated = 0;
+    for (const std::string& out : bands->Out) {
+        deflated += out.size();
+    }
+    QByteArray data;
+    data.reserve(qsizetype(deflated + 6));
+    data.append("\x78\x01", 2); // deflate with a 32 KiB window, fastest level
+    std::uint32_t adler = std::uint32_t(adler32(0, nullptr, 0));
+    for (int band = 0; band < bands->Count; ++band) {
+        const std::string& out = bands->Out[std::size_t(band)];
+        data.append(out.data(), qsizetype(out.size()));
+        const int first = band * bands->RowsPerBand;
+        const int rows = std::min(bands->RowsPerBand, picture.height() - first);
+        adler = std::uint32_t(adler32_combine(adler, bands->Adler[std::size_t(band)],
+                                              z_off_t(std::size_t(rows) * line)));
+    }
+    PutBigEndian32(data, adler);
+    PutChunk(png, "IDAT", data);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+} // namespace
+
 QByteArray EncodePng(const QImage& picture) {
+    if (picture.format() == QImage::Format_RGB32 && !picture.isNull()) {
+        return EncodeRgb32(picture);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // For PNG, quality 80 is zlib's fastest level: as small as the strongest on pictures of
-    // forms (large flat areas), at a sixth of the time.
+    // For PNG, quality 80 is zlib's fastest level.
     writer.setQuality(80);
     writer.write(picture);
     return bytes;

@@ -37,7 +37,9 @@ QRect BoundsInForm(const ui::TControl& control);
 // caption label, or its class.
 std::string ControlName(const ui::TControl& control);
 
-// The picture as PNG.
+// The picture as PNG. A picture of a form (RGB32) is written as 8-bit RGB by the program's
+// own encoder, its rows deflated in bands on Qt's global thread pool, the calling thread
+// taking its share; a picture of another format by Qt's writer.
 QByteArray EncodePng(const QImage& picture);
 
 // A PNG read back: the picture, or why there is none.

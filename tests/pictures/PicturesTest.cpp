@@ -86,6 +86,62 @@ TEST(FormPicture, PngRoundTripKeepsEveryPixel) {
     EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32), picture);
 }
 
+// Every pixel a different colour from its neighbours (no run for deflate to shorten), the
+// density set as a rendered picture's is.
+QImage Noisy(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    image.setDotsPerMeterX(5669);
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
+// The encoder deflates a picture in bands of rows: one pixel, one row, one band, a band and
+// a row, many bands of a wide picture and of a tall narrow one all read back as they were,
+// by Qt and by the program's own reader, with their density.
+TEST(FormPicture, PngOfAnySizeReadsBackPixelForPixel) {
+    for (const QSize size : {QSize(1, 1), QSize(700, 1), QSize(300, 145), QSize(300, 146),
+                             QSize(1201, 333), QSize(3, 20000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const QImage picture = Noisy(size);
+        QByteArray png = pictures::EncodePng(picture);
+        QBuffer buffer(&png);
+        QImageReader reader(&buffer, "png");
+        const QImage read = reader.read();
+        ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), picture);
+        EXPECT_EQ(read.dotsPerMeterX(), 5669);
+        EXPECT_EQ(read.dotsPerMeterY(), 3780);
+        const pictures::TDecodedPng decoded =
+            pictures::DecodePng(std::string_view(png.constData(), std::size_t(png.size())));
+        ASSERT_EQ(decoded.Problem, "");
+        EXPECT_EQ(decoded.Picture.convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
+
+// Flat pictures of forms shrink to a hundredth of their pixels' bytes, and pictures of other
+// formats keep what they hold (here: their transparency).
+TEST(FormPicture, PngOfAFlatPictureIsSmallAndOtherFormatsKeepTheirAlpha) {
+    QImage flat(1000, 800, QImage::Format_RGB32);
+    flat.fill(qRgb(239, 239, 239));
+    EXPECT_LT(pictures::EncodePng(flat).size(), 1000 * 800 * 3 / 100);
+
+    QImage clear(10, 10, QImage::Format_ARGB32);
+    clear.fill(qRgba(10, 20, 30, 40));
+    QByteArray png = pictures::EncodePng(clear);
+    QBuffer buffer(&png);
+    QImageReader reader(&buffer, "png");
+    EXPECT_EQ(reader.read().convertToFormat(QImage::Format_ARGB32).pixel(5, 5),
+              qRgba(10, 20, 30, 40));
+}
+
 TEST(FormOverlay, DrawsBoundsMinimumAndMaximumInTheirOwnColoursWhereTheyAre) {
     auto form = MakeForm(LabelAndEdit);
     ui::TControl& edit = form->Find("Edit1");
