@@ -4,8 +4,15 @@
 #include "platform/system/NumberText.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace pictures {
@@ -16,91 +23,224 @@ std::string Size(int width, int height) {
     return std::to_string(width) + " × " + std::to_string(height) + " px";
 }
 
+// A group box's title sits between the frame's corners, a margin from each.
+QSize GroupTitleNeeds(const QWidget& box, const QString& title) {
+    const QFontMetrics metrics = box.fontMetrics();
+    const int margin = box.style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    return {metrics.horizontalAdvance(title) + 2 * margin, metrics.height()};
+}
+
+// --- The platform's controls -------------------------------------------------------------
+
+// Labels and panel captions draw their caption in their bounds, group boxes in their
+// frame's top edge; an edit scrolls its text, so it is never clipped.
+QSize TextNeedsOf(const ui::TControl& control) {
+    const QWidget* view = control.View();
+    const QString text = QString::fromStdString(control.Caption());
+    const QFontMetrics metrics = view->fontMetrics();
+    if (const auto* label = dynamic_cast<const ui::TLabel*>(&control)) {
+        if (label->WordWrap()) {
+            const QRect wrapped = metrics.boundingRect(
+                QRect(0, 0, std::max(control.Width(), 1), 1 << 20), Qt::TextWordWrap, text);
+            return wrapped.size();
+        }
+        return {metrics.horizontalAdvance(text), metrics.height()};
+    }
+    if (dynamic_cast<const ui::TPanel*>(&control)) {
+        return {metrics.horizontalAdvance(text), metrics.height()};
+    }
+    if (dynamic_cast<const ui::TGroupBox*>(&control)) {
+        return GroupTitleNeeds(*view, text);
+    }
+    return {};
+}
+
+TCheckedControl Checked(const ui::TControl& control, bool isForm) {
+    TCheckedControl checked;
+    checked.Name = ControlName(control);
+    checked.Bounds = isForm
+                         ? QRect(0, 0, control.Width(), control.Height())
+                         : QRect(control.Left(), control.Top(), control.Width(), control.Height());
+    const ui::TSizeConstraints& limits = control.Constraints();
+    checked.Minimum = QSize(limits.MinWidth(), limits.MinHeight());
+    checked.Maximum = QSize(limits.MaxWidth(), limits.MaxHeight());
+    checked.SizeMayLag = control.IsWindowed();
+    if (control.View() && !control.Caption().empty()) {
+        checked.TextNeeds = TextNeedsOf(control);
+        if (checked.TextNeeds.isValid()) {
+            checked.Text = control.Caption();
+        }
+    }
+    if (const auto* container = dynamic_cast<const ui::TWinControl*>(&control)) {
+        for (int i = 0; i < container->ControlCount(); ++i) {
+            const ui::TControl& child = *container->Controls(i);
+            if (child.Visible()) {
+                checked.Children.push_back(Checked(child, false));
+            }
+        }
+    }
+    return checked;
+}
+
+// --- The widgets of a Qt Designer form ----------------------------------------------------
+
+int WidgetLimit(int size) {
+    return size >= QWIDGETSIZE_MAX ? 0 : size;
+}
+
+// What the text of the widgets that draw one within their bounds needs: the text, and the
+// widget's frame, margins, indicator and icon around the area the style gives the text.
+// Other widgets (edits, lists, views) scroll or elide theirs.
+void MeasureWidgetText(const QWidget& widget, TCheckedControl& checked) {
+    const QFontMetrics metrics = widget.fontMetrics();
+    QString text;
+    QSize around;
+    QSize needs;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        text = label->text();
+        if (text.isEmpty() || label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            return; // rich text lays itself out: left unchecked
+        }
+        around = widget.size() - widget.contentsRect().size() +
+                 QSize(2 * label->margin(), 2 * label->margin());
+        const int flags = label->buddy() ? Qt::TextShowMnemonic : 0;
+        if (label->wordWrap()) {
+            const int width = std::max(1, widget.contentsRect().width() - 2 * label->margin());
+            needs =
+                metrics.boundingRect(QRect(0, 0, width, 1 << 20), flags | Qt::TextWordWrap, text)
+                    .size();
+        } else {
+            needs = metrics.size(flags, text);
+        }
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<const QCheckBox*>(&widget)) {
+            contents = QStyle::SE_CheckBoxContents;
+        } else if (qobject_cast<const QRadioButton*>(&widget)) {
+            contents = QStyle::SE_RadioButtonContents;
+        } else if (!qobject_cast<const QPushButton*>(&widget)) {
+            return; // a tool button is mostly its icon
+        }
+        text = button->text();
+        if (text.isEmpty()) {
+            return;
+        }
+        QStyleOptionButton option;
+        option.initFrom(&widget);
+        option.text = text;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect area = widget.style()->subElementRect(contents, &option, &widget);
+        around = widget.size() - area.size();
+        needs = metrics.size(Qt::TextShowMnemonic, text);
+        if (!button->icon().isNull() && contents == QStyle::SE_PushButtonContents) {
+            needs += QSize(button->iconSize().width() + 4, 0);
+        }
+    } else if (const auto* box = qobject_cast<const QGroupBox*>(&widget)) {
+        text = box->title();
+        if (text.isEmpty()) {
+            return;
+        }
+        checked.Text = text.toStdString();
+        checked.TextNeeds = GroupTitleNeeds(widget, text);
+        return;
+    } else {
+        return;
+    }
+    checked.Text = text.toStdString();
+    checked.TextNeeds = needs + around;
+}
+
+bool Declared(const QWidget& widget) {
+    const QString name = widget.objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
+TCheckedControl CheckedWidget(const QWidget& widget, const QWidget& window, bool isForm);
+
+// The declared widgets below `widget` (through undeclared ones, as a tab widget's pages
+// lie in its inner stack), each placed in `holder`'s coordinates.
+void AddDeclaredWidgets(const QWidget& widget, const QWidget& holder, const QWidget& window,
+                        TCheckedControl& into) {
+    for (const QObject* object : widget.children()) {
+        const auto* child = qobject_cast<const QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisibleTo(&window)) {
+            continue;
+        }
+        if (!Declared(*child)) {
+            AddDeclaredWidgets(*child, holder, window, into);
+            continue;
+        }
+        TCheckedControl checked = CheckedWidget(*child, window, false);
+        checked.Bounds.moveTopLeft(child->mapTo(&holder, QPoint(0, 0)));
+        into.Children.push_back(std::move(checked));
+    }
+}
+
+TCheckedControl CheckedWidget(const QWidget& widget, const QWidget& window, bool isForm) {
+    TCheckedControl checked;
+    checked.Name = widget.objectName().toStdString();
+    checked.Bounds = isForm ? widget.rect() : widget.geometry();
+    checked.Minimum =
+        QSize(WidgetLimit(widget.minimumWidth()), WidgetLimit(widget.minimumHeight()));
+    checked.Maximum =
+        QSize(WidgetLimit(widget.maximumWidth()), WidgetLimit(widget.maximumHeight()));
+    MeasureWidgetText(widget, checked);
+    AddDeclaredWidgets(widget, widget, window, checked);
+    return checked;
+}
+
+// --- The checks ---------------------------------------------------------------------------
+
 class TChecker {
 public:
-    TChecker(ui::TForm& form, int density)
+    TChecker(const std::string& form, int density)
         : form_(form)
         , density_(density) {}
 
-    std::vector<TLayoutWarning> Run() {
-        form_.HandleNeeded();
-        CheckConstraints(form_);
-        CheckChildren(form_);
+    std::vector<TLayoutWarning> Run(const TCheckedControl& tree) {
+        CheckConstraints(tree);
+        CheckChildren(tree);
         return std::move(warnings_);
     }
 
 private:
-    void Warn(TLayoutProblem problem, const ui::TControl& control, std::string detail) {
-        warnings_.push_back(
-            {problem, form_.ClassName(), ControlName(control), density_, std::move(detail)});
+    void Warn(TLayoutProblem problem, const TCheckedControl& control, std::string detail) {
+        warnings_.push_back({problem, form_, control.Name, density_, std::move(detail)});
     }
 
-    void CheckChildren(const ui::TWinControl& parent) {
-        std::vector<const ui::TControl*> shown;
-        for (int i = 0; i < parent.ControlCount(); ++i) {
-            const ui::TControl* control = parent.Controls(i);
-            if (control->Visible()) {
-                shown.push_back(control);
-            }
-        }
+    void CheckChildren(const TCheckedControl& parent) {
+        const std::vector<TCheckedControl>& shown = parent.Children;
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            const ui::TControl& control = *shown[i];
+            const TCheckedControl& control = shown[i];
             CheckText(control);
             CheckInside(control, parent);
             CheckConstraints(control);
             for (std::size_t j = i + 1; j < shown.size(); ++j) {
-                CheckOverlap(control, *shown[j]);
+                CheckOverlap(control, shown[j]);
             }
-            if (const auto* container = dynamic_cast<const ui::TWinControl*>(&control)) {
-                CheckChildren(*container);
-            }
+            CheckChildren(control);
         }
     }
 
-    // Labels and panel captions draw their caption in their bounds, group boxes in their
-    // frame's top edge; an edit scrolls its text, so it is never clipped.
-    void CheckText(const ui::TControl& control) {
-        const QWidget* view = control.View();
-        if (!view || control.Caption().empty()) {
+    void CheckText(const TCheckedControl& control) {
+        if (control.Text.empty()) {
             return;
         }
-        const QString text = QString::fromStdString(control.Caption());
-        const QFontMetrics metrics = view->fontMetrics();
-        const int width = control.Width();
-        const int height = control.Height();
-        int needWidth = 0;
-        int needHeight = 0;
-        if (const auto* label = dynamic_cast<const ui::TLabel*>(&control)) {
-            if (label->WordWrap()) {
-                const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
-                                                           Qt::TextWordWrap, text);
-                needWidth = wrapped.width();
-                needHeight = wrapped.height();
-            } else {
-                needWidth = metrics.horizontalAdvance(text);
-                needHeight = metrics.height();
-            }
-        } else if (dynamic_cast<const ui::TPanel*>(&control)) {
-            needWidth = metrics.horizontalAdvance(text);
-            needHeight = metrics.height();
-        } else if (dynamic_cast<const ui::TGroupBox*>(&control)) {
-            // The title sits between the frame's corners, a margin from each.
-            const int margin = view->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-            needWidth = metrics.horizontalAdvance(text) + 2 * margin;
-            needHeight = metrics.height();
-        } else {
-            return;
-        }
-        if (needWidth > width || needHeight > height) {
+        const int width = control.Bounds.width();
+        const int height = control.Bounds.height();
+        if (control.TextNeeds.width() > width || control.TextNeeds.height() > height) {
             Warn(TLayoutProblem::ClippedText, control,
-                 "\"" + control.Caption() + "\" needs " + Size(needWidth, needHeight) + ", has " +
+                 "\"" + control.Text + "\" needs " +
+                     Size(control.TextNeeds.width(), control.TextNeeds.height()) + ", has " +
                      Size(width, height));
         }
     }
 
     // By the edges, not QRect::contains, which holds no empty rectangle inside another: a
     // 0 × 0 control within its parent is inside it.
-    void CheckInside(const ui::TControl& control, const ui::TWinControl& parent) {
+    void CheckInside(const TCheckedControl& control, const TCheckedControl& parent) {
         std::string detail;
         const auto add = [&](std::int64_t beyond, const char* edge) {
             if (beyond > 0) {
@@ -108,29 +248,29 @@ private:
                     (detail.empty() ? "" : ", ") + std::to_string(beyond) + " px past the " + edge;
             }
         };
-        add(-std::int64_t{control.Left()}, "left");
-        add(-std::int64_t{control.Top()}, "top");
-        add(std::int64_t{control.Left()} + control.Width() - parent.Width(), "right");
-        add(std::int64_t{control.Top()} + control.Height() - parent.Height(), "bottom");
+        const QRect& bounds = control.Bounds;
+        const int parentWidth = parent.Bounds.width();
+        const int parentHeight = parent.Bounds.height();
+        add(-std::int64_t{bounds.left()}, "left");
+        add(-std::int64_t{bounds.top()}, "top");
+        add(std::int64_t{bounds.left()} + bounds.width() - parentWidth, "right");
+        add(std::int64_t{bounds.top()} + bounds.height() - parentHeight, "bottom");
         if (detail.empty()) {
             return;
         }
         Warn(TLayoutProblem::OutsideParent, control,
-             detail + " of " + ControlName(parent) + "'s client area (" +
-                 Size(parent.Width(), parent.Height()) + ")");
+             detail + " of " + parent.Name + "'s client area (" + Size(parentWidth, parentHeight) +
+                 ")");
     }
 
-    void CheckOverlap(const ui::TControl& a, const ui::TControl& b) {
-        const QRect first(a.Left(), a.Top(), a.Width(), a.Height());
-        const QRect second(b.Left(), b.Top(), b.Width(), b.Height());
-        const QRect common = first.intersected(second);
+    void CheckOverlap(const TCheckedControl& a, const TCheckedControl& b) {
+        const QRect common = a.Bounds.intersected(b.Bounds);
         if (common.isEmpty()) {
             return;
         }
         Warn(TLayoutProblem::Overlap, a,
-             "overlaps " + ControlName(b) + " by " + Size(common.width(), common.height()) +
-                 " at (" + std::to_string(common.left()) + ", " + std::to_string(common.top()) +
-                 ")");
+             "overlaps " + b.Name + " by " + Size(common.width(), common.height()) + " at (" +
+                 std::to_string(common.left()) + ", " + std::to_string(common.top()) + ")");
     }
 
     // Only sizes the control could have taken. Every resize keeps within the constraints, and
@@ -139,11 +279,10 @@ private:
     // change only while its window exists and keeps its size until its next resize when the
     // constraints change before (its window made later, here or for its picture, does not
     // resize it): by design, so it is left out.
-    void CheckConstraints(const ui::TControl& control) {
-        if (control.IsWindowed()) {
+    void CheckConstraints(const TCheckedControl& control) {
+        if (control.SizeMayLag) {
             return;
         }
-        const ui::TSizeConstraints& limits = control.Constraints();
         std::string detail;
         const auto check = [&](int size, int minimum, int maximum, const char* what) {
             if (minimum > 0 && size < minimum) {
@@ -157,14 +296,15 @@ private:
                           std::to_string(maximum) + " px";
             }
         };
-        check(control.Width(), limits.MinWidth(), limits.MaxWidth(), "width");
-        check(control.Height(), limits.MinHeight(), limits.MaxHeight(), "height");
+        check(control.Bounds.width(), control.Minimum.width(), control.Maximum.width(), "width");
+        check(control.Bounds.height(), control.Minimum.height(), control.Maximum.height(),
+              "height");
         if (!detail.empty()) {
             Warn(TLayoutProblem::OutsideConstraints, control, detail);
         }
     }
 
-    ui::TForm& form_;
+    const std::string& form_;
     int density_;
     std::vector<TLayoutWarning> warnings_;
 };
@@ -223,8 +363,23 @@ std::optional<TLayoutWarning> ParseLayoutWarning(std::string_view text) {
     return std::nullopt;
 }
 
+TCheckedControl ControlTree(ui::TForm& form) {
+    QWidget* window = form.Handle();
+    if (form.ControlCount() == 0 && !window->findChildren<QWidget*>().isEmpty()) {
+        TCheckedControl tree = CheckedWidget(*window, *window, true);
+        tree.Name = ControlName(form);
+        return tree;
+    }
+    return Checked(form, true);
+}
+
+std::vector<TLayoutWarning> CheckLayout(const TCheckedControl& tree, const std::string& form,
+                                        int density) {
+    return TChecker(form, density).Run(tree);
+}
+
 std::vector<TLayoutWarning> CheckLayout(ui::TForm& form, int density) {
-    return TChecker(form, density).Run();
+    return CheckLayout(ControlTree(form), form.ClassName(), density);
 }
 
 } // namespace pictures

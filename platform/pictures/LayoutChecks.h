@@ -9,6 +9,9 @@
 
 #include "platform/ui/Forms.h"
 
+#include <QRect>
+#include <QSize>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +39,33 @@ const char* ProblemName(TLayoutProblem problem);
 // report or another process) can be shown in its parts. Nothing for a text of another form.
 std::optional<TLayoutWarning> ParseLayoutWarning(std::string_view text);
 
+// One control as the checks (and the overlay) see it, whichever tree it comes from: the
+// platform's controls, or the widgets Qt's loader made of a Qt Designer form.
+struct TCheckedControl {
+    std::string Name; // as ControlName names it; a widget by its object name
+    QRect Bounds;     // in its parent's coordinates (the form's own at 0, 0)
+    QSize Minimum;    // its constraints, 0 meaning no limit
+    QSize Maximum;
+    // A windowed control of the platform keeps its size, by design, when its constraints
+    // change while it has no window: its size says nothing of them.
+    bool SizeMayLag = false;
+    std::string Text;                      // the text it draws within its bounds, or empty
+    QSize TextNeeds;                       // the size that text needs, frame and margins included
+    std::vector<TCheckedControl> Children; // the visible ones, in order
+};
+
+// The form and every visible control on it. A form with controls of the platform is read by
+// them; one with none whose window holds widgets (a Qt Designer form) by its widgets that
+// have names, which are the ones its file declares (Qt's inner parts have none, or "qt_"
+// ones). The form's window is created when it has none, since text is measured with the
+// fonts its widgets resolve.
+TCheckedControl ControlTree(ui::TForm& form);
+
 // Checks the form and every visible control on it. The form's window is created when it
 // has none, since text is measured with the fonts its widgets resolve.
 std::vector<TLayoutWarning> CheckLayout(ui::TForm& form, int density);
+// The same over a tree already read; `form` names the form in the warnings.
+std::vector<TLayoutWarning> CheckLayout(const TCheckedControl& tree, const std::string& form,
+                                        int density);
 
 } // namespace pictures

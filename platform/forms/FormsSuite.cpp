@@ -1,0 +1,127 @@
+#include "platform/forms/FormsSuite.h"
+
+#include "platform/forms/FormFile.h"
+#include "platform/forms/StoredForm.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Screen.h"
+
+#include <memory>
+
+namespace forms {
+
+namespace {
+
+int RunDensity() {
+    return ui::Screen ? ui::Screen->PixelsPerInch() : 96;
+}
+
+// Shown and closed as a test leaves a form: whatever pictures forms sees it now.
+void ShowAndClose(ui::TForm& form) {
+    if (auto* designer = dynamic_cast<TDesignerForm*>(&form)) {
+        designer->ShowSettled();
+    } else {
+        form.Show();
+        if (ui::Application) {
+            ui::Application->ProcessMessages();
+        }
+    }
+    form.Close();
+}
+
+void ScaleEveryControl(ui::TControl& control, int newPpi, int oldPpi,
+                       const TFormsSettings& settings) {
+    settings.ScaleConstraints(control, newPpi, oldPpi);
+    if (auto* container = dynamic_cast<ui::TWinControl*>(&control)) {
+        for (int i = 0; i < container->ControlCount(); ++i) {
+            ScaleEveryControl(*container->Controls(i), newPpi, oldPpi, settings);
+        }
+    }
+}
+
+void CheckStored(const std::string& path, std::string_view text, const TFormsSettings& settings,
+                 const std::function<void(const std::string&)>& note) {
+    {
+        const auto form = std::make_unique<TStoredForm>(ui::Application);
+        form->Load(text, path);
+        ShowAndClose(*form);
+    }
+    if (!settings.ScaleConstraints) {
+        return;
+    }
+    const auto form = std::make_unique<TStoredFormScaledConstraints>(ui::Application);
+    form->Load(text, path);
+    const int design = form->DesignPixelsPerInch();
+    // As a form's own code would, once it is made: before its window exists.
+    ScaleEveryControl(*form, RunDensity(), design, settings);
+    if (design == RunDensity()) {
+        note("designed at " + std::to_string(design) +
+             " ppi, the run's density: ScaleConstraints changes nothing");
+    }
+    ShowAndClose(*form);
+}
+
+class TFormFileTest : public TestFramework::TTestCase {
+public:
+    TFormFileTest(TFormFileEntry entry, std::shared_ptr<const TFormsSettings> settings)
+        : entry_(std::move(entry))
+        , settings_(std::move(settings)) {}
+
+    const std::string& Name() const override { return entry_.Name; }
+
+protected:
+    void RunTest() override {
+        if (!entry_.Problem.empty()) {
+            Fail(entry_.Problem, sys::TSourceLocation{});
+        }
+        const std::string path = std::string(FormsSuiteName) + "." + entry_.Name;
+        try {
+            CheckFormFile(entry_.Path, *settings_, [&](const std::string& text) {
+                if (settings_->Note) {
+                    settings_->Note(path, text);
+                }
+            });
+        } catch (const sys::Exception& problem) {
+            // The file's, not a line of the program's: the sentence names the file and line.
+            Fail(problem.what(), sys::TSourceLocation{});
+        }
+    }
+
+private:
+    TFormFileEntry entry_;
+    std::shared_ptr<const TFormsSettings> settings_;
+};
+
+} // namespace
+
+void CheckFormFile(const std::string& path, const TFormsSettings& settings,
+                   const std::function<void(const std::string& note)>& note) {
+    const TFormKind kind = KindOf(path);
+    if (kind == TFormKind::Unknown) {
+        throw EFormFileError(path, 0,
+                             "is not a form file: a stored layout ends in .layout, a Qt Designer "
+                             "form in .ui");
+    }
+    const std::string bytes = ReadFormFile(path);
+    if (kind == TFormKind::StoredLayout) {
+        CheckStored(path, bytes, settings, note);
+        return;
+    }
+    std::vector<std::string> notes;
+    const std::unique_ptr<TDesignerForm> form =
+        LoadDesignerForm(ui::Application, path, bytes, settings.Scaling, notes);
+    for (const std::string& text : notes) {
+        note(text);
+    }
+    ShowAndClose(*form);
+}
+
+TestFramework::ITestPtr FormsSuite(TFormsSettings settings) {
+    auto suite = std::make_shared<TestFramework::TTestSuite>(FormsSuiteName);
+    const auto shared = std::make_shared<const TFormsSettings>(std::move(settings));
+    for (TFormFileEntry& entry : ListFormFiles(shared->Paths)) {
+        suite->AddTest(std::make_shared<TFormFileTest>(std::move(entry), shared));
+    }
+    return suite;
+}
+
+} // namespace forms
