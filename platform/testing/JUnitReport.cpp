@@ -1,7 +1,6 @@
 #include "platform/testing/JUnitReport.h"
 
 #include "platform/system/NumberText.h"
-#include "platform/system/Utf8.h"
 #include "platform/system/Version.h"
 
 #include <sstream>
@@ -10,221 +9,178 @@ namespace TestFramework {
 
 namespace {
 
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
-
-// The length of the UTF-8 sequence at the start of `text` when it is a character XML
-// allows, or 0. U+FFFE and U+FFFF are not XML characters.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const sys::TUtf8Sequence sequence = sys::Utf8SequenceAt(text);
-    return sequence.Code == 0xFFFE || sequence.Code == 0xFFFF ? 0 : sequence.Length;
-}
-
 struct TCounts {
-    std::size_t Tests = 0;
-    std::size_t Failures = 0;
-    std::size_t Errors = 0;
-    TDuration Time{};
+  std::size_t Tests = 0;
+  std::size_t Failures = 0;
+  std::size_t Errors = 0;
+  TDuration Time{};
 
-    void Add(const TTestRecord& record) {
-        ++Tests;
-        Failures += record.FailureCount;
-        Errors += record.ErrorCount;
-        Time += record.Duration;
-    }
-    std::string Attributes() const { return JUnitCountAttributes(Tests, Failures, Errors, Time); }
+  void Add(const TTestRecord &record) {
+    ++Tests;
+    Failures += record.FailureCount;
+    Errors += record.ErrorCount;
+    Time += record.Duration;
+  }
+  std::string Attributes() const {
+    return JUnitCountAttributes(Tests, Failures, Errors, Time);
+  }
 };
 
-void WriteProblem(std::ostream& out, const TTestFailure& problem) {
-    WriteJUnitProblem(out, problem.Kind == TFailureKind::Failure, problem.ExceptionClass,
-                      problem.Message, problem.File, problem.Line);
+void WriteProblem(std::ostream &out, const TTestFailure &problem) {
+  WriteJUnitProblem(out, problem.Kind == TFailureKind::Failure,
+                    problem.ExceptionClass, problem.Message, problem.File,
+                    problem.Line);
 }
 
 } // namespace
 
 std::string JUnitSeconds(TDuration time) {
-    return sys::FixedText(std::chrono::duration<double>(time).count(), 3);
+  return sys::FixedText(std::chrono::duration<double>(time).count(), 3);
 }
 
-std::string JUnitCountAttributes(std::size_t tests, std::size_t failures, std::size_t errors,
-                                 TDuration time) {
-    return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
-           "\" errors=\"" + std::to_string(errors) + "\" time=\"" + JUnitSeconds(time) + '"';
+std::string JUnitCountAttributes(std::size_t tests, std::size_t failures,
+                                 std::size_t errors, TDuration time) {
+  return "tests=\"" + std::to_string(tests) + "\" failures=\"" +
+         std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+         "\" time=\"" + JUnitSeconds(time) + '"';
 }
 
-void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
-                       std::string_view message, std::string_view file, std::uint_least32_t line) {
-    const char* element = isFailure ? "failure" : "error";
-    out << "      <" << element << " message=\"" << EscapeXml(message) << "\" type=\""
-        << EscapeXml(type) << "\">";
-    if (!file.empty()) {
-        out << EscapeXml(std::string(file) + ':' + std::to_string(line)) << '\n';
+void WriteJUnitProblem(std::ostream &out, bool isFailure, std::string_view type,
+                       std::string_view message, std::string_view file,
+                       std::uint_least32_t line) {
+  const char *element = isFailure ? "failure" : "error";
+  out << "      <" << element << " message=\"" << EscapeXml(message)
+      << "\" type=\"" << EscapeXml(type) << "\">";
+  if (!file.empty()) {
+    out << EscapeXml(std::string(file) + ':' + std::to_string(line)) << '\n';
+  }
+  out << EscapeXml(message) << "</" << element << ">\n";
+}
+
+void WriteJUnitSuiteProperties(
+    std::ostream &out,
+    std::span<const std::pair<std::string, std::string>> properties) {
+  out << "    <properties>\n";
+  for (const auto &[name, value] : properties) {
+    out << "      <property name=\"" << EscapeXml(name) << "\" value=\""
+        << EscapeXml(value) << "\"/>\n";
+  }
+  // Which build ran the tests, where Surefire's schema keeps such facts.
+  out << "      <property name=\"version\" value=\""
+      << EscapeXml(sys::ProgramVersion()) << "\"/>\n    </properties>\n";
+}
+
+void WriteJUnitTestCase(
+    std::ostream &out, std::string_view classPath, std::string_view name,
+    TDuration time, const TJUnitTestNotes &notes, bool skipped,
+    const std::function<void(std::ostream &out)> &problems) {
+  out << "    <testcase name=\"" << EscapeXml(name) << "\" classname=\""
+      << EscapeXml(classPath) << "\" time=\"" << JUnitSeconds(time) << '"';
+  if (!skipped && !problems && notes.Properties.empty() &&
+      notes.SystemOut.empty()) {
+    out << "/>\n";
+    return;
+  }
+  out << ">\n";
+  if (!notes.Properties.empty()) {
+    out << "      <properties>\n";
+    for (const auto &[property, value] : notes.Properties) {
+      out << "        <property name=\"" << EscapeXml(property) << "\" value=\""
+          << EscapeXml(value) << "\"/>\n";
     }
-    out << EscapeXml(message) << "</" << element << ">\n";
+    out << "      </properties>\n";
+  }
+  if (skipped) {
+    out << "      <skipped/>\n";
+  }
+  if (problems) {
+    problems(out);
+  }
+  if (!notes.SystemOut.empty()) {
+    out << "      <system-out>" << EscapeXml(notes.SystemOut)
+        << "</system-out>\n";
+  }
+  out << "    </testcase>\n";
 }
 
-void WriteJUnitSuiteProperties(std::ostream& out,
-                               std::span<const std::pair<std::string, std::string>> properties) {
-    out << "    <properties>\n";
-    for (const auto& [name, value] : properties) {
-        out << "      <property name=\"" << EscapeXml(name) << "\" value=\"" << EscapeXml(value)
-            << "\"/>\n";
-    }
-    // Which build ran the tests, where Surefire's schema keeps such facts.
-    out << "      <property name=\"version\" value=\"" << EscapeXml(sys::ProgramVersion())
-        << "\"/>\n    </properties>\n";
-}
+void WriteJUnitReport(std::ostream &out, const TTestResult &result,
+                      std::string_view runName, const TJUnitNotes &notes,
+                      std::span<const TJUnitNotRun> notRun) {
+  const std::span<const TTestRecord> records = result.Records();
+  TCounts total;
+  for (const TTestRecord &record : records) {
+    total.Add(record);
+  }
+  total.Tests += notRun.size();
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out << "<testsuites name=\"" << EscapeXml(runName) << "\" "
+      << total.Attributes() << ">\n";
 
-void WriteJUnitTestCase(std::ostream& out, std::string_view classPath, std::string_view name,
-                        TDuration time, const TJUnitTestNotes& notes, bool skipped,
-                        const std::function<void(std::ostream& out)>& problems) {
-    out << "    <testcase name=\"" << EscapeXml(name) << "\" classname=\"" << EscapeXml(classPath)
-        << "\" time=\"" << JUnitSeconds(time) << '"';
-    if (!skipped && !problems && notes.Properties.empty() && notes.SystemOut.empty()) {
-        out << "/>\n";
-        return;
+  // The failures and errors come in the order of the records they belong to.
+  std::size_t nextFailure = 0;
+  std::size_t nextError = 0;
+  // Consecutive tests of the same class path form one testsuite.
+  for (std::size_t first = 0; first < records.size();) {
+    const std::string classPath = records[first].ClassPath();
+    std::size_t end = first;
+    TCounts counts;
+    while (end < records.size() && records[end].ClassPath() == classPath) {
+      counts.Add(records[end++]);
     }
-    out << ">\n";
-    if (!notes.Properties.empty()) {
-        out << "      <properties>\n";
-        for (const auto& [property, value] : notes.Properties) {
-            out << "        <property name=\"" << EscapeXml(property) << "\" value=\""
-                << EscapeXml(value) << "\"/>\n";
+    out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" "
+        << counts.Attributes() << " skipped=\"0\">\n";
+    WriteJUnitSuiteProperties(out, {});
+    for (; first < end; ++first) {
+      const TTestRecord &record = records[first];
+      const auto problems = [&](std::ostream &problemsOut) {
+        for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
+          WriteProblem(problemsOut, result.Failures()[nextFailure++]);
         }
-        out << "      </properties>\n";
+        for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
+          WriteProblem(problemsOut, result.Errors()[nextError++]);
+        }
+      };
+      WriteJUnitTestCase(out, classPath, record.Test ? record.Test->Name() : "",
+                         record.Duration,
+                         notes ? notes(record) : TJUnitTestNotes{}, false,
+                         record.FailureCount + record.ErrorCount == 0
+                             ? std::function<void(std::ostream &)>()
+                             : problems);
     }
-    if (skipped) {
-        out << "      <skipped/>\n";
+    out << "  </testsuite>\n";
+  }
+  for (std::size_t first = 0; first < notRun.size();) {
+    const std::string &classPath = notRun[first].ClassPath;
+    std::size_t end = first;
+    while (end < notRun.size() && notRun[end].ClassPath == classPath) {
+      ++end;
     }
-    if (problems) {
-        problems(out);
+    out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" "
+        << JUnitCountAttributes(end - first, 0, 0, TDuration{}) << " skipped=\""
+        << end - first << "\">\n";
+    for (; first < end; ++first) {
+      WriteJUnitTestCase(out, classPath, notRun[first].Name, TDuration{}, {},
+                         true, {});
     }
-    if (!notes.SystemOut.empty()) {
-        out << "      <system-out>" << EscapeXml(notes.SystemOut) << "</system-out>\n";
-    }
-    out << "    </testcase>\n";
+    out << "  </testsuite>\n";
+  }
+  out << "</testsuites>\n";
 }
 
-std::string EscapeXml(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    while (!text.empty()) {
-        const char c = text.front();
-        std::size_t taken = 1;
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        case '\n':
-            escaped += "&#10;";
-            break;
-        case '\r':
-            escaped += "&#13;";
-            break;
-        case '\t':
-            escaped += "&#9;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                escaped += ReplacementCharacter;
-            } else if (static_cast<unsigned char>(c) < 0x80) {
-                escaped += c;
-            } else if ((taken = Utf8SequenceLength(text)) > 0) {
-                escaped += text.substr(0, taken);
-            } else {
-                taken = 1;
-                escaped += ReplacementCharacter;
-            }
-        }
-        text.remove_prefix(taken);
-    }
-    return escaped;
+void TJUnitReporter::StartRun(const ITest &test, int /*testCount*/) {
+  runName_ = test.Name();
 }
 
-void WriteJUnitReport(std::ostream& out, const TTestResult& result, std::string_view runName,
-                      const TJUnitNotes& notes, std::span<const TJUnitNotRun> notRun) {
-    const std::span<const TTestRecord> records = result.Records();
-    TCounts total;
-    for (const TTestRecord& record : records) {
-        total.Add(record);
-    }
-    total.Tests += notRun.size();
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<testsuites name=\"" << EscapeXml(runName) << "\" " << total.Attributes() << ">\n";
-
-    // The failures and errors come in the order of the records they belong to.
-    std::size_t nextFailure = 0;
-    std::size_t nextError = 0;
-    // Consecutive tests of the same class path form one testsuite.
-    for (std::size_t first = 0; first < records.size();) {
-        const std::string classPath = records[first].ClassPath();
-        std::size_t end = first;
-        TCounts counts;
-        while (end < records.size() && records[end].ClassPath() == classPath) {
-            counts.Add(records[end++]);
-        }
-        out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" " << counts.Attributes()
-            << " skipped=\"0\">\n";
-        WriteJUnitSuiteProperties(out, {});
-        for (; first < end; ++first) {
-            const TTestRecord& record = records[first];
-            const auto problems = [&](std::ostream& problemsOut) {
-                for (std::uint32_t i = 0; i < record.FailureCount; ++i) {
-                    WriteProblem(problemsOut, result.Failures()[nextFailure++]);
-                }
-                for (std::uint32_t i = 0; i < record.ErrorCount; ++i) {
-                    WriteProblem(problemsOut, result.Errors()[nextError++]);
-                }
-            };
-            WriteJUnitTestCase(out, classPath, record.Test ? record.Test->Name() : "",
-                               record.Duration, notes ? notes(record) : TJUnitTestNotes{}, false,
-                               record.FailureCount + record.ErrorCount == 0
-                                   ? std::function<void(std::ostream&)>()
-                                   : problems);
-        }
-        out << "  </testsuite>\n";
-    }
-    for (std::size_t first = 0; first < notRun.size();) {
-        const std::string& classPath = notRun[first].ClassPath;
-        std::size_t end = first;
-        while (end < notRun.size() && notRun[end].ClassPath == classPath) {
-            ++end;
-        }
-        out << "  <testsuite name=\"" << EscapeXml(classPath) << "\" "
-            << JUnitCountAttributes(end - first, 0, 0, TDuration{}) << " skipped=\"" << end - first
-            << "\">\n";
-        for (; first < end; ++first) {
-            WriteJUnitTestCase(out, classPath, notRun[first].Name, TDuration{}, {}, true, {});
-        }
-        out << "  </testsuite>\n";
-    }
-    out << "</testsuites>\n";
+void TJUnitReporter::EndRun(const TTestResult &result) {
+  write_(JUnitReport(result, runName_, notes_));
 }
 
-void TJUnitReporter::StartRun(const ITest& test, int /*testCount*/) {
-    runName_ = test.Name();
-}
-
-void TJUnitReporter::EndRun(const TTestResult& result) {
-    write_(JUnitReport(result, runName_, notes_));
-}
-
-std::string JUnitReport(const TTestResult& result, std::string_view runName,
-                        const TJUnitNotes& notes, std::span<const TJUnitNotRun> notRun) {
-    std::ostringstream out;
-    WriteJUnitReport(out, result, runName, notes, notRun);
-    return std::move(out).str();
+std::string JUnitReport(const TTestResult &result, std::string_view runName,
+                        const TJUnitNotes &notes,
+                        std::span<const TJUnitNotRun> notRun) {
+  std::ostringstream out;
+  WriteJUnitReport(out, result, runName, notes, notRun);
+  return std::move(out).str();
 }
 
 } // namespace TestFramework

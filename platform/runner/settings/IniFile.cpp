@@ -1,7 +1,7 @@
 #include "platform/runner/settings/IniFile.h"
 
-#include "platform/system/BackslashEscapes.h"
 #include "platform/system/OutputFile.h"
+#include "platform/system/TextEscapes.h"
 
 #include <algorithm>
 #include <bit>
@@ -40,33 +40,6 @@ std::pair<std::size_t, std::size_t> CountLines(std::string_view text) {
 }
 
 } // namespace
-
-std::string TIniFile::Escape(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool atEnd = i == 0 || i + 1 == text.size();
-        const bool special =
-            c < 0x20 || c == 0x7F || c == '=' ||
-            (atEnd && (c == ' ' || (i == 0 && (c == ';' || c == '#' || c == '['))));
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (special) {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string TIniFile::Unescape(std::string_view text) {
-    return sys::DecodeBackslashEscapes(text);
-}
 
 TIniFile TIniFile::Parse(std::string_view source) {
     if (source.size() >= NoLine) {
@@ -115,8 +88,9 @@ TIniFile TIniFile::Parse(std::string_view source) {
         }
         // Repeated keys are kept; Read takes the last.
         TSection& owner = ini.sections_[section];
-        owner.Entries.push_back({Unescape(Trim(line.substr(0, equals))),
-                                 Unescape(Trim(line.substr(equals + 1))), owner.LastHeader, id});
+        owner.Entries.push_back({sys::DecodeBackslashEscapes(Trim(line.substr(0, equals))),
+                                 sys::DecodeBackslashEscapes(Trim(line.substr(equals + 1))),
+                                 owner.LastHeader, id});
     }
     return ini;
 }
@@ -269,8 +243,9 @@ void TIniFile::AppendEntry(TSection& section, std::string key, std::string value
     const TLineId header = section.LastHeader;
     // Entries are in file order, so the section's last one is the last in its last block.
     const bool hasKeys = !section.Entries.empty() && section.Entries.back().Block == header;
-    const TLineId line = InsertAfter(hasKeys ? section.Entries.back().Line : header,
-                                     NewLine(Escape(key) + "=" + Escape(value)));
+    const TLineId line =
+        InsertAfter(hasKeys ? section.Entries.back().Line : header,
+                    NewLine(sys::EscapeSettingsText(key) + "=" + sys::EscapeSettingsText(value)));
     section.Entries.push_back({std::move(key), std::move(value), header, line});
     finalNewline_ = true;
 }
@@ -281,7 +256,8 @@ void TIniFile::Write(std::string_view section, std::string_view key, std::string
         if (entry->Key == key) {
             if (entry->Value != value) {
                 entry->Value = value;
-                lines_[entry->Line].Text = NewLine(Escape(key) + "=" + Escape(value));
+                lines_[entry->Line].Text =
+                    NewLine(sys::EscapeSettingsText(key) + "=" + sys::EscapeSettingsText(value));
                 finalNewline_ = true;
             }
             return;

@@ -40,7 +40,7 @@ public:
     // Parses INI text. Never fails on its content: a line that is neither a section
     // header, a key nor a comment is kept but means nothing. A header missing its ']' names
     // the rest of its line. Keys and values are trimmed of blanks, then unescaped (see
-    // Escape). Throws std::length_error for a text of 4 GiB or more.
+    // sys::EscapeSettingsText). Throws std::length_error for a text of 4 GiB or more.
     static TIniFile Parse(std::string_view text);
     // The whole text: the lines as read, with the changes made since.
     std::string Text() const;
@@ -62,11 +62,6 @@ public:
     void SetSection(std::string_view section, std::vector<TEntry> entries);
     const TSection* FindSection(std::string_view section) const;
     const std::vector<TSection>& Sections() const { return sections_; }
-
-    // Keys and values may hold any bytes: a backslash, '=', control characters and a blank
-    // or comment/section character at an end are written as "\\" or "\xHH".
-    static std::string Escape(std::string_view text);
-    static std::string Unescape(std::string_view text);
 
 private:
     // The text as read, and every line written since. Lines are views into it; copies of a
