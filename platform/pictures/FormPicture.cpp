@@ -1,5 +1,6 @@
 #include "platform/pictures/FormPicture.h"
 
+#include "platform/pictures/LayoutChecks.h"
 #include "platform/pictures/PinnedLook.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -46,10 +47,10 @@ void DrawLimit(QPainter& painter, QPoint origin, int width, int height, QSize sp
     }
 }
 
-void DrawControl(QPainter& painter, const ui::TControl& control, int density, bool isForm) {
-    const QRect bounds =
-        isForm ? QRect(0, 0, control.Width(), control.Height()) : BoundsInForm(control);
-    const ui::TSizeConstraints& limits = control.Constraints();
+// `control` at `origin` in the form; its children after it, each at its place in it. One
+// tree for the platform's controls and a Qt Designer form's widgets (LayoutChecks).
+void DrawControl(QPainter& painter, const TCheckedControl& control, QPoint origin, int density) {
+    const QRect bounds(origin, control.Bounds.size());
     const int line = std::max(1, density / 96);
 
     painter.setBrush(Qt::NoBrush);
@@ -57,12 +58,14 @@ void DrawControl(QPainter& painter, const ui::TControl& control, int density, bo
     painter.drawRect(bounds.adjusted(0, 0, -1, -1));
 
     painter.setPen(QPen(MinColour, 2 * line, Qt::DashLine));
-    DrawLimit(painter, bounds.topLeft(), limits.MinWidth(), limits.MinHeight(), bounds.size());
+    DrawLimit(painter, bounds.topLeft(), control.Minimum.width(), control.Minimum.height(),
+              bounds.size());
     painter.setPen(QPen(MaxColour, 2 * line, Qt::DotLine));
-    DrawLimit(painter, bounds.topLeft(), limits.MaxWidth(), limits.MaxHeight(), bounds.size());
+    DrawLimit(painter, bounds.topLeft(), control.Maximum.width(), control.Maximum.height(),
+              bounds.size());
 
     // The name in a small tag inside the top-left corner.
-    const QString name = QString::fromStdString(ControlName(control));
+    const QString name = QString::fromStdString(control.Name);
     const QFontMetrics metrics(painter.font());
     const QRect tag(bounds.topLeft() + QPoint(line, line),
                     QSize(metrics.horizontalAdvance(name) + 4, metrics.height()));
@@ -71,16 +74,11 @@ void DrawControl(QPainter& painter, const ui::TControl& control, int density, bo
     painter.drawText(tag, Qt::AlignCenter, name);
 }
 
-void DrawChildren(QPainter& painter, const ui::TWinControl& parent, int density) {
-    for (int i = 0; i < parent.ControlCount(); ++i) {
-        const ui::TControl& control = *parent.Controls(i);
-        if (!control.Visible()) {
-            continue;
-        }
-        DrawControl(painter, control, density, false);
-        if (const auto* container = dynamic_cast<const ui::TWinControl*>(&control)) {
-            DrawChildren(painter, *container, density);
-        }
+void DrawChildren(QPainter& painter, const TCheckedControl& parent, QPoint origin, int density) {
+    for (const TCheckedControl& control : parent.Children) {
+        const QPoint at = origin + control.Bounds.topLeft();
+        DrawControl(painter, control, at, density);
+        DrawChildren(painter, control, at, density);
     }
 }
 
@@ -142,8 +140,9 @@ QImage OverlayPicture(const QImage& picture, ui::TForm& form, int density) {
     font.setPixelSize(std::max(8, 10 * density / 96));
     font.setHintingPreference(QFont::PreferNoHinting);
     painter.setFont(font);
-    DrawChildren(painter, form, density);
-    DrawControl(painter, form, density, true);
+    const TCheckedControl tree = ControlTree(form);
+    DrawChildren(painter, tree, QPoint(0, 0), density);
+    DrawControl(painter, tree, QPoint(0, 0), density);
     painter.end();
     return overlay;
 }

@@ -152,6 +152,27 @@ TEST(DesignerForm, IsPicturedByItsOwnPaintingAtItsSize) {
     EXPECT_TRUE(drawn);
 }
 
+TEST(DesignerForm, ItsOverlayDrawsEachWidgetsBoundsAndLimits) {
+    const TFolder folder;
+    const TLoaded loaded = Load(
+        folder,
+        UiForm(Placed("QLabel", "free", 20, 30, 100, 50) +
+                   Placed("QLabel", "held", 150, 30, 100, 50, "",
+                          "   <property name=\"minimumSize\"><size><width>100</width><height>50"
+                          "</height></size></property>\n"),
+               300, 120));
+    const QImage picture = pictures::PictureOfForm(*loaded.Form);
+    const QImage overlay = pictures::OverlayPicture(picture, *loaded.Form, 96);
+    // The free label's right edge is its bounds; the held one's is its minimum's too.
+    EXPECT_EQ(overlay.pixelColor(20 + 99, 30 + 40), QColor(0x1f, 0x5f, 0xbf));
+    bool minimumDrawn = false;
+    for (int y = 30; y < 80; ++y) {
+        minimumDrawn = minimumDrawn || overlay.pixelColor(150 + 99, y) == QColor(0x12, 0x8a, 0x2e);
+    }
+    EXPECT_TRUE(minimumDrawn);
+    EXPECT_NE(overlay.pixelColor(20 + 60, 30 + 25), QColor(0x1f, 0x5f, 0xbf)); // inside: nothing
+}
+
 TEST(DesignerForm, KeepsTheFontItsFileGivesTheForm) {
     const TFolder folder;
     const TLoaded loaded =
