@@ -3,7 +3,6 @@
 #include "platform/console/EventReport.h"
 #include "platform/system/NumberText.h"
 
-#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -15,52 +14,6 @@ namespace {
 constexpr std::size_t MaxLineLength = 1 << 20;
 
 } // namespace
-
-std::optional<std::string> UnescapeEventField(std::string_view field) {
-    std::string text;
-    text.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const char c = field[i];
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return std::nullopt; // control bytes are always escaped
-        }
-        if (c != '\\') {
-            text += c;
-            continue;
-        }
-        if (++i == field.size()) {
-            return std::nullopt;
-        }
-        switch (field[i]) {
-        case '\\':
-            text += '\\';
-            break;
-        case 't':
-            text += '\t';
-            break;
-        case 'n':
-            text += '\n';
-            break;
-        case 'r':
-            text += '\r';
-            break;
-        case 'x': {
-            unsigned value = 0;
-            const char* first = field.data() + i + 1;
-            if (field.size() - i - 1 < 2 ||
-                std::from_chars(first, first + 2, value, 16).ptr != first + 2) {
-                return std::nullopt;
-            }
-            text += static_cast<char>(value);
-            i += 2;
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-    return text;
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 // line: the first thing out of order makes it malformed, and the reader says where.
 
 #include "platform/console/DensityResults.h"
+#include "platform/system/TextEscapes.h"
 
 #include <cstddef>
 #include <functional>
@@ -14,9 +15,8 @@
 
 namespace TextTestRunner {
 
-// A field of an event line as it was before EscapeEventField, or nothing for a broken escape
-// or an unescaped control byte.
-std::optional<std::string> UnescapeEventField(std::string_view field);
+// A field of an event line as it was before EscapeEventField.
+using sys::UnescapeEventField;
 
 class TEventReader {
 public:

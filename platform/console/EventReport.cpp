@@ -1,40 +1,8 @@
 #include "platform/console/EventReport.h"
 
-#include <cstdio>
-
 namespace TextTestRunner {
 
 using namespace TestFramework;
-
-std::string EscapeEventField(std::string_view text) {
-    std::string field;
-    field.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            field += "\\\\";
-            break;
-        case '\t':
-            field += "\\t";
-            break;
-        case '\n':
-            field += "\\n";
-            break;
-        case '\r':
-            field += "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char code[5];
-                std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
-                field += code;
-            } else {
-                field += c;
-            }
-        }
-    }
-    return field;
-}
 
 namespace {
 

@@ -39,8 +39,9 @@
 //     done
 //
 // In a field, a backslash, tab, line feed, carriage return and any other control byte are
-// written as \\, \t, \n, \r and \xHH; nothing else is changed.
+// written as \\, \t, \n, \r and \xhh; nothing else is changed.
 
+#include "platform/system/TextEscapes.h"
 #include "platform/testing/TestFramework.h"
 
 #include <ostream>
@@ -54,7 +55,7 @@ inline constexpr std::string_view EventsHeader = "TestProgramConsole events 1";
 inline constexpr std::string_view DensityEventsHeader = "TestProgramConsole densities events 1";
 
 // A field as it stands in an event line.
-std::string EscapeEventField(std::string_view text);
+using sys::EscapeEventField;
 
 // The events of one run, as a listener of it: the header and the plan when the run
 // starts, "done" when it ends.

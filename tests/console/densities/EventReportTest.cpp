@@ -225,7 +225,7 @@ TEST(EventReport, PicturesWarningsAndReferencesBelongToTheTestStartedLast) {
 
 TEST(EventReport, FieldsEscapeEveryControlByte) {
     EXPECT_EQ(EscapeEventField("a\tb\nc\rd\\e\x01\x7F\xC3\xA9"),
-              "a\\tb\\nc\\rd\\\\e\\x01\\x7F\xC3\xA9");
+              "a\\tb\\nc\\rd\\\\e\\x01\\x7f\xC3\xA9");
 }
 
 } // namespace
