@@ -186,11 +186,18 @@ void Check(const TTarget& target, const std::string& path) {
     }
 }
 
+int SystemOpenAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
+}
+
+// The system calls a commit makes; a test replaces them to bring a fault about.
+TWriterCalls calls{&SystemOpenAt, &::write, &::fsync, &::renameat};
+
 // 0 or the error. A descriptor its holder left non-blocking (a CI wrapper's standard
 // output, shared through /dev/stdout) is waited on when full, as a blocking one would be.
 int WriteAll(int fd, std::string_view content) {
     while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
+        const ssize_t written = calls.Write(fd, content.data(), content.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -345,7 +352,7 @@ int WriteWithin(int fd, std::string_view content, std::chrono::milliseconds dead
         }
         const std::size_t size =
             shared ? std::min<std::size_t>(content.size(), PIPE_BUF) : content.size();
-        const ssize_t written = ::write(fd, content.data(), size);
+        const ssize_t written = calls.Write(fd, content.data(), size);
         if (written < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
@@ -566,7 +573,7 @@ void Fill(int fd, std::string_view content, const TTarget& target, const std::st
             Raise(path, errno);
         }
     }
-    if (::fsync(fd) != 0) {
+    if (calls.Fsync(fd) != 0) {
         Raise(path, errno);
     }
 }
@@ -579,7 +586,7 @@ bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
     if (namedTemporariesOnly.load()) {
         return false;
     }
-    TDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    TDescriptor file(calls.OpenAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (file.Get() < 0) {
         return false;
     }
@@ -601,7 +608,7 @@ bool ReplaceThroughUnnamed(int folder, const std::string& name, mode_t mode,
     }
     window.Arm(temporary);
     int error = file.Close();
-    if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    if (error == 0 && calls.RenameAt(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -618,7 +625,7 @@ void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::
     int fd = -1;
     while (fd < 0) {
         temporary = TemporaryName(name);
-        fd = ::openat(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        fd = calls.OpenAt(folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
             Raise(path, errno);
         }
@@ -633,7 +640,7 @@ void ReplaceThroughNamed(int folder, const std::string& name, mode_t mode, std::
         if (const int error = file.Close()) {
             Raise(path, error);
         }
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        if (calls.RenameAt(folder, temporary.c_str(), folder, name.c_str()) != 0) {
             Raise(path, errno);
         }
     } catch (...) {
@@ -694,6 +701,14 @@ void Replace(const TTarget& target, std::string_view content, const std::string&
 void ForceNamedTemporaries(bool on, void (*named)()) {
     namedTemporariesOnly.store(on);
     afterNaming.store(on ? named : nullptr);
+}
+
+TWriterCalls SystemWriterCalls() {
+    return {&SystemOpenAt, &::write, &::fsync, &::renameat};
+}
+
+void ReplaceWriterCalls(const TWriterCalls& replacement) {
+    calls = replacement;
 }
 
 TOutputFile::TOutputFile(std::string path, std::chrono::milliseconds straightDeadline)

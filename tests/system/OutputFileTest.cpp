@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -660,6 +662,307 @@ TEST_F(OutputFile, AKilledWritersTemporaryIsRemovedAtTheNextWrite) {
     sys::ForceNamedTemporaries(false);
     EXPECT_EQ(ReadFile(folder / "report.xml"), "newer");
     EXPECT_EQ(Entries(), kept);
+}
+
+// --- Faults brought about through the writer's system calls (OutputFileSeam.h) -----------
+
+// The writer's calls as a test replaced them, put back when the test ends; what the
+// replacements saw, in order.
+class TInjectedCalls {
+public:
+    explicit TInjectedCalls(const sys::TWriterCalls& calls) { sys::ReplaceWriterCalls(calls); }
+    ~TInjectedCalls() {
+        sys::ReplaceWriterCalls(sys::SystemWriterCalls());
+        sys::ForceNamedTemporaries(false);
+        Steps().clear();
+    }
+    TInjectedCalls(const TInjectedCalls&) = delete;
+    TInjectedCalls& operator=(const TInjectedCalls&) = delete;
+
+    static std::vector<std::string>& Steps() {
+        static std::vector<std::string> steps;
+        return steps;
+    }
+    static sys::TWriterCalls System() { return sys::SystemWriterCalls(); }
+};
+
+// The steps of a commit as the replaced calls saw them: "open", "write N" (the descriptor),
+// "fsync N", "rename".
+sys::TWriterCalls Logging() {
+    sys::TWriterCalls calls = sys::SystemWriterCalls();
+    calls.OpenAt = [](int folder, const char* name, int flags, mode_t mode) {
+        const int fd = TInjectedCalls::System().OpenAt(folder, name, flags, mode);
+        TInjectedCalls::Steps().push_back("open " + std::to_string(fd));
+        return fd;
+    };
+    calls.Write = [](int fd, const void* data, std::size_t size) {
+        TInjectedCalls::Steps().push_back("write " + std::to_string(fd));
+        return TInjectedCalls::System().Write(fd, data, size);
+    };
+    calls.Fsync = [](int fd) {
+        TInjectedCalls::Steps().push_back("fsync " + std::to_string(fd));
+        return TInjectedCalls::System().Fsync(fd);
+    };
+    calls.RenameAt = [](int from, const char* old, int to, const char* name) {
+        TInjectedCalls::Steps().push_back("rename");
+        return TInjectedCalls::System().RenameAt(from, old, to, name);
+    };
+    return calls;
+}
+
+// Both ways a file is replaced: through an unnamed temporary, and through a named one.
+const struct {
+    const char* Name;
+    bool Named;
+} WaysToReplace[] = {{"unnamed temporary", false}, {"named temporary", true}};
+
+// A file that is written and then renamed over the old one must be on the disk first, or a
+// crash after the rename leaves an empty report where the old one was whole.
+TEST_F(OutputFile, AFileIsFlushedToTheDiskBeforeItTakesItsName) {
+    for (const auto& way : WaysToReplace) {
+        SCOPED_TRACE(way.Name);
+        WriteFile(folder / "report.xml", "old", 0644);
+        const TInjectedCalls injected(Logging());
+        sys::ForceNamedTemporaries(way.Named);
+        Write(In("report.xml"), Big(200000));
+        EXPECT_EQ(ReadFile(folder / "report.xml"), Big(200000));
+        const std::vector<std::string>& steps = TInjectedCalls::Steps();
+        const auto opened = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {
+            return step.starts_with("open ") && step != "open -1";
+        });
+        ASSERT_NE(opened, steps.end()) << "no temporary was opened";
+        const std::string fd = opened->substr(5);
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ(steps.back(), "rename");
+        EXPECT_EQ(steps[steps.size() - 2], "fsync " + fd);
+        EXPECT_EQ(steps[steps.size() - 3], "write " + fd) << "fsync after the last write";
+    }
+}
+
+// What the writer's open descriptor of its temporary file is to a program started meanwhile
+// (the window starts editors and the console program): "inherited" or "not inherited".
+std::string& TemporarySeenByAChild() {
+    static std::string seen;
+    return seen;
+}
+
+TEST_F(OutputFile, ATemporaryFileIsNotInheritedByAChild) {
+    for (const auto& way : WaysToReplace) {
+        SCOPED_TRACE(way.Name);
+        sys::TWriterCalls calls = sys::SystemWriterCalls();
+        calls.OpenAt = [](int folder, const char* name, int flags, mode_t mode) {
+            const int fd = TInjectedCalls::System().OpenAt(folder, name, flags, mode);
+            if (fd >= 0) {
+                const std::string probe = "[ -e /dev/fd/" + std::to_string(fd) + " ]";
+                TemporarySeenByAChild() =
+                    std::system(probe.c_str()) == 0 ? "inherited" : "not inherited";
+            }
+            return fd;
+        };
+        const TInjectedCalls injected(calls);
+        sys::ForceNamedTemporaries(way.Named);
+        TemporarySeenByAChild().clear();
+        Write(In("report.xml"), "new");
+        EXPECT_EQ(TemporarySeenByAChild(), "not inherited");
+        EXPECT_EQ(ReadFile(folder / "report.xml"), "new");
+    }
+}
+
+// A step of the commit that fails: its call gives EIO.
+enum class TFailing { Open, Write, Fsync, Rename };
+
+sys::TWriterCalls FailingAt(TFailing step) {
+    sys::TWriterCalls calls = sys::SystemWriterCalls();
+    switch (step) {
+    case TFailing::Open:
+        calls.OpenAt = [](int, const char*, int, mode_t) {
+            errno = EIO;
+            return -1;
+        };
+        break;
+    case TFailing::Write:
+        calls.Write = [](int, const void*, std::size_t) -> ssize_t {
+            errno = EIO;
+            return -1;
+        };
+        break;
+    case TFailing::Fsync:
+        calls.Fsync = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        break;
+    case TFailing::Rename:
+        calls.RenameAt = [](int, const char*, int, const char*) {
+            errno = EIO;
+            return -1;
+        };
+        break;
+    }
+    return calls;
+}
+
+// A commit that fails at any step says so in one sentence and leaves the path as it was:
+// the old file whole, no temporary, and none of the folders it made for a new one.
+TEST_F(OutputFile, ACommitThatFailsAtAnyStepLeavesThePathAsItWas) {
+    const struct {
+        const char* Name;
+        TFailing Step;
+    } steps[] = {{"open", TFailing::Open},
+                 {"write", TFailing::Write},
+                 {"fsync", TFailing::Fsync},
+                 {"rename", TFailing::Rename}};
+    for (const auto& way : WaysToReplace) {
+        for (const auto& step : steps) {
+            for (const char* target : {"old.xml", "made/for/it/new.xml"}) {
+                SCOPED_TRACE(std::string(way.Name) + ", failing " + step.Name + ", " + target);
+                WriteFile(folder / "old.xml", "old", 0640);
+                const std::set<std::string> before = Entries();
+                const TInjectedCalls injected(FailingAt(step.Step));
+                sys::ForceNamedTemporaries(way.Named);
+                try {
+                    Write(In(target), "new");
+                    ADD_FAILURE() << "no error";
+                } catch (const EInOutError& error) {
+                    EXPECT_EQ(std::string(error.what()).find("Cannot write " + In(target) + ": "),
+                              0u)
+                        << error.what();
+                    EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+                }
+                EXPECT_EQ(Entries(), before);
+                EXPECT_EQ(ReadFile(folder / "old.xml"), "old");
+                EXPECT_EQ(ModeOf(folder / "old.xml"), 0640u);
+            }
+        }
+    }
+}
+
+// Each write of a commit is interrupted by a signal once, and then writes only part of what
+// it was given, as a write to a pipe or a slow device may: the content still arrives whole,
+// to a replaced file, a FIFO, a descriptor in /proc and a FIFO written within a deadline.
+TEST_F(OutputFile, AnInterruptedOrShortWriteGoesOnUntilEverythingIsWritten) {
+    sys::TWriterCalls calls = sys::SystemWriterCalls();
+    calls.Write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        static bool interrupt = false;
+        interrupt = !interrupt;
+        if (interrupt) {
+            errno = EINTR;
+            return -1;
+        }
+        return TInjectedCalls::System().Write(fd, data, std::min<std::size_t>(size, 1000));
+    };
+    const TInjectedCalls injected(calls);
+    const std::string content = Big(100000);
+    for (const auto& way : WaysToReplace) {
+        SCOPED_TRACE(way.Name);
+        sys::ForceNamedTemporaries(way.Named);
+        Write(In("report.xml"), content);
+        EXPECT_TRUE(ReadFile(folder / "report.xml") == content);
+    }
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto deadline :
+         {std::chrono::milliseconds::zero(), std::chrono::milliseconds(60000)}) {
+        SCOPED_TRACE(deadline.count());
+        const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(readEnd, 0);
+        TOutputFile file(fifo.string(), deadline);
+        std::string received;
+        std::thread reader = ReadAllOf(readEnd, received);
+        file.Commit(content);
+        reader.join();
+        EXPECT_TRUE(received == content) << received.size() << " of " << content.size();
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::string received;
+    std::thread reader = ReadAllOf(ends[0], received);
+    Write("/proc/self/fd/" + std::to_string(ends[1]), content);
+    ::close(ends[1]);
+    reader.join();
+    EXPECT_TRUE(received == content) << received.size() << " of " << content.size();
+}
+
+// /proc/PID/fd/N of another process (the console program's output, named to a child) is an
+// open file at that process's offset: the report goes after what it wrote, as for our own.
+TEST_F(OutputFile, AnotherProcesssDescriptorIsWrittenAfterWhatItHolds) {
+    const fs::path out = folder / "console.txt";
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]); // so that the parent's close is the end of the pipe
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool wrote = fd >= 0 && ::write(fd, "console line\n", 13) == 13;
+        const std::string said = wrote ? std::to_string(fd) : "-1";
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], said.c_str(), said.size());
+        ::close(ready[1]);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ended = ::read(release[0], &byte, 1); // until released
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char said[16] = {};
+    ASSERT_GT(::read(ready[0], said, sizeof(said) - 1), 0);
+    ::close(ready[0]);
+    ASSERT_NE(std::string(said), "-1");
+    Write("/proc/" + std::to_string(holder) + "/fd/" + said, "<report/>\n");
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(ReadFile(out), "console line\n<report/>\n");
+    EXPECT_EQ(Entries(), std::set<std::string>{"console.txt"});
+}
+
+// A target whose name is as long as a name may be (255 bytes) still gets a temporary beside
+// it: the temporary's name is cut to fit, not refused as too long.
+TEST_F(OutputFile, ANameOfTheLongestLengthIsWrittenAndReplaced) {
+    const std::string name(NAME_MAX, 'r');
+    for (const auto& way : WaysToReplace) {
+        SCOPED_TRACE(way.Name);
+        sys::ForceNamedTemporaries(way.Named);
+        Write(In(name), std::string("first ") + way.Name);
+        Write(In(name), std::string("second ") + way.Name);
+        sys::ForceNamedTemporaries(false);
+        EXPECT_EQ(ReadFile(folder / name), std::string("second ") + way.Name);
+        EXPECT_EQ(Entries(), std::set<std::string>{name});
+    }
+}
+
+// A program that handles SIGTERM itself, or ignores it on purpose, keeps it so while the
+// writer's temporary has a name: a SIGTERM then neither ends the program nor costs the
+// report. A child raises it the moment the temporary is named and says what it saw.
+TEST_F(OutputFile, AProgramsOwnWayWithSigtermHoldsWhileATemporaryHasAName) {
+    static volatile sig_atomic_t handled = 0;
+    const struct {
+        const char* Name;
+        void (*Handler)(int);
+        int Handled;
+    } ways[] = {{"its own handler", [](int) { handled = 1; }, 1}, {"ignored", SIG_IGN, 0}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            handled = 0;
+            std::signal(SIGTERM, way.Handler);
+            sys::ForceNamedTemporaries(true, [] { ::raise(SIGTERM); });
+            Write(In("report.xml"), "written");
+            ::_exit(10 + handled);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 10 + way.Handled);
+        EXPECT_EQ(ReadFile(folder / "report.xml"), "written");
+        EXPECT_EQ(Entries(), std::set<std::string>{"report.xml"});
+        fs::remove(folder / "report.xml");
+    }
 }
 
 } // namespace
