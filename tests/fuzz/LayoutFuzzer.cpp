@@ -1,7 +1,10 @@
 // libFuzzer harness for the layout reader: any text either loads (and then makes its
 // windows and is freed) or raises EFilerError, and either way leaves no component, window
-// or allocation behind. Any other exception escapes and counts as a crash.
+// or allocation behind. Any other exception escapes and counts as a crash. Each text is read
+// twice: as the test form's layout, and as a user's form file (any root class, its handlers
+// bound to nothing).
 
+#include "platform/forms/StoredForm.h"
 #include "platform/system/Runtime.h"
 #include "platform/ui/ControlsModule.h"
 #include "platform/ui/Forms.h"
@@ -73,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         delete form;
     } catch (const ui::EFilerError&) {
         // The reader's own refusal: the expected outcome for most inputs.
+    }
+    try {
+        forms::TStoredForm form(ui::Application);
+        form.Load(text, "fuzz.layout");
+        form.HandleNeeded();
+    } catch (const ui::EFilerError&) {
     }
     if (ui::Application->ComponentCount() != 0 ||
         QApplication::topLevelWidgets().size() != topLevels) {
