@@ -40,11 +40,11 @@ void ScaleEveryControl(ui::TControl& control, int newPpi, int oldPpi,
 
 void CheckStored(const std::string& path, std::string_view text, const TFormsSettings& settings,
                  const std::function<void(const std::string&)>& note) {
-    {
-        const auto form = std::make_unique<TStoredForm>(ui::Application);
-        form->Load(text, path);
-        ShowAndClose(*form);
-    }
+    // Kept until the second is closed too: a form made where the first one lay would look,
+    // to whoever pictures forms, like the first one closed again.
+    const auto asLoaded = std::make_unique<TStoredForm>(ui::Application);
+    asLoaded->Load(text, path);
+    ShowAndClose(*asLoaded);
     if (!settings.ScaleConstraints) {
         return;
     }
