@@ -2,16 +2,21 @@
 
 #include "platform/console/BrokenPipe.h"
 #include "platform/console/EventReport.h"
+#include "platform/console/JsonReport.h"
+#include "platform/console/OutputCapture.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/system/Debugger.h"
 #include "platform/testing/JUnitReport.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <linux/magic.h>
 #include <memory>
 #include <optional>
@@ -302,6 +307,307 @@ TRunFiles::TRunFiles(const TOptions& options) {
 
 TRunFiles::~TRunFiles() = default;
 
+namespace {
+
+// What a test wrote, under its failure on the console (the printer's lines come first).
+class TShowOutput : public ITestListener {
+public:
+    TShowOutput(std::ostream& out, const TOutputCapture& capture)
+        : out_(out)
+        , capture_(capture) {}
+    void TestFinished(const TTestRecord& record) override {
+        const std::string& output = capture_.LastOutput();
+        if (record.Outcome() == TTestOutcome::Passed || output.empty()) {
+            return;
+        }
+        out_ << "      Output:\n      | ";
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            out_ << output[i];
+            if (output[i] == '\n' && i + 1 < output.size()) {
+                out_ << "      | ";
+            }
+        }
+        if (output.back() != '\n') {
+            out_ << '\n';
+        }
+    }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return TestFinishedEvent; }
+
+private:
+    std::ostream& out_;
+    const TOutputCapture& capture_;
+};
+
+// Prints the chosen tests (--list), as text or events, or writes them as JSON.
+int ListTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string runName = root ? root->Name() : std::string();
+    if (!options.JsonPath.empty()) {
+        std::vector<TJsonListed> listed;
+        for (const TEventWriter::TPlanned& test : EventPlan(ChooseTests(root, options))) {
+            listed.push_back({test.ClassPath, test.Name, 0});
+        }
+        try {
+            TRunFiles(options).Json()->Commit(JsonListing(runName, listed));
+        } catch (const sys::Exception& problem) {
+            SayProblem(err, problem.what());
+            return ExitUsage;
+        }
+    }
+    if (options.Events) {
+        WriteEventListing(out, runName, EventPlan(ChooseTests(root, options)));
+        return ExitPassed;
+    }
+    // Escaped as every name on the terminal is; --test reads it back.
+    ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
+        if (chosen) {
+            out << TerminalText(path) << '\n';
+        }
+    });
+    out.flush();
+    return ExitPassed;
+}
+
+// The rounds of one run (--repeat, --shuffle, --fail-fast) into one result or one per round,
+// with the outputs as its listeners.
+class TRounds {
+public:
+    TRounds(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
+            TOutputCapture* capture, bool keepRounds, const TRunExtras* extras);
+    // Runs every round; returns whether any failed.
+    bool Run();
+    const TTestResult& Result() const { return *result_; }
+    const ITest& RunRoot() const { return runRoot_; }
+    const std::vector<TJUnitNotRun>& NotRun() const { return notRun_; }
+
+private:
+    void StartResult();
+    void Note(const std::string& text);
+    void StartRound(int round);
+    void RunRound();
+
+    const ITestPtr& root_;
+    const TOptions& options_;
+    std::ostream& err_;
+    TOutputCapture* capture_;
+    bool keepRounds_;
+    const TRunExtras* extras_;
+    TTestSuite none_{""}; // nothing registered: still a run, with its summary and report
+    ITest& runRoot_;
+    // The plan of the first round; a shuffled run shuffles each round with its own seed.
+    TRunPlan chosen_;
+    std::uint32_t seed_;
+    TRunPlan shuffled_;
+    // Only a run that may stop early needs its tests by name beforehand.
+    bool listPlanned_;
+    std::vector<TChosenTest> planned_;
+    TTextPrinter printer_;
+    // With --events, the machine-readable report takes the console lines' place.
+    TEventWriter events_;
+    std::optional<TShowOutput> showOutput_;
+    TStopAtFailure stopAtFailure_;
+    TBreakAtFailure breakAtFailure_;
+    std::optional<TTestResult> result_;
+    std::vector<TJUnitNotRun> notRun_;
+};
+
+TRounds::TRounds(const ITestPtr& root, const TOptions& options, std::ostream& out,
+                 std::ostream& err, TOutputCapture* capture, bool keepRounds,
+                 const TRunExtras* extras)
+    : root_(root)
+    , options_(options)
+    , err_(err)
+    , capture_(capture)
+    , keepRounds_(keepRounds)
+    , extras_(extras)
+    , runRoot_(root ? *root : static_cast<ITest&>(none_))
+    , chosen_(PlanRun(root, options))
+    , seed_(options.Seed.value_or(0))
+    , shuffled_(options.Shuffle ? chosen_.Shuffled(runRoot_, seed_) : TRunPlan())
+    , listPlanned_(options.Events || options.FailFast)
+    , planned_(listPlanned_ ? PlannedTests(root, options.Shuffle ? shuffled_ : chosen_)
+                            : std::vector<TChosenTest>())
+    , printer_(out, options.Brief, options.Colour)
+    , events_(out, root ? root->Name() : std::string(),
+              options.Events ? EventPlan(planned_) : std::vector<TEventWriter::TPlanned>()) {
+    if (capture != nullptr && !options.Events) {
+        showOutput_.emplace(out, *capture);
+    }
+    StartResult();
+}
+
+void TRounds::StartResult() {
+    result_.emplace();
+    // The capture's ending first and its start last: every other output's lines are the
+    // run's, not the test's.
+    if (capture_ != nullptr) {
+        capture_->Bind(*result_);
+        result_->AddListener(&capture_->Ending());
+    }
+    result_->AddListener(options_.Events ? static_cast<ITestListener*>(&events_) : &printer_);
+    if (showOutput_) {
+        result_->AddListener(&*showOutput_);
+    }
+    if (extras_ && extras_->Started) {
+        extras_->Started(*result_);
+    }
+    if (options_.FailFast) {
+        stopAtFailure_.Bind(*result_);
+        result_->AddListener(&stopAtFailure_);
+    }
+    if (options_.BreakOnFailure) {
+        result_->AddListener(&breakAtFailure_);
+    }
+    if (capture_ != nullptr) {
+        result_->AddListener(&capture_->Starting());
+    }
+}
+
+// With --events the notes go where the events do not.
+void TRounds::Note(const std::string& text) {
+    if (options_.Events) {
+        err_ << "NOTE  " << TerminalText(text) << '\n';
+    } else {
+        printer_.Note(text);
+    }
+}
+
+void TRounds::StartRound(int round) {
+    if (round > 1 && options_.Shuffle) {
+        seed_ = NextSeed(seed_);
+        shuffled_ = chosen_.Shuffled(runRoot_, seed_);
+        if (listPlanned_) {
+            planned_ = PlannedTests(root_, shuffled_);
+        }
+    }
+    if (options_.Repeat > 1) {
+        printer_.StartRound(round, options_.Repeat);
+    }
+    if (options_.Shuffle) {
+        // What replays this round's order exactly.
+        Note("shuffled with --seed=" + std::to_string(seed_));
+    }
+    if (options_.FailFast && !options_.Events) {
+        std::vector<std::string> paths;
+        for (const TChosenTest& test : planned_) {
+            paths.push_back(test.Path);
+        }
+        printer_.Expect(std::move(paths));
+    }
+    if (round > 1 && !keepRounds_) {
+        StartResult();
+    }
+}
+
+void TRounds::RunRound() {
+    const std::size_t ranBefore = result_->Records().size();
+    result_->Run(runRoot_, options_.Shuffle ? &shuffled_ : &chosen_);
+    if (!options_.FailFast) {
+        return;
+    }
+    for (std::size_t i = result_->Records().size() - ranBefore; i < planned_.size(); ++i) {
+        const std::string& name = planned_[i].Test->Name();
+        const std::string& path = planned_[i].Path;
+        notRun_.push_back({path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1)
+                                                     : std::string(),
+                           name});
+    }
+}
+
+bool TRounds::Run() {
+    bool failed = false;
+    int round = 1;
+    for (; round <= options_.Repeat; ++round) {
+        if (result_->ShouldStop()) {
+            Note(round == options_.Repeat
+                     ? "--fail-fast: round " + std::to_string(round) + " not run"
+                     : "--fail-fast: rounds " + std::to_string(round) + " to " +
+                           std::to_string(options_.Repeat) + " not run");
+            break;
+        }
+        StartRound(round);
+        RunRound();
+        failed = failed || !result_->WasSuccessful();
+    }
+    if (options_.Repeat > 1) {
+        printer_.PrintTotal(round - 1);
+    }
+    return failed;
+}
+
+// The JUnit notes of a program's outputs, with what each test wrote as its <system-out>.
+TJUnitNotes NotesWithOutput(const TRunExtras* extras, const TOutputCapture* capture,
+                            const TTestResult& result) {
+    TJUnitNotes notes = extras ? extras->Notes : TJUnitNotes{};
+    if (capture == nullptr) {
+        return notes;
+    }
+    return [notes, capture, &result](const TTestRecord& record) {
+        TJUnitTestNotes mine = notes ? notes(record) : TJUnitTestNotes{};
+        const std::size_t index = static_cast<std::size_t>(&record - result.Records().data());
+        const std::string& output = capture->OutputOf(index);
+        if (!output.empty()) {
+            mine.SystemOut += (mine.SystemOut.empty() ? "" : "\n") + output;
+        }
+        return mine;
+    };
+}
+
+// The JSON report's one record of the run: every round's tests, each with what it wrote.
+std::string JsonOfRun(const TRounds& rounds, const TOptions& options, const TOutputCapture* capture,
+                      std::chrono::system_clock::time_point start) {
+    const TTestResult& result = rounds.Result();
+    std::vector<TTestName> notRun;
+    for (const TJUnitNotRun& test : rounds.NotRun()) {
+        notRun.push_back({test.ClassPath, test.Name});
+    }
+    const std::string& runName = rounds.RunRoot().Name();
+    TRunRecord record = RunRecordOf(result, options.Density.value_or(0), runName, notRun);
+    for (std::size_t i = 0; capture != nullptr && i < result.Records().size(); ++i) {
+        record.Tests[i].Output = capture->OutputOf(i);
+    }
+    const std::optional<std::uint32_t> seed =
+        options.Shuffle ? options.Seed : std::optional<std::uint32_t>();
+    return JsonReport(std::span<const TRunRecord>(&record, 1), {runName, start, seed, false});
+}
+
+// Writes the reports once the run has ended; returns whether one could not be written (said
+// on `err`, one sentence each). Each report is written or not on its own.
+bool WriteReports(const TRounds& rounds, const TOptions& options, TRunFiles& files,
+                  std::optional<TOutputCapture>& capture,
+                  std::chrono::system_clock::time_point start, const TRunExtras* extras,
+                  std::ostream& err) {
+    const TOutputCapture* kept = capture ? &*capture : nullptr;
+    std::optional<std::string> junit;
+    if (files.Report() != nullptr) {
+        junit = JUnitReport(rounds.Result(), rounds.RunRoot().Name(),
+                            NotesWithOutput(extras, kept, rounds.Result()), rounds.NotRun());
+    }
+    std::optional<std::string> json;
+    if (files.Json() != nullptr) {
+        json = JsonOfRun(rounds, options, kept, start);
+    }
+    // The descriptors back before a report is written to one of them (/dev/stdout).
+    capture.reset();
+    bool failed = extras && extras->OutputFailed && extras->OutputFailed();
+    const std::pair<sys::TOutputFile*, std::optional<std::string>*> reports[] = {
+        {files.Report(), &junit}, {files.Json(), &json}};
+    for (const auto& [file, text] : reports) {
+        if (file == nullptr) {
+            continue;
+        }
+        try {
+            file->Commit(**text);
+        } catch (const sys::Exception& problem) {
+            SayProblem(err, problem.what());
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+} // namespace
+
 int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err,
              TRunFiles* files, const TRunExtras* extras) {
     try {
@@ -310,163 +616,56 @@ int RunTests(const ITestPtr& root, const TOptions& options, std::ostream& out, s
         SayProblem(err, problem.what());
         return ExitUsage;
     }
-    const std::string runName = root ? root->Name() : std::string();
-    if (options.List && options.Events) {
-        WriteEventListing(out, runName, EventPlan(ChooseTests(root, options)));
-        return ExitPassed;
-    }
     if (options.List) {
-        // Escaped as every name on the terminal is; --test reads it back.
-        ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
-            if (chosen) {
-                out << TerminalText(path) << '\n';
-            }
-        });
-        out.flush();
-        return ExitPassed;
+        return ListTests(root, options, out, err);
     }
     // Ready before the first test runs, so that no run ends without its report.
     std::optional<TRunFiles> ownFiles;
-    if (files == nullptr) {
-        try {
-            files = &ownFiles.emplace(options);
-        } catch (const sys::Exception& problem) {
-            SayProblem(err, problem.what());
-            return ExitUsage;
-        }
-    }
-
-    // Told now that the run starts, not before: a program that could not start ran nothing.
+    std::optional<TOutputCapture> capture;
     try {
+        if (files == nullptr) {
+            files = &ownFiles.emplace(options);
+        }
+        // Told now that the run starts, not before: a program that could not start ran
+        // nothing.
         TouchStatusFiles(options.Shard);
+        if (options.Capture) {
+            capture.emplace();
+        }
     } catch (const sys::Exception& problem) {
         SayProblem(err, problem.what());
         return ExitUsage;
     }
-
     const TBrokenPipeIgnored brokenPipe;
+    const auto start = std::chrono::system_clock::now();
+    // The run's own lines go to the streams it started with, a test's to the capture.
+    std::ostream& runOut = capture ? capture->OutFor(out) : out;
+    std::ostream& runErr = capture ? capture->ErrFor(err) : err;
 
-    // The plan of the first round; a shuffled run shuffles each round with its own seed.
-    TTestSuite none(""); // nothing registered: still a run, with its summary and report
-    ITest& runRoot = root ? *root : static_cast<ITest&>(none);
-    const TRunPlan chosen = PlanRun(root, options);
-    std::uint32_t seed = options.Seed.value_or(0);
-    TRunPlan shuffled = options.Shuffle ? chosen.Shuffled(runRoot, seed) : TRunPlan();
-    const auto roundPlan = [&]() -> const TRunPlan& {
-        return options.Shuffle ? shuffled : chosen;
-    };
-    // Only a run that may stop early needs its tests by name beforehand.
-    const bool listPlanned = options.Events || options.FailFast;
-    std::vector<TChosenTest> planned =
-        listPlanned ? PlannedTests(root, roundPlan()) : std::vector<TChosenTest>();
-
-    // The outputs are listeners side by side, each writing itself as the run goes or when
-    // it ends: the console lines and summary, then the report.
-    TTextPrinter printer(out, options.Brief, options.Colour);
-    // With --events, the machine-readable report takes the console lines' place.
-    TEventWriter events(
-        out, runName, options.Events ? EventPlan(planned) : std::vector<TEventWriter::TPlanned>());
-    TStopAtFailure stopAtFailure;
-    TBreakAtFailure breakAtFailure;
-    // One result holds every round when the report or a program's listeners need them all;
-    // otherwise each round has its own, so that many rounds keep one round's records.
     sys::TOutputFile* reportFile = files->Report();
-    const bool keepRounds = reportFile != nullptr || (extras && extras->Started);
-    std::optional<TTestResult> result;
-    const auto startResult = [&] {
-        result.emplace();
-        result->AddListener(options.Events ? static_cast<ITestListener*>(&events) : &printer);
-        if (extras && extras->Started) {
-            extras->Started(*result);
-        }
-        if (options.FailFast) {
-            stopAtFailure.Bind(*result);
-            result->AddListener(&stopAtFailure);
-        }
-        if (options.BreakOnFailure) {
-            result->AddListener(&breakAtFailure);
-        }
-    };
-    startResult();
+    sys::TOutputFile* jsonFile = files->Json();
+    // One result holds every round when a report or a program's listeners need them all;
+    // otherwise each round has its own, so that many rounds keep one round's records.
+    const bool keepRounds =
+        reportFile != nullptr || jsonFile != nullptr || (extras && extras->Started);
+    TRounds rounds(root, options, runOut, runErr, capture ? &*capture : nullptr, keepRounds,
+                   extras);
     bool failed = false;
-    std::vector<TJUnitNotRun> notRun;
-    // With --events the notes go where the events do not.
-    const auto note = [&](const std::string& text) {
-        if (options.Events) {
-            err << "NOTE  " << TerminalText(text) << '\n';
-        } else {
-            printer.Note(text);
-        }
-    };
     try {
-        int round = 1;
-        for (; round <= options.Repeat; ++round) {
-            if (result->ShouldStop()) {
-                note(round == options.Repeat
-                         ? "--fail-fast: round " + std::to_string(round) + " not run"
-                         : "--fail-fast: rounds " + std::to_string(round) + " to " +
-                               std::to_string(options.Repeat) + " not run");
-                break;
-            }
-            if (round > 1 && options.Shuffle) {
-                seed = NextSeed(seed);
-                shuffled = chosen.Shuffled(runRoot, seed);
-                if (listPlanned) {
-                    planned = PlannedTests(root, shuffled);
-                }
-            }
-            if (options.Repeat > 1) {
-                printer.StartRound(round, options.Repeat);
-            }
-            if (options.Shuffle) {
-                // What replays this round's order exactly.
-                note("shuffled with --seed=" + std::to_string(seed));
-            }
-            if (options.FailFast && !options.Events) {
-                std::vector<std::string> paths;
-                for (const TChosenTest& test : planned) {
-                    paths.push_back(test.Path);
-                }
-                printer.Expect(std::move(paths));
-            }
-            if (round > 1 && !keepRounds) {
-                startResult();
-            }
-            const std::size_t ranBefore = result->Records().size();
-            result->Run(runRoot, &roundPlan());
-            failed = failed || !result->WasSuccessful();
-            if (options.FailFast) {
-                for (std::size_t i = result->Records().size() - ranBefore; i < planned.size();
-                     ++i) {
-                    const std::string& name = planned[i].Test->Name();
-                    const std::string& path = planned[i].Path;
-                    notRun.push_back({path.size() > name.size()
-                                          ? path.substr(0, path.size() - name.size() - 1)
-                                          : std::string(),
-                                      name});
-                }
-            }
-        }
-        if (options.Repeat > 1) {
-            printer.PrintTotal(round - 1);
-        }
-        if (reportFile != nullptr) {
-            // Every round in one report, after the lines printed on standard output (where
-            // the report may go too).
-            out.flush();
-            reportFile->Commit(JUnitReport(*result, runRoot.Name(),
-                                           extras ? extras->Notes : TJUnitNotes{}, notRun));
-        }
+        failed = rounds.Run();
+        runOut.flush();
+        runErr.flush();
+        // The reports after the lines printed on standard output, where one may go too.
+        return WriteReports(rounds, options, *files, capture, start, extras, err) ? ExitUsage
+               : failed                                                           ? ExitFailed
+                                                                                  : ExitPassed;
     } catch (const sys::Exception& problem) {
         // Only an output can raise here (a test's exceptions are its outcome): the report
         // could not be written.
+        capture.reset();
         SayProblem(err, problem.what());
         return ExitUsage;
     }
-    if (extras && extras->OutputFailed && extras->OutputFailed()) {
-        return ExitUsage; // a report that could not be written, as the JUnit one
-    }
-    return failed ? ExitFailed : ExitPassed;
 }
 
 int RunRegisteredTests(const TOptions& options, std::ostream& out, std::ostream& err,
