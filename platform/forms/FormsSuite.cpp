@@ -28,16 +28,6 @@ void ShowAndClose(ui::TForm& form) {
     form.Close();
 }
 
-void ScaleEveryControl(ui::TControl& control, int newPpi, int oldPpi,
-                       const TFormsSettings& settings) {
-    settings.ScaleConstraints(control, newPpi, oldPpi);
-    if (auto* container = dynamic_cast<ui::TWinControl*>(&control)) {
-        for (int i = 0; i < container->ControlCount(); ++i) {
-            ScaleEveryControl(*container->Controls(i), newPpi, oldPpi, settings);
-        }
-    }
-}
-
 void CheckStored(const std::string& path, std::string_view text, const TFormsSettings& settings,
                  const std::function<void(const std::string&)>& note) {
     // Kept until the second is closed too: a form made where the first one lay would look,
@@ -48,14 +38,13 @@ void CheckStored(const std::string& path, std::string_view text, const TFormsSet
     if (!settings.ScaleConstraints) {
         return;
     }
-    const auto form = std::make_unique<TStoredFormScaledConstraints>(ui::Application);
+    const auto form =
+        std::make_unique<TStoredFormScaledConstraints>(ui::Application, settings.ScaleConstraints);
     form->Load(text, path);
-    const int design = form->DesignPixelsPerInch();
-    // As a form's own code would, once it is made: before its window exists.
-    ScaleEveryControl(*form, RunDensity(), design, settings);
-    if (design == RunDensity()) {
-        note("designed at " + std::to_string(design) +
-             " ppi, the run's density: ScaleConstraints changes nothing");
+    if (!form->Scaled() || form->DesignPixelsPerInch() == RunDensity()) {
+        note(std::string(form->Scaled() ? "designed at the run's density"
+                                        : "not rescaled by the platform (Scaled = False)") +
+             ": its constraints are not scaled either");
     }
     ShowAndClose(*form);
 }

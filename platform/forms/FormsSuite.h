@@ -10,6 +10,7 @@
 // model chosen.
 
 #include "platform/forms/DesignerForm.h"
+#include "platform/forms/StoredForm.h"
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Controls.h"
 
@@ -27,7 +28,7 @@ struct TFormsSettings {
     TDesignerScaling Scaling = TDesignerScaling::Fonts;
     // The program's own rescaling of one control's constraints, from `oldPpi` to `newPpi`:
     // the platform's forms do not know it. Without one, a stored form is checked once.
-    std::function<void(ui::TControl& control, int newPpi, int oldPpi)> ScaleConstraints;
+    TConstraintScaler ScaleConstraints;
     // Where a form's notes go (a custom class shown as its base, an image not found), with
     // the test's name; none drops them.
     std::function<void(const std::string& test, const std::string& note)> Note;

@@ -1,6 +1,7 @@
 #include "platform/forms/StoredForm.h"
 
 #include "platform/ui/Layout.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <cctype>
@@ -112,7 +113,31 @@ void TStoredForm::Load(std::string_view text, const std::string& file) {
 void TStoredForm::Loaded() {
     // Read before the platform rescales the form, which sets it to the screen's.
     designPpi_ = PixelsPerInch();
+    const int screen = ui::Screen ? ui::Screen->PixelsPerInch() : designPpi_;
+    if (Scaled() && screen > 0 && screen != designPpi_) {
+        BeforeRescale(screen, designPpi_);
+    }
     TForm::Loaded();
+}
+
+namespace {
+
+void ScaleEveryControl(ui::TControl& control, int newPpi, int oldPpi,
+                       const TConstraintScaler& scaler) {
+    scaler(control, newPpi, oldPpi);
+    if (auto* container = dynamic_cast<ui::TWinControl*>(&control)) {
+        for (int i = 0; i < container->ControlCount(); ++i) {
+            ScaleEveryControl(*container->Controls(i), newPpi, oldPpi, scaler);
+        }
+    }
+}
+
+} // namespace
+
+void TStoredFormScaledConstraints::BeforeRescale(int screen, int design) {
+    if (scaler_) {
+        ScaleEveryControl(*this, screen, design, scaler_);
+    }
 }
 
 } // namespace forms

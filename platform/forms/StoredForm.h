@@ -6,6 +6,7 @@
 
 #include "platform/ui/Forms.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,16 +26,34 @@ public:
 
 protected:
     void Loaded() override;
+    // Called as loading ends, just before the platform rescales the form from `design` to
+    // `screen` pixels per inch (only when it does).
+    virtual void BeforeRescale(int /*screen*/, int /*design*/) {}
 
 private:
     int designPpi_ = 96;
 };
 
-// The same form once the program's ScaleConstraints has run over it and every control on
-// it, from the design density to the run's: its own class, so the report tells them apart.
+// The program's rescaling of one control's constraints, from `oldPpi` to `newPpi`.
+using TConstraintScaler = std::function<void(ui::TControl& control, int newPpi, int oldPpi)>;
+
+// The same form with the program's ScaleConstraints run over it and every control on it,
+// from the design density to the screen's, as the platform rescales the rest: what the form
+// looks like when its constraints grow and shrink with it. Its own class, so that the report
+// tells the two apart.
 class TStoredFormScaledConstraints : public TStoredForm {
 public:
-    using TStoredForm::TStoredForm;
+    TStoredFormScaledConstraints(ui::TComponent* owner, TConstraintScaler scaler)
+        : TStoredForm(owner)
+        , scaler_(std::move(scaler)) {}
+
+protected:
+    // Before the sizes are rescaled, so that each is kept within constraints at the same
+    // density: after, a size the old constraints clamped would stay clamped.
+    void BeforeRescale(int screen, int design) override;
+
+private:
+    TConstraintScaler scaler_;
 };
 
 // The root class a stored layout names ("object testForm: TMyForm" gives TMyForm), or

@@ -73,7 +73,7 @@ TEST(StoredForm, LoadsAnyRootClassWithItsHandlersAndItsDesignDensity) {
     EXPECT_EQ(forms::RootClassOf(Layout), "TLoginForm");
 }
 
-TEST(StoredForm, AChecksClosesItAsLoadedThenWithItsConstraintsScaledFromItsDesignDensity) {
+TEST(StoredForm, ACheckClosesItAsLoadedThenWithItsConstraintsScaledAsItIsRescaled) {
     const TFolder folder;
     const std::string file = folder.Write("login.layout", Layout);
     std::vector<std::string> scaled; // "<control> <new>/<old>"
@@ -90,12 +90,41 @@ TEST(StoredForm, AChecksClosesItAsLoadedThenWithItsConstraintsScaledFromItsDesig
     EXPECT_EQ(closings.Closed[0].Class, "TStoredForm");
     EXPECT_EQ(closings.Closed[0].LabelMinWidth, 150); // the platform leaves constraints alone
     EXPECT_EQ(closings.Closed[1].Class, "TStoredFormScaledConstraints");
+    EXPECT_EQ(ui::Application->ComponentCount(), 0); // both forms freed
+    if (ScreenDensity() == 120) {
+        // Nothing is rescaled at the design density, constraints neither, and it says so.
+        EXPECT_TRUE(scaled.empty());
+        EXPECT_EQ(closings.Closed[1].LabelMinWidth, 150);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], "designed at the run's density: its constraints are not scaled either");
+        return;
+    }
     EXPECT_EQ(closings.Closed[1].LabelMinWidth, 75);
     const std::string ratio = std::to_string(ScreenDensity()) + "/120";
     EXPECT_EQ(scaled, (std::vector<std::string>{"LoginForm " + ratio, "NameLabel " + ratio,
                                                 "NameEdit " + ratio}));
-    EXPECT_EQ(ui::Application->ComponentCount(), 0); // both forms freed
-    EXPECT_EQ(notes.size(), ScreenDensity() == 120 ? 1u : 0u);
+    EXPECT_TRUE(notes.empty());
+}
+
+// Rescaled with its constraints, a label keeps the width it was designed with, in scale: the
+// platform alone clamps it to its minimum, which did not shrink with it.
+TEST(StoredForm, ItsConstraintsScaledBeforeItsSizesASizeIsNotClampedByThemAtTheOldDensity) {
+    if (ScreenDensity() >= 120) {
+        GTEST_SKIP() << "shows below the design density of 120; this run is at " << ScreenDensity();
+    }
+    forms::TStoredForm asLoaded(ui::Application);
+    asLoaded.Load(Layout, "login.layout");
+    forms::TStoredFormScaledConstraints scaled(
+        ui::Application, [](ui::TControl& control, int newPpi, int oldPpi) {
+            auto& limits = control.Constraints();
+            limits.SetMinWidth(std::int64_t{limits.MinWidth()} * newPpi / oldPpi);
+        });
+    scaled.Load(Layout, "login.layout");
+    const auto width = [](ui::TForm& form) {
+        return dynamic_cast<ui::TControl&>(*form.FindComponent("NameLabel")).Width();
+    };
+    EXPECT_EQ(width(asLoaded), 150);
+    EXPECT_EQ(width(scaled), 150 * ScreenDensity() / 120);
 }
 
 TEST(StoredForm, WithoutTheProgramsScalingItIsCheckedOnce) {
