@@ -1,5 +1,7 @@
 #include "platform/testing/RunClock.h"
+#include "platform/testing/RunClockSeam.h"
 
+#include <atomic>
 #include <fstream>
 #ifdef TF_HAVE_TSC
 #include <cpuid.h>
@@ -45,7 +47,19 @@ bool KernelKeepsTimeByCounter() {
 #endif
 }
 
+std::atomic<std::chrono::steady_clock::time_point (*)()> steadyReplacement{nullptr};
+
+// steady_clock's time, or a test's.
+std::chrono::steady_clock::time_point SteadyNow() {
+    const auto replacement = steadyReplacement.load(std::memory_order_relaxed);
+    return replacement ? replacement() : std::chrono::steady_clock::now();
+}
+
 } // namespace
+
+void ReplaceSteadyClock(std::chrono::steady_clock::time_point (*now)()) {
+    steadyReplacement.store(now);
+}
 
 bool TRunClock::UsesCounter() {
     static const bool uses = CounterIsInvariant() || KernelKeepsTimeByCounter();
@@ -57,10 +71,10 @@ TRunClock::TRunClock()
 
 TRunClock::time_point TRunClock::Anchor() {
     if (!counter_) {
-        return Later(std::chrono::steady_clock::now());
+        return Later(SteadyNow());
     }
     const std::uint64_t before = Ticks();
-    const time_point now = std::chrono::steady_clock::now();
+    const time_point now = SteadyNow();
     const std::uint64_t after = Ticks();
     if (after - before >= PairTicks) {
         ticksPerAnchor_ = 0; // interrupted: the next reading is steady_clock's again

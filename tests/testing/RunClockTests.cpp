@@ -4,10 +4,12 @@
 // is earlier than the one before.
 
 #include "platform/testing/RunClock.h"
+#include "platform/testing/RunClockSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,34 @@ TEST(RunClock, EachReadingLiesBetweenSteadyClocksAroundItAndNoneGoesBack) {
         ++readings;
     }
     EXPECT_GT(readings, 1000);
+}
+
+// steady_clock is monotonic on paper; a virtual machine's, after a migration or a pause, may
+// still step back. A test's time is never negative: the run clock holds its last reading
+// until steady_clock passes it again, whether it reads steady_clock or the counter then.
+TEST(RunClock, AStepBackOfSteadyClockIsHeldAtTheLastReading) {
+    using namespace std::chrono;
+    static const std::vector<int> steps = {100, 101, 99, 98, 102, 102, 103, 50, 104};
+    static std::size_t next = 0;
+    static Clock::time_point latest{}; // the latest steady reading handed out so far
+    next = 0;
+    latest = {};
+    TestFramework::ReplaceSteadyClock([] {
+        const Clock::time_point now(seconds(steps[std::min(next++, steps.size() - 1)]));
+        latest = std::max(latest, now);
+        return now;
+    });
+    TestFramework::TRunClock clock;
+    Clock::time_point last{};
+    for (int i = 0; i < 10000 && next < steps.size(); ++i) {
+        const Clock::time_point reading = clock.Now();
+        ASSERT_GE(reading, last) << "reading " << i;
+        ASSERT_GE(reading, latest) << "reading " << i << " after " << next << " steady readings";
+        last = reading;
+    }
+    TestFramework::ReplaceSteadyClock(nullptr);
+    EXPECT_EQ(next, steps.size()) << "every step was read";
+    EXPECT_EQ(last, Clock::time_point(seconds(104)));
 }
 
 } // namespace

@@ -496,6 +496,98 @@ TEST_F(Running, AMergedResultTakesTheReRunsRecordsInTheFirstRunsPlaces) {
     EXPECT_EQ(merged->Failures()[0].FailedTest, fails);
 }
 
+// A run and a re-run of some of its tests: each test once, at its latest record (the re-run's
+// where it ran again), in the first run's order with the re-run's new tests last; stopped
+// when either run was. A test the first run ran twice is still once.
+TEST_F(Running, AMergeHoldsEachTestOnceInTheFirstRunsOrderAndKeepsAStop) {
+    std::vector<ITestPtr> tests;
+    for (int i = 0; i < 20; ++i) {
+        tests.push_back(CreateTest<TLoggingCase>("TestA"));
+    }
+    // A run of the tests at `indexes` in a suite named `name`, stopped after it when asked.
+    const auto runOf = [&](const char* name, const std::vector<int>& indexes, bool stopped) {
+        auto suite = std::make_shared<TTestSuite>(name);
+        for (const int i : indexes) {
+            suite->AddTest(tests[static_cast<std::size_t>(i)]);
+        }
+        auto result = std::make_unique<TTestResult>();
+        result->Run(*suite);
+        if (stopped) {
+            result->Stop();
+            result->Run(*suite); // stops before its first test: the records stay
+        }
+        return result;
+    };
+    const auto range = [](int from, int to) {
+        std::vector<int> indexes;
+        for (int i = from; i < to; ++i) {
+            indexes.push_back(i);
+        }
+        return indexes;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<int> Earlier;
+        std::vector<int> Later;
+        bool EarlierStopped;
+        bool LaterStopped;
+        std::vector<std::pair<int, const char*>> Merged; // each test and the run it is from
+    };
+    std::vector<std::pair<int, const char*>> twentySixteen;
+    for (int i = 0; i < 20; ++i) {
+        twentySixteen.emplace_back(i, i < 16 ? "Later" : "Earlier");
+    }
+    const Case cases[] = {
+        {"twenty, sixteen of them again", range(0, 20), range(0, 16), false, false, twentySixteen},
+        {"a test the first run ran twice, again",
+         {0, 1, 0},
+         {0},
+         false,
+         false,
+         {{0, "Later"}, {1, "Earlier"}}},
+        {"a new test in the re-run",
+         {0, 1},
+         {2, 1},
+         false,
+         false,
+         {{0, "Earlier"}, {1, "Later"}, {2, "Later"}}},
+        {"the first run stopped",
+         {0, 1, 2},
+         {1},
+         true,
+         false,
+         {{0, "Earlier"}, {1, "Later"}, {2, "Earlier"}}},
+        {"the re-run stopped",
+         {0, 1, 2},
+         {1},
+         false,
+         true,
+         {{0, "Earlier"}, {1, "Later"}, {2, "Earlier"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto earlier = runOf("Earlier", c.Earlier, c.EarlierStopped);
+        const auto later = runOf("Later", c.Later, c.LaterStopped);
+        ASSERT_EQ(earlier->WasStopped(), c.EarlierStopped);
+        const auto merged = MergedResult(*earlier, *later);
+        std::vector<std::pair<int, const char*>> got;
+        for (const TTestRecord& record : merged->Records()) {
+            const auto found = std::find(tests.begin(), tests.end(), record.Test);
+            ASSERT_NE(found, tests.end());
+            ASSERT_NE(record.Suites, nullptr);
+            got.emplace_back(static_cast<int>(found - tests.begin()),
+                             record.Suites->Names.front() == "Later" ? "Later" : "Earlier");
+        }
+        EXPECT_EQ(got.size(), c.Merged.size());
+        for (std::size_t i = 0; i < std::min(got.size(), c.Merged.size()); ++i) {
+            EXPECT_EQ(got[i].first, c.Merged[i].first) << i;
+            EXPECT_STREQ(got[i].second, c.Merged[i].second) << i;
+        }
+        EXPECT_EQ(merged->RunCount(), static_cast<int>(c.Merged.size()));
+        EXPECT_EQ(merged->WasStopped(), c.EarlierStopped || c.LaterStopped);
+    }
+}
+
 // The window keeps a run's own result where a merge would only copy it; wherever the merge
 // changes something (an earlier result, a stop, a test run twice) it merges.
 TEST_F(Running, ASharedMergedResultIsTheRunItselfOnlyWhereMergingWouldCopyIt) {
