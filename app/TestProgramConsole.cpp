@@ -10,10 +10,12 @@
 #include "platform/console/PrivateFolder.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
+#include "platform/forms/FormsSuite.h"
 #include "platform/pictures/ConsolePictures.h"
 #include "platform/system/StandardStreams.h"
 #include "platform/system/Version.h"
 #include "platform/ui/Screen.h"
+#include "scaling/DpiScaling.h"
 
 #include <QByteArray>
 
@@ -34,6 +36,27 @@ void ReportOnConsole() {
         std::cerr << TextTestRunner::TerminalText(caption) << ": "
                   << TextTestRunner::TerminalText(text, true) << '\n';
     });
+}
+
+// The user's form files (--forms), a suite of tests beside the program's own: registered
+// before the run, as the program's modules register theirs while they start.
+void RegisterForms(const TextTestRunner::TOptions& options, std::ostream& notes) {
+    if (options.Forms.empty()) {
+        return;
+    }
+    forms::TFormsSettings settings;
+    settings.Paths = options.Forms;
+    settings.Scaling = options.FormsScaling == TextTestRunner::TOptions::TFormsScaling::Qt
+                           ? forms::TDesignerScaling::Qt
+                           : forms::TDesignerScaling::Fonts;
+    settings.ScaleConstraints = [](ui::TControl& control, int newPpi, int oldPpi) {
+        DpiScaling::ScaleConstraints(&control, newPpi, oldPpi);
+    };
+    settings.Note = [&notes](const std::string& test, const std::string& note) {
+        notes << "NOTE  " << TextTestRunner::TerminalText(test) << ": "
+              << TextTestRunner::TerminalText(note) << '\n';
+    };
+    TestFramework::RegisterTest(forms::FormsSuite(std::move(settings)));
 }
 
 // The run at one density: the files checked, Qt and the modules started, the tests run.
@@ -91,6 +114,7 @@ int RunHere(const TextTestRunner::TOptions& options) {
         if (!ui::Screen->Ignored().empty()) {
             notes << "NOTE  " << TextTestRunner::TerminalText(ui::Screen->Ignored()) << '\n';
         }
+        RegisterForms(options, notes);
         TextTestRunner::TModalCloser closer(notes);
         const TextTestRunner::TRunExtras extras =
             pictures ? pictures->Extras(notes, std::cerr, options.Events ? &std::cout : nullptr)
