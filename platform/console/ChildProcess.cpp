@@ -1,5 +1,6 @@
 #include "platform/console/ChildProcess.h"
 
+#include "platform/system/SignalMask.h"
 #include "platform/system/SysUtils.h"
 
 #include <algorithm>
@@ -86,9 +87,8 @@ constexpr int DefaultSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
         ::sigaction(signal, ignored.Has(signal) ? &ignore : &byDefault, nullptr);
     }
     ::sigaction(SIGCHLD, &byDefault, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing held for the rest of the child's life.
+    const sys::TSignalMask unblocked(SIG_SETMASK, sys::SignalSet({}));
     environ = environment.data();
     const int code = entry(arguments);
     std::fflush(nullptr);
@@ -124,11 +124,9 @@ bool TIgnoredSignals::Has(int signal) const {
     return signal > 0 && signal < 64 && (mask_ >> signal & 1) != 0;
 }
 
-TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment,
-                             const TIgnoredSignals& ignored, TChildEntry entry) {
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
+namespace {
+
+void MakePipes(int (&out)[2], int (&err)[2]) {
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         const int error = errno;
         for (int fd : {out[0], out[1], err[0], err[1]}) {
@@ -137,22 +135,13 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
         throw sys::Exception(std::string("Cannot make a pipe for a child process: ") +
                              std::strerror(error) + ".");
     }
-    if (entry) {
-        Fork(entry, arguments, environment, ignored, out, err);
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // dup2 leaves the new descriptors without close-on-exec; the pipes' own ends keep it.
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    // Signals blocked here, or ignored by the run itself (SIGPIPE while it holds a private
-    // folder), must not stay so in the child, which is to be ended by them. Those the process
-    // was started with ignored are left out: the child inherits them ignored (a run never
-    // catches a signal it found ignored, which exec would reset).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+}
+
+// Signals blocked here, or ignored by the run itself (SIGPIPE while it holds a private
+// folder), must not stay so in the child, which is to be ended by them. Those the process
+// was started with ignored are left out: the child inherits them ignored (a run never
+// catches a signal it found ignored, which exec would reset).
+void SetSpawnSignals(posix_spawnattr_t& attributes, const TIgnoredSignals& ignored) {
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signal : DefaultSignals) {
@@ -160,11 +149,39 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
             sigaddset(&defaults, signal);
         }
     }
-    sigset_t none;
-    sigemptyset(&none);
+    const sigset_t none = sys::SignalSet({});
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+} // namespace
+
+TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment,
+                             const TIgnoredSignals& ignored, TChildEntry entry) {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    MakePipes(out, err);
+    if (entry) {
+        Fork(entry, arguments, environment, ignored, out, err);
+    } else {
+        Spawn(program, arguments, environment, ignored, out, err);
+    }
+}
+
+void TChildProcess::Spawn(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment,
+                          const TIgnoredSignals& ignored, int (&out)[2], int (&err)[2]) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // dup2 leaves the new descriptors without close-on-exec; the pipes' own ends keep it.
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    SetSpawnSignals(attributes, ignored);
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -175,19 +192,7 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
                                       argvPointers.data(), envpPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(out[1]);
-    ::close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-    if (spawned != 0) {
-        CloseQuietly(out_);
-        CloseQuietly(err_);
-        pid_ = -1;
-        throw sys::Exception("Cannot start " + program + ": " + std::strerror(spawned) + ".");
-    }
-    for (const int fd : {out_, err_}) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
+    KeepParentEnds(out, err, spawned, "Cannot start " + program + ": ");
 }
 
 void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& arguments,
@@ -201,25 +206,27 @@ void TChildProcess::Fork(TChildEntry entry, const std::vector<std::string>& argu
     std::fflush(nullptr);
     // Every signal held across the fork, as posix_spawn does: none may reach the child's
     // copy of our handlers, which would tell our loop of a signal sent to the child.
-    sigset_t all, old;
-    sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &old);
+    sys::TSignalMask held(SIG_SETMASK, sys::AllSignals());
     pid_ = ::fork();
     if (pid_ == 0) {
         RunForked(entry, arguments, envpPointers, ignored, out[1], err[1]); // unblocks them
     }
-    const int error = errno;
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    const int error = pid_ < 0 ? errno : 0;
+    held.Restore();
+    KeepParentEnds(out, err, error, "Cannot start a child process: ");
+}
+
+void TChildProcess::KeepParentEnds(int (&out)[2], int (&err)[2], int error,
+                                   const std::string& failure) {
     ::close(out[1]);
     ::close(err[1]);
     out_ = out[0];
     err_ = err[0];
-    if (pid_ < 0) {
+    if (error != 0) {
         CloseQuietly(out_);
         CloseQuietly(err_);
         pid_ = -1;
-        throw sys::Exception(std::string("Cannot start a child process: ") + std::strerror(error) +
-                             ".");
+        throw sys::Exception(failure + std::strerror(error) + ".");
     }
     for (const int fd : {out_, err_}) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -73,9 +73,15 @@ public:
     int Status() const { return status_; }
 
 private:
+    void Spawn(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const TIgnoredSignals& ignored,
+               int (&out)[2], int (&err)[2]);
     void Fork(TChildEntry entry, const std::vector<std::string>& arguments,
               const std::vector<std::string>& environment, const TIgnoredSignals& ignored,
               int (&out)[2], int (&err)[2]);
+    // The child has its ends of the pipes (or did not start: `error`, errno's kind): keeps
+    // ours, non-blocking, or raises `failure` with the system's reason.
+    void KeepParentEnds(int (&out)[2], int (&err)[2], int error, const std::string& failure);
 
     pid_t pid_ = -1;
     int out_ = -1;

@@ -25,15 +25,6 @@ constexpr std::size_t RandomLength = 6;
 // Our folders are flat; deeper than this is not ours to dig through.
 constexpr int MostDepth = 16;
 
-sigset_t EndingSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
-
 // Whose a folder is: the process that made it.
 struct TOwner {
     pid_t Pid = 0;
@@ -313,31 +304,18 @@ void RemoveStalePrivateFolders(const std::string& base) {
     ::close(folder);
 }
 
-TEndingSignalsHeld::TEndingSignalsHeld() {
-    const sigset_t signals = EndingSignals();
-    ::pthread_sigmask(SIG_BLOCK, &signals, &old_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &oldPipe_);
-}
-
-TEndingSignalsHeld::~TEndingSignalsHeld() {
-    ::sigaction(SIGPIPE, &oldPipe_, nullptr);
-    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
+TEndingSignalsHeld::TEndingSignalsHeld()
+    : held_(SIG_BLOCK, sys::SignalSet({SIGINT, SIGTERM, SIGHUP})) {}
 
 int TEndingSignalsHeld::Take() {
     sigset_t pending;
     sigemptyset(&pending);
     ::sigpending(&pending);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        if (sigismember(&pending, signal) != 1 || sigismember(&old_, signal) == 1) {
+        if (sigismember(&pending, signal) != 1 || sigismember(&held_.Previous(), signal) == 1) {
             continue;
         }
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
+        const sigset_t only = sys::SignalSet({signal});
         const timespec now{};
         siginfo_t info;
         ::sigtimedwait(&only, &info, &now);

@@ -4,6 +4,9 @@
 // at several densities): made private, and gone when the run ends, however it ends. One that
 // a run killed by SIGKILL could not remove is removed by the next run.
 
+#include "platform/console/BrokenPipe.h"
+#include "platform/system/SignalMask.h"
+
 #include <functional>
 #include <string>
 
@@ -54,7 +57,6 @@ void RemoveStalePrivateFolders(const std::string& base);
 class TEndingSignalsHeld {
 public:
     TEndingSignalsHeld();
-    ~TEndingSignalsHeld();
     TEndingSignalsHeld(const TEndingSignalsHeld&) = delete;
     TEndingSignalsHeld& operator=(const TEndingSignalsHeld&) = delete;
 
@@ -66,8 +68,8 @@ public:
     int Take();
 
 private:
-    sigset_t old_{};
-    struct sigaction oldPipe_ {};
+    sys::TSignalMask held_;
+    TBrokenPipeIgnored brokenPipe_; // after the mask: restored before it
 };
 
 } // namespace TextTestRunner

@@ -3,6 +3,7 @@
 #include "platform/console/TestFilter.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/ProtectedLinks.h"
+#include "platform/system/SysUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -90,10 +91,7 @@ sys::TFollowedPath FollowStatusFile(const std::string& file) {
 void CheckStatusFiles(const TShard& shard) {
     for (const std::string& file : shard.StatusFiles) {
         FollowStatusFile(file);
-        const std::size_t slash = file.rfind('/');
-        const std::string folder = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : file.substr(0, slash);
+        const std::string folder = sys::FolderOf(file);
         struct stat status {};
         const bool exists = ::stat(file.c_str(), &status) == 0;
         if (exists ? S_ISDIR(status.st_mode) ||

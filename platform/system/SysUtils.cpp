@@ -19,6 +19,13 @@ std::string TruncateUtf8(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, cut));
 }
 
+std::string FolderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? "."
+           : slash == 0                    ? "/"
+                                           : std::string(path.substr(0, slash));
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     auto isBlank = [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -44,6 +44,10 @@ public:
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
 std::string TruncateUtf8(std::string_view text, std::size_t maxBytes);
 
+// The folder a path names a file in, by its text: "a/b" gives "a", "/b" gives "/", a name
+// without a slash ".".
+std::string FolderOf(std::string_view path);
+
 // Removes leading and trailing blanks and control characters (bytes up to 0x20, and DEL).
 std::string_view TrimBlanks(std::string_view text);
 
