@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,97 @@ namespace {
 const QColor BoundsColour(0x1f, 0x5f, 0xbf);
 const QColor MinColour(0x12, 0x8a, 0x2e);
 const QColor MaxColour(0xc8, 0x1e, 0x3c);
+
+// Each channel of a pixel times alpha/255, rounded as Qt's raster engine rounds it, so that
+// a blend done here gives QPainter's pixels.
+constexpr std::uint32_t ByteMul(std::uint32_t pixel, std::uint32_t alpha) {
+    std::uint32_t redBlue = (pixel & 0xff00ffu) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t alphaGreen = ((pixel >> 8) & 0xff00ffu) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return alphaGreen | redBlue;
+}
+
+// The pixels of the last pictures given back, kept for the next of the same size: a run
+// pictures forms of a few sizes again and again, and a new block of a megabyte costs a page
+// fault per 4 KiB as it is first written, more than rendering into it. Pictures may be
+// released on the encoder's threads.
+class TPictureBlocks {
+public:
+    // Up to this many bytes are kept, in at most MaxKept blocks.
+    static constexpr std::size_t MaxKeptBytes = std::size_t{48} << 20;
+    static constexpr std::size_t MaxKept = 4;
+
+    void* Take(std::size_t bytes) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            for (auto block = kept_.begin(); block != kept_.end(); ++block) {
+                if (block->second == bytes) {
+                    void* found = block->first;
+                    keptBytes_ -= bytes;
+                    kept_.erase(block);
+                    return found;
+                }
+            }
+        }
+        void* block = std::malloc(bytes);
+        if (!block) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+
+    void Give(void* block, std::size_t bytes) noexcept {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (bytes <= MaxKeptBytes) {
+                // The oldest make room: the sizes the run pictures now are the ones to keep.
+                while (!kept_.empty() &&
+                       (kept_.size() >= MaxKept || keptBytes_ + bytes > MaxKeptBytes)) {
+                    std::free(kept_.front().first);
+                    keptBytes_ -= kept_.front().second;
+                    kept_.erase(kept_.begin());
+                }
+                kept_.emplace_back(block, bytes);
+                keptBytes_ += bytes;
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<void*, std::size_t>> kept_;
+    std::size_t keptBytes_ = 0;
+};
+
+TPictureBlocks& PictureBlocks() {
+    // Never destroyed: a picture may outlive the static objects, and give its block back late.
+    static TPictureBlocks& blocks = *new TPictureBlocks;
+    return blocks;
+}
+
+struct TBlockInfo {
+    void* Block;
+    std::size_t Bytes;
+};
+
+// An RGB32 picture of `size` (not filled) on a kept block, which goes back when the last copy
+// of the picture is gone.
+QImage NewPicture(QSize size) {
+    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    void* block = PictureBlocks().Take(bytes);
+    auto* info = new TBlockInfo{block, bytes};
+    return QImage(
+        static_cast<uchar*>(block), size.width(), size.height(), qsizetype(size.width()) * 4,
+        QImage::Format_RGB32,
+        [](void* given) {
+            const std::unique_ptr<TBlockInfo> info(static_cast<TBlockInfo*>(given));
+            PictureBlocks().Give(info->Block, info->Bytes);
+        },
+        info);
+}
 
 // Draws the edges a width and a height give from `origin`: a box when both are set, one
 // edge of `span` length when only one is, nothing when neither (0 means no limit).
@@ -120,8 +212,7 @@ QImage PictureOfForm(ui::TForm& form) {
     if (!Picturable(form)) {
         return {};
     }
-    const QSize size = window->size();
-    QImage picture(size, QImage::Format_RGB32);
+    QImage picture = NewPicture(window->size());
     picture.fill(window->palette().color(QPalette::Window));
     window->render(&picture, QPoint(), QRegion(),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
@@ -132,10 +223,27 @@ QImage OverlayPicture(const QImage& picture, ui::TForm& form, int density) {
     if (picture.isNull()) {
         return {};
     }
-    QImage overlay = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    QImage overlay = NewPicture(source.size());
+    overlay.setDotsPerMeterX(source.dotsPerMeterX());
+    overlay.setDotsPerMeterY(source.dotsPerMeterY());
+    // Washed out, so that the drawn boxes stand out from the form's own lines: white at
+    // 140/255 over each pixel, as QPainter blends it (premultiplied source over), in one pass
+    // from the picture instead of a copy blended again.
+    constexpr std::uint32_t White = 0x8c8c8c8cu; // qPremultiply(qRgba(255, 255, 255, 140))
+    constexpr std::uint32_t Rest = 255 - 140;
+    const std::size_t width = std::size_t(source.width());
+    const int height = source.height();
+    const auto* rows = source.constBits();
+    auto* out = reinterpret_cast<std::uint32_t*>(overlay.bits()); // rows without padding
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(rows + y * source.bytesPerLine());
+        std::uint32_t* to = out + std::size_t(y) * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            to[x] = White + ByteMul(from[x], Rest);
+        }
+    }
     QPainter painter(&overlay);
-    // Washed out, so that the drawn boxes stand out from the form's own lines.
-    painter.fillRect(overlay.rect(), QColor(255, 255, 255, 140));
     QFont font(QString::fromUtf8(PinnedFontFamily));
     font.setPixelSize(std::max(8, 10 * density / 96));
     font.setHintingPreference(QFont::PreferNoHinting);

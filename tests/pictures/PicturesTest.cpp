@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <set>
 
@@ -171,6 +172,41 @@ TEST(FormOverlay, DrawsBoundsMinimumAndMaximumInTheirOwnColoursWhereTheyAre) {
     }
     EXPECT_GT(maxPixels, 6);
     EXPECT_NE(overlay.pixel(269, 80), maximum); // no edge below the control
+}
+
+// The overlay's wash is QPainter's own blend of white at 140/255 over the picture, pixel for
+// pixel, on every colour a noisy picture has: compared where the overlay draws nothing (below
+// the controls, inside the form's bounds box), and its density is the picture's.
+TEST(FormOverlay, WashesThePictureOutAsQPainterBlendsWhiteOverIt) {
+    auto form = MakeForm(LabelAndEdit);
+    const QImage picture = Noisy(pictures::PictureOfForm(*form).size());
+    const QImage overlay = pictures::OverlayPicture(picture, *form, 96);
+    QImage blended = picture.copy();
+    {
+        QPainter painter(&blended);
+        painter.fillRect(blended.rect(), QColor(255, 255, 255, 140));
+    }
+    const QRect untouched(4, 60, 292, 136);
+    EXPECT_EQ(overlay.copy(untouched), blended.copy(untouched));
+    EXPECT_NE(overlay.copy(QRect(140, 20, 150, 24)), blended.copy(QRect(140, 20, 150, 24)));
+    EXPECT_EQ(overlay.dotsPerMeterX(), picture.dotsPerMeterX());
+}
+
+// Pictures are made on blocks kept from pictures gone: one made after another of its size
+// was dropped, or while another is kept, holds its own pixels.
+TEST(FormPicture, PicturesOnReusedBlocksHoldTheirOwnPixels) {
+    auto form = MakeForm(LabelAndEdit);
+    const QImage first = pictures::PictureOfForm(*form);
+    const QImage kept = first.copy();
+    QImage overlay = pictures::OverlayPicture(first, *form, 96);
+    overlay = QImage(); // its block is given back
+    const QImage second = pictures::OverlayPicture(first, *form, 96);
+    const QImage third = pictures::PictureOfForm(*form);
+    EXPECT_EQ(first, kept);
+    EXPECT_EQ(third, kept);
+    EXPECT_NE(second, kept);
+    EXPECT_NE(second.constBits(), first.constBits());
+    EXPECT_NE(third.constBits(), second.constBits());
 }
 
 TEST(FormOverlay, NamesAnEditsCaptionLabelAfterItsEdit) {
