@@ -3,13 +3,15 @@
 # copy of the tree, the copy built, and the tests that cover that file run; a mutant the
 # tests miss shows a behaviour nothing pins down.
 #
-#   scripts/mutation/run.sh [--tree DIR] [--only ID[,ID...]] [TABLE]
+#   scripts/mutation/run.sh [--tree DIR] [--only ID[,ID...]] [--check] [TABLE]
 #
 # The copy is a snapshot of the commit checked out (git archive HEAD), never the working
 # tree, so that others' unfinished edits play no part; --tree uses a copy made before (its
 # build folder is reused, so a second run builds only what each mutant changes). Work goes
 # to $MUTATION_DIR (default /tmp/mutation-$USER). Prints one line per mutant and the share
-# killed; exits 0 however many survive.
+# killed; exits 0 however many survive. --check only tells, for each row, whether its
+# expression still changes its file in the tree (or this checkout with no --tree), building
+# nothing.
 #
 # A table row, tab-separated: ID, FILE (from the tree's root), a sed expression applied to
 # that file (it must change the file, or the row is "did not apply"), the ctest -R regex of
@@ -21,15 +23,34 @@ source_tree=$(cd "$here/../.." && pwd)
 table="$here/mutants.tsv"
 tree=""
 only=""
+check=false
 while [ $# -gt 0 ]; do
     case "$1" in
     --tree) tree="$2"; shift 2 ;;
     --only) only=",$2,"; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    --check) check=true; shift ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
     *) table="$1"; shift ;;
     esac
 done
 [ -r "$table" ] || { echo "No table of mutants at $table." >&2; exit 2; }
+
+if $check; then
+    scratch=$(mktemp)
+    trap 'rm -f "$scratch"' EXIT
+    while IFS=$'\t' read -r id file expression regex what; do
+        case "$id" in '' | '#'*) continue ;; esac
+        target="${tree:-$source_tree}/$file"
+        if [ ! -f "$target" ]; then
+            echo "$id no file $file"
+        elif sed -e "$expression" "$target" >"$scratch" && ! cmp -s "$scratch" "$target"; then
+            echo "$id applies"
+        else
+            echo "$id NOT APPLIED to $file: $what"
+        fi
+    done <"$table"
+    exit 0
+fi
 
 work=${MUTATION_DIR:-/tmp/mutation-${USER:-$(id -un)}}
 mkdir -p "$work"
