@@ -122,9 +122,15 @@ void TStoredForm::Loaded() {
 
 namespace {
 
+// Each control in the loading state meanwhile, as if its layout had given it these
+// constraints: a change then resizes nothing, and the rescale that follows keeps each size
+// within them. Resized at once, a size would be scaled twice: once to the new limit, once
+// by the rescale.
 void ScaleEveryControl(ui::TControl& control, int newPpi, int oldPpi,
                        const TConstraintScaler& scaler) {
+    control.BeginLoading();
     scaler(control, newPpi, oldPpi);
+    control.AbortLoading();
     if (auto* container = dynamic_cast<ui::TWinControl*>(&control)) {
         for (int i = 0; i < container->ControlCount(); ++i) {
             ScaleEveryControl(*container->Controls(i), newPpi, oldPpi, scaler);
