@@ -19,11 +19,12 @@
 namespace {
 
 using namespace TextTestRunner;
+using namespace TestFramework;
 
 // Each density's record as its child would have reported it: a passed test per picture in
 // the folder, with its overlay and a layout warning, and the one failing test.
-TDensityResult RecordOf(const std::filesystem::path& folder, int density) {
-    TDensityResult result;
+TRunRecord RecordOf(const std::filesystem::path& folder, int density) {
+    TRunRecord result;
     result.Density = density;
     result.RunName = "TestProgramConsole";
     const std::string suffix = "@" + std::to_string(density) + ".png";
@@ -34,32 +35,32 @@ TDensityResult RecordOf(const std::filesystem::path& folder, int density) {
             tests.insert(name.substr(0, name.size() - suffix.size()));
         }
     }
-    for (const std::string& test : tests) {
-        const std::size_t dot = test.rfind('.');
-        result.Tests.push_back({test.substr(0, dot),
-                                test.substr(dot + 1),
-                                TPairOutcome::Passed,
-                                std::chrono::microseconds(1250),
-                                {}});
-        const std::string base = test + "@" + std::to_string(density);
-        result.Pictures.push_back(
-            {result.Tests.size() - 1,
-             "TtestForm",
-             base + ".png",
-             base + ".overlay.png",
-             "",
-             {"TtestForm.Edit1 at " + std::to_string(density) +
-              " ppi: size outside its constraints: width 269 px above its maximum 120 px"},
-             "",
-             false});
+    for (const std::string& name : tests) {
+        const std::size_t dot = name.rfind('.');
+        TOutcomeRecord& test = result.Tests.emplace_back();
+        test.ClassPath = name.substr(0, dot);
+        test.Name = name.substr(dot + 1);
+        test.Density = density;
+        test.Outcome = TOutcome::Passed;
+        test.Duration = std::chrono::microseconds(1250);
+        const std::string base = name + "@" + std::to_string(density);
+        TPictureRecord& picture = test.Pictures.emplace_back();
+        picture.Form = "TtestForm";
+        picture.PictureFile = base + ".png";
+        picture.OverlayFile = base + ".overlay.png";
+        picture.Warnings = {"TtestForm.Edit1 at " + std::to_string(density) +
+                            " ppi: size outside its constraints: width 269 px above its maximum "
+                            "120 px"};
     }
-    result.Tests.push_back({"TTestUnitAppl",
-                            "TestDsgnVsRtmPPI",
-                            TPairOutcome::Failed,
-                            std::chrono::microseconds(100),
-                            {{true, "TestFramework::ETestFailure",
-                              "Design time PixelsPerInch not " + std::to_string(density) + " DPI",
-                              "suite/scalingTests.cpp", 28}}});
+    TOutcomeRecord& failed = result.Tests.emplace_back();
+    failed.ClassPath = "TTestUnitAppl";
+    failed.Name = "TestDsgnVsRtmPPI";
+    failed.Density = density;
+    failed.Outcome = TOutcome::Failed;
+    failed.Duration = std::chrono::microseconds(100);
+    failed.Problems.push_back({TFailureKind::Failure, "TestFramework::ETestFailure",
+                               "Design time PixelsPerInch not " + std::to_string(density) + " DPI",
+                               "suite/scalingTests.cpp", 28});
     return result;
 }
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    std::vector<TDensityResult> results;
+    std::vector<TRunRecord> results;
     for (int i = 3; i < argc; ++i) {
         results.push_back(RecordOf(folder, std::stoi(argv[i])));
     }
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     };
     for (int round = 0; round < 21; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<report::TDensityRun> runs = DensityReportRuns(results, folder, std::cerr);
+        std::vector<TRunRecord> runs = results;
+        ReadDensityPictures(runs, folder, std::cerr);
         const auto read = std::chrono::steady_clock::now();
         const std::string html = report::HtmlReport(runs, "TestProgramConsole");
         built.push_back(since(read));
@@ -99,8 +101,10 @@ int main(int argc, char** argv) {
         times.push_back(since(start));
         size = html.size();
         pictures = 0;
-        for (const report::TDensityRun& run : runs) {
-            pictures += run.Pictures.size();
+        for (const TRunRecord& run : runs) {
+            for (const TOutcomeRecord& test : run.Tests) {
+                pictures += test.Pictures.size();
+            }
         }
     }
     std::printf("report for %zu densities (%zu forms): %.2f MB (target <= 2 MB); page built in "

@@ -146,9 +146,9 @@ std::string FirstLine(const std::string& text) {
     return line.empty() ? std::string("it said nothing on standard error") : line;
 }
 
-// Turns how the child ended into its record: the problem, if any, and the unfinished tests
-// as errors naming it.
-void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result) {
+// Turns how the child ended into its record: the problem, if any, and its unfinished tests as
+// a broken run's are (ConcludeBrokenRun).
+void Conclude(TRunning& running, const TChildJob& job, TestFramework::TRunRecord& result) {
     running.Reader->Finish();
     const int status = running.Child->Status();
     const bool exited = WIFEXITED(status);
@@ -175,20 +175,7 @@ void Conclude(TRunning& running, const TChildJob& job, TDensityResult& result) {
     result.Problem = problem;
     result.Problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
     result.Problem += '.';
-    const std::ptrdiff_t current = running.Reader->Running();
-    for (std::size_t i = 0; i < result.Tests.size(); ++i) {
-        TPairResult& test = result.Tests[i];
-        if (test.Outcome != TPairOutcome::NotRun && static_cast<std::ptrdiff_t>(i) != current) {
-            continue; // it ended before the problem
-        }
-        test.Outcome = TPairOutcome::Error;
-        test.Problems.push_back(
-            {false, "child process",
-             (static_cast<std::ptrdiff_t>(i) == current ? "This test was running when "
-                                                        : "Not run: ") +
-                 problem + '.',
-             "", 0});
-    }
+    TestFramework::ConcludeBrokenRun(result, running.Reader->Running());
 }
 
 } // namespace
@@ -269,7 +256,7 @@ TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
         }
 
         for (TRunning& child : running) {
-            TDensityResult& result = outcome.Results[child.Job];
+            TestFramework::TRunRecord& result = outcome.Results[child.Job];
             if (child.Child->Output() >= 0) {
                 std::string bytes;
                 child.Child->Read(child.Child->Output(), bytes);

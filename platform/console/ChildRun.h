@@ -1,13 +1,13 @@
 #pragma once
 
 // Runs child processes of the console program, at most so many at once, each reporting
-// its run as events (EventReport.h), and gathers one TDensityResult per child. A child that
+// its run as events (EventReport.h), and gathers one TRunRecord per child. A child that
 // crashes, is killed, exceeds its time-out or writes a malformed report gets its problem
 // in its own record; the others go on. SIGINT, SIGTERM or SIGHUP ends every child (one the
 // process ignores stays ignored, by the children too).
 
 #include "platform/console/ChildProcess.h"
-#include "platform/console/DensityResults.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <chrono>
 #include <functional>
@@ -43,8 +43,8 @@ struct TChildRunSettings {
 };
 
 struct TChildRunOutcome {
-    std::vector<TDensityResult> Results; // one per job, in job order
-    int Interrupted = 0;                 // the signal that ended the run early, or 0
+    std::vector<TestFramework::TRunRecord> Results; // one per job, in job order
+    int Interrupted = 0;                            // the signal that ended the run early, or 0
 };
 
 // Raises sys::Exception when a child cannot be started at all.

@@ -1,31 +1,37 @@
 #pragma once
 
-// The HTML report of a run at several densities: the one report writer fed one
-// report::TDensityRun per density, made from that density's record and the pictures its
-// child wrote into the pictures folder.
+// The pictures of a run at several densities, read back from the folder its children pictured
+// into, for the one HTML report writer: each record's pictures given the PNG bytes (and size)
+// of the files they name.
 
-#include "platform/console/DensityResults.h"
-#include "platform/report/ReportModel.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <ostream>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace TextTestRunner {
 
-// The report's view of each density. A picture that cannot be read (gone, not a PNG) is
-// one sentence on `err` and shows as no picture.
-std::vector<report::TDensityRun> DensityReportRuns(const std::vector<TDensityResult>& results,
-                                                   const std::string& picturesFolder,
-                                                   std::ostream& err);
+// Reads the files a picture names from one folder. A picture that cannot be read (gone, not a
+// regular file, not a PNG) is one sentence on `err` and shows as no picture.
+class TPictureFiles {
+public:
+    TPictureFiles(const std::string& folder, std::ostream& err)
+        : folder_(folder)
+        , err_(err) {}
 
-// The same in two halves, for a reader that wants the pictures at once and the rows only
-// when it writes a report: each density with its pictures read and no rows, and then each
-// run given the rows of the result at its place.
-std::vector<report::TDensityRun> DensityReportPictures(const std::vector<TDensityResult>& results,
-                                                       const std::string& picturesFolder,
-                                                       std::ostream& err);
-void AddDensityReportRows(std::vector<report::TDensityRun>& runs,
-                          const std::vector<TDensityResult>& results);
+    // Fills the picture's Png, OverlayPng and DiffPng (and its size) from its files.
+    void Read(TestFramework::TPictureRecord& picture);
+
+private:
+    std::string Png(const std::string& name, int* width = nullptr, int* height = nullptr);
+
+    const std::string& folder_;
+    std::ostream& err_;
+};
+
+// Every picture of every test of `runs`, read from `picturesFolder`.
+void ReadDensityPictures(std::span<TestFramework::TRunRecord> runs,
+                         const std::string& picturesFolder, std::ostream& err);
 
 } // namespace TextTestRunner

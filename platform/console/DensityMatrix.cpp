@@ -11,6 +11,8 @@
 
 namespace TextTestRunner {
 
+using namespace TestFramework;
+
 namespace {
 
 constexpr std::string_view Indent = "      ";
@@ -18,6 +20,18 @@ constexpr std::string_view Indent = "      ";
 std::string Padded(std::string text, std::size_t width, bool right = false) {
     const std::size_t fill = width > text.size() ? width - text.size() : 0;
     return right ? std::string(fill, ' ') + text : text + std::string(fill, ' ');
+}
+
+// Whether a test of the broken run holds the error of its break (it was running then).
+bool NamesItsBreak(const TRunRecord& result) {
+    for (const TOutcomeRecord& test : result.Tests) {
+        for (const TProblem& problem : test.Problems) {
+            if (problem.ExceptionClass == BrokenRunErrorClass) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::string Heading(int density) {
@@ -32,13 +46,13 @@ struct TTally {
     int NotRun = 0;
     std::chrono::nanoseconds Time{};
 
-    void Add(const TDensityResult& result) {
-        NotRun += result.Count(TPairOutcome::NotRun);
+    void Add(const TRunRecord& result) {
+        NotRun += result.Count(TOutcome::NotRun);
         Tests += static_cast<int>(result.Tests.size());
-        Passed += result.Count(TPairOutcome::Passed);
+        Passed += result.Count(TOutcome::Passed);
         Failures += result.FailureCount();
-        // A run that broke before it named any test still counts as one error.
-        Errors += result.ErrorCount() + (result.Tests.empty() && !result.Problem.empty() ? 1 : 0);
+        // A run that broke where no test was running still counts as one error.
+        Errors += result.ErrorCount() + (!result.Problem.empty() && !NamesItsBreak(result) ? 1 : 0);
         Time += result.TotalDuration();
     }
     bool Ok() const { return Failures + Errors == 0; }
@@ -47,7 +61,7 @@ struct TTally {
     }
 };
 
-void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
+void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
                  const std::vector<std::string>& order) {
     // Rows: every test any density ran or planned. A test new to the rows goes right after
     // the one before it at its density, so that shards, each running some of the tests in
@@ -55,10 +69,10 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     // A list with an index of its places keeps this linear in the tests, however many.
     std::list<std::string> ordered;
     std::unordered_map<std::string, std::list<std::string>::iterator> place;
-    std::vector<std::map<std::string, const TPairResult*>> cells(results.size());
+    std::vector<std::map<std::string, const TOutcomeRecord*>> cells(results.size());
     for (std::size_t d = 0; d < results.size(); ++d) {
         auto after = ordered.begin();
-        for (const TPairResult& test : results[d].Tests) {
+        for (const TOutcomeRecord& test : results[d].Tests) {
             const std::string path = TerminalText(test.Path());
             cells[d].emplace(path, &test);
             const auto found = place.find(path);
@@ -85,13 +99,13 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     }
     const auto cell = [&](std::size_t d, const std::string& path) {
         const auto found = cells[d].find(path);
-        if (found == cells[d].end() || found->second->Outcome == TPairOutcome::NotRun) {
+        if (found == cells[d].end() || found->second->Outcome == TOutcome::NotRun) {
             return std::string("NOT RUN");
         }
-        const TPairResult& test = *found->second;
+        const TOutcomeRecord& test = *found->second;
         // A test a broken run never reached has no time of its own.
-        const bool timed = test.Duration.count() > 0 || test.Outcome != TPairOutcome::Error;
-        return Padded(OutcomeWord(test.Outcome), 6) +
+        const bool timed = test.Duration.count() > 0 || test.Outcome != TOutcome::Error;
+        return Padded(std::string(WordsOf(test.Outcome).Word), 6) +
                (timed ? MillisecondsText(test.Duration) : "");
     };
     std::size_t nameWidth = 4;
@@ -126,33 +140,28 @@ void PrintMatrix(std::ostream& out, const std::vector<TDensityResult>& results,
     }
 }
 
-void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results) {
-    for (const TDensityResult& result : results) {
-        if (result.Tests.empty() && !result.Problem.empty()) {
+void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
+    for (const TRunRecord& result : results) {
+        if (!result.Problem.empty() && !NamesItsBreak(result)) {
             out << "ERROR the run at " << Heading(result.Density) << '\n'
                 << Indent << TerminalText(result.Problem) << '\n';
         }
-        // The layout warnings come before their test's failures, as a run at one density
-        // prints them before its test's outcome.
-        std::multimap<std::size_t, const std::string*> warnings;
-        for (const TPairPicture& picture : result.Pictures) {
-            for (const std::string& warning : picture.Warnings) {
-                warnings.emplace(picture.Test, &warning);
-            }
-        }
-        for (std::size_t t = 0; t < result.Tests.size(); ++t) {
-            const TPairResult& test = result.Tests[t];
-            const auto [first, last] = warnings.equal_range(t);
-            for (auto warning = first; warning != last; ++warning) {
-                out << "WARN  " << TerminalText(test.Path()) << " at " << Heading(result.Density)
-                    << ": " << TerminalText(*warning->second) << '\n';
+        for (const TOutcomeRecord& test : result.Tests) {
+            // The layout warnings come before their test's failures, as a run at one density
+            // prints them before its test's outcome.
+            for (const TPictureRecord& picture : test.Pictures) {
+                for (const std::string& warning : picture.Warnings) {
+                    out << "WARN  " << TerminalText(test.Path()) << " at "
+                        << Heading(result.Density) << ": " << TerminalText(warning) << '\n';
+                }
             }
             if (test.Problems.empty()) {
                 continue;
             }
-            out << Padded(OutcomeWord(test.Outcome), 6) << TerminalText(test.Path()) << " at "
-                << Heading(result.Density) << " (" << MillisecondsText(test.Duration) << ")\n";
-            for (const TPairProblem& problem : test.Problems) {
+            out << Padded(std::string(WordsOf(test.Outcome).Word), 6) << TerminalText(test.Path())
+                << " at " << Heading(result.Density) << " (" << MillisecondsText(test.Duration)
+                << ")\n";
+            for (const TProblem& problem : test.Problems) {
                 out << ProblemText(problem.ExceptionClass, problem.Message, problem.File,
                                    problem.Line);
             }
@@ -178,7 +187,7 @@ void PrintProblems(std::ostream& out, const std::vector<TDensityResult>& results
 
 } // namespace
 
-void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief,
+void PrintDensityMatrix(std::ostream& out, const std::vector<TRunRecord>& results, bool brief,
                         const std::vector<std::string>& order) {
     if (!brief) {
         PrintMatrix(out, results, order);
@@ -186,11 +195,11 @@ void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& re
     }
     PrintProblems(out, results);
     std::size_t headingWidth = 0;
-    for (const TDensityResult& result : results) {
+    for (const TRunRecord& result : results) {
         headingWidth = std::max(headingWidth, Heading(result.Density).size());
     }
     TTally total;
-    for (const TDensityResult& result : results) {
+    for (const TRunRecord& result : results) {
         TTally tally;
         tally.Add(result);
         total.Add(result);

@@ -5,7 +5,7 @@
 // density (each cell the outcome word and the time), then each failure and error with its
 // density, class, message and place, then one summary line per density and a total.
 
-#include "platform/console/DensityResults.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <ostream>
 #include <string>
@@ -16,7 +16,7 @@ namespace TextTestRunner {
 // With `brief`, only the failures and errors and the summary lines. The rows follow
 // `order` (test paths) where given: a shard's densities run disjoint sets of tests, whose
 // order among each other only the whole list knows.
-void PrintDensityMatrix(std::ostream& out, const std::vector<TDensityResult>& results, bool brief,
-                        const std::vector<std::string>& order = {});
+void PrintDensityMatrix(std::ostream& out, const std::vector<TestFramework::TRunRecord>& results,
+                        bool brief, const std::vector<std::string>& order = {});
 
 } // namespace TextTestRunner

@@ -28,6 +28,8 @@ extern char** environ;
 
 namespace TextTestRunner {
 
+using namespace TestFramework;
+
 namespace {
 
 // Options only the parent acts on; everything else (the filter above all) goes to each child.
@@ -68,18 +70,18 @@ int ChildShardIndex(const TShard& shard, std::size_t density, std::size_t tests)
 }
 
 // A density whose child broke before it said which tests it would run stands for the tests
-// it was to run (`expected`), each an error naming the problem.
-void FillBrokenRun(TDensityResult& result, const std::vector<TPairResult>& expected) {
+// it was to run (`expected`), none of them reached.
+void FillBrokenRun(TRunRecord& result, const std::vector<TOutcomeRecord>& expected) {
     if (!result.Tests.empty() || result.Problem.empty() || result.BadUsage) {
         return;
     }
-    std::string cause = result.Problem;
-    cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-    for (const TPairResult& planned : expected) {
-        TPairResult test{planned.ClassPath, planned.Name, TPairOutcome::Error, {}, {}};
-        test.Problems.push_back({false, "child process", "Not run: " + cause, "", 0});
-        result.Tests.push_back(std::move(test));
+    for (const TOutcomeRecord& planned : expected) {
+        TOutcomeRecord& test = result.Tests.emplace_back();
+        test.ClassPath = planned.ClassPath;
+        test.Name = planned.Name;
+        test.Density = result.Density;
     }
+    ConcludeBrokenRun(result, -1);
 }
 
 // Runs the children, which catch the ending signals themselves and let them through while
@@ -194,7 +196,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
     try {
         // Which tests are chosen, when the pairs must be counted: one child lists them.
         const bool sharded = options.Shard.Total > 1;
-        std::vector<TPairResult> chosen;
+        std::vector<TOutcomeRecord> chosen;
         if (options.List || sharded) {
             TChildJob list{0, baseArguments, environment, true, options.Timeout};
             list.Arguments.push_back("--events");
@@ -207,7 +209,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
             if (interrupted != 0) {
                 return ExitFailed;
             }
-            const TDensityResult& result = listed.Results.front();
+            const TRunRecord& result = listed.Results.front();
             if (!result.Problem.empty()) {
                 err << "Cannot list the tests: " << result.Problem << '\n';
                 return result.BadUsage ? ExitUsage : ExitFailed;
@@ -236,8 +238,8 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
 
         std::vector<TChildJob> jobs;
         std::vector<std::size_t> densityOfJob;
-        std::vector<TDensityResult> results(options.Densities.size());
-        std::vector<std::vector<TPairResult>> expected(options.Densities.size());
+        std::vector<TRunRecord> results(options.Densities.size());
+        std::vector<std::vector<TOutcomeRecord>> expected(options.Densities.size());
         for (std::size_t d = 0; d < options.Densities.size(); ++d) {
             results[d].Density = options.Densities[d];
             TChildJob job{options.Densities[d], baseArguments, environment, false, options.Timeout};
@@ -288,7 +290,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         for (std::size_t d = 0; d < results.size(); ++d) {
             if (!sharded) {
                 // Every child runs the same tests: any complete plan says what they were.
-                for (const TDensityResult& other : results) {
+                for (const TRunRecord& other : results) {
                     if (!other.Tests.empty()) {
                         expected[d] = other.Tests;
                         break;
@@ -306,11 +308,11 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         }
 
         std::vector<std::string> order;
-        for (const TPairResult& test : chosen) {
+        for (const TOutcomeRecord& test : chosen) {
             order.push_back(test.Path());
         }
         if (options.Events) {
-            for (const TDensityResult& result : results) {
+            for (const TRunRecord& result : results) {
                 if (!result.Problem.empty()) {
                     out << "problem\t" << result.Density << '\t' << EscapeEventField(result.Problem)
                         << '\n';
@@ -326,8 +328,9 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         bool reportFailed = false;
         if (html) {
             try {
-                html->Commit(
-                    report::HtmlReport(DensityReportRuns(results, picturesFolder, err), runName));
+                // The pictures' bytes read into the records; the other reports name the files.
+                ReadDensityPictures(results, picturesFolder, err);
+                html->Commit(report::HtmlReport(results, runName));
             } catch (const sys::Exception& problem) {
                 SayProblem(err, problem.what());
                 reportFailed = true;
@@ -340,7 +343,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
             return ExitUsage;
         }
         return std::all_of(results.begin(), results.end(),
-                           [](const TDensityResult& result) { return result.Passed(); })
+                           [](const TRunRecord& result) { return result.Passed(); })
                    ? ExitPassed
                    : ExitFailed;
     } catch (const sys::Exception& problem) {

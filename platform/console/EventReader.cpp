@@ -4,16 +4,43 @@
 #include "platform/system/NumberText.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace TextTestRunner {
 
+using namespace TestFramework;
+
 namespace {
+
+constexpr std::pair<TReferenceVerdict, std::string_view> VerdictWords[] = {
+    {TReferenceVerdict::None, "none"},         {TReferenceVerdict::Matched, "matched"},
+    {TReferenceVerdict::Differed, "differed"}, {TReferenceVerdict::Missing, "missing"},
+    {TReferenceVerdict::Unusable, "unusable"}, {TReferenceVerdict::Recorded, "recorded"},
+};
 
 // A longer line is no report of ours; refusing it keeps the parent's memory bounded.
 constexpr std::size_t MaxLineLength = 1 << 20;
 
 } // namespace
+
+std::string_view VerdictWord(TReferenceVerdict verdict) {
+    for (const auto& [value, word] : VerdictWords) {
+        if (value == verdict) {
+            return word;
+        }
+    }
+    return "none";
+}
+
+TReferenceVerdict VerdictOfWord(std::string_view word) {
+    for (const auto& [value, known] : VerdictWords) {
+        if (known == word) {
+            return value;
+        }
+    }
+    return TReferenceVerdict::None;
+}
 
 namespace {
 
@@ -122,7 +149,10 @@ void TEventReader::Line(std::string_view line) {
         if (planned_) {
             Fail("\"plan\" after the first test started");
         } else if (expect(2)) {
-            result_.Tests.push_back({fields[0], fields[1], TPairOutcome::NotRun, {}, {}});
+            TOutcomeRecord& test = result_.Tests.emplace_back();
+            test.ClassPath = fields[0];
+            test.Name = fields[1];
+            test.Density = result_.Density;
         }
         return;
     }
@@ -161,7 +191,8 @@ void TEventReader::Line(std::string_view line) {
             Fail("\"" + fields[2] + "\" is not a line number");
         } else {
             result_.Tests[static_cast<std::size_t>(running_)].Problems.push_back(
-                {kind == "failure", fields[0], fields[3], fields[1], *place});
+                {kind == "failure" ? TFailureKind::Failure : TFailureKind::Error, fields[0],
+                 fields[3], fields[1], *place});
         }
     } else if (kind == "end") {
         if (!expect(1)) {
@@ -173,15 +204,15 @@ void TEventReader::Line(std::string_view line) {
         } else if (!nanoseconds) {
             Fail("\"" + fields[0] + "\" is not a duration in nanoseconds");
         } else {
-            TPairResult& test = result_.Tests[static_cast<std::size_t>(running_)];
+            TOutcomeRecord& test = result_.Tests[static_cast<std::size_t>(running_)];
             test.Duration = std::chrono::nanoseconds(*nanoseconds);
-            test.Outcome = TPairOutcome::Passed;
-            for (const TPairProblem& problem : test.Problems) {
-                if (!problem.IsFailure) {
-                    test.Outcome = TPairOutcome::Error;
+            test.Outcome = TOutcome::Passed;
+            for (const TProblem& problem : test.Problems) {
+                if (problem.Kind == TFailureKind::Error) {
+                    test.Outcome = TOutcome::Error;
                     break;
                 }
-                test.Outcome = TPairOutcome::Failed;
+                test.Outcome = TOutcome::Failed;
             }
             running_ = -1;
             ++ended_;
@@ -209,14 +240,12 @@ void TEventReader::Line(std::string_view line) {
         } else if (!FileName(fields[1]) || !FileName(fields[2]) || !FileName(fields[3])) {
             Fail("\"picture\" names a file outside its folder");
         } else {
-            result_.Pictures.push_back({static_cast<std::size_t>(test),
-                                        fields[0],
-                                        fields[1],
-                                        fields[2],
-                                        fields[3],
-                                        {},
-                                        {},
-                                        false});
+            TPictureRecord& picture =
+                result_.Tests[static_cast<std::size_t>(test)].Pictures.emplace_back();
+            picture.Form = fields[0];
+            picture.PictureFile = fields[1];
+            picture.OverlayFile = fields[2];
+            picture.DiffFile = fields[3];
             pictureOf_ = test;
         }
     } else if (kind == "warning" || kind == "reference") {
@@ -225,15 +254,19 @@ void TEventReader::Line(std::string_view line) {
         }
         const std::ptrdiff_t test =
             running_ >= 0 ? running_ : static_cast<std::ptrdiff_t>(ended_) - 1;
+        const TReferenceVerdict verdict =
+            kind == "reference" ? VerdictOfWord(fields[0]) : TReferenceVerdict::None;
         if (pictureOf_ < 0 || pictureOf_ != test) {
             Fail("\"" + std::string(kind) + "\" with no picture of its test before it");
         } else if (kind == "warning") {
-            result_.Pictures.back().Warnings.push_back(fields[0]);
-        } else if (fields[0] != "ok" && fields[0] != "failed") {
-            Fail("\"" + fields[0] + "\" is neither ok nor failed");
+            result_.Tests[static_cast<std::size_t>(test)].Pictures.back().Warnings.push_back(
+                fields[0]);
+        } else if (verdict == TReferenceVerdict::None) {
+            Fail("\"" + fields[0] + "\" is no reference's verdict");
         } else {
-            result_.Pictures.back().Reference = fields[1];
-            result_.Pictures.back().ReferenceFailed = fields[0] == "failed";
+            TPictureRecord& picture = result_.Tests[static_cast<std::size_t>(test)].Pictures.back();
+            picture.Reference = fields[1];
+            picture.Verdict = verdict;
         }
     } else if (kind == "done") {
         if (!expect(0)) {

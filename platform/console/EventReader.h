@@ -4,8 +4,8 @@
 // record of its density. The report comes from another process and is checked line by
 // line: the first thing out of order makes it malformed, and the reader says where.
 
-#include "platform/console/DensityResults.h"
 #include "platform/system/TextEscapes.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <cstddef>
 #include <functional>
@@ -18,10 +18,16 @@ namespace TextTestRunner {
 // A field of an event line as it was before EscapeEventField.
 using sys::UnescapeEventField;
 
+// The word of a reference's verdict in a "reference" line ("matched"), and back; None for a
+// word that is no verdict.
+std::string_view VerdictWord(TestFramework::TReferenceVerdict verdict);
+TestFramework::TReferenceVerdict VerdictOfWord(std::string_view word);
+
 class TEventReader {
 public:
-    // Fills `result` (its RunName, Tests and Pictures); the result must outlive the reader.
-    explicit TEventReader(TDensityResult& result)
+    // Fills `result` (its RunName, Tests and their Pictures); the result must outlive the
+    // reader.
+    explicit TEventReader(TestFramework::TRunRecord& result)
         : result_(result) {}
 
     // Called with each line once it has been read and found sound (without its line feed).
@@ -47,7 +53,7 @@ private:
     void Line(std::string_view line);
     bool Fail(const std::string& what);
 
-    TDensityResult& result_;
+    TestFramework::TRunRecord& result_;
     std::string partial_;
     std::string problem_;
     std::size_t lineNumber_ = 0;

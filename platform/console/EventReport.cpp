@@ -1,5 +1,7 @@
 #include "platform/console/EventReport.h"
 
+#include "platform/console/EventReader.h"
+
 namespace TextTestRunner {
 
 using namespace TestFramework;
@@ -24,15 +26,15 @@ void WriteEventListing(std::ostream& out, std::string_view runName,
     out.flush();
 }
 
-void WritePictureEvents(std::ostream& out, const TPictureEvent& picture) {
+void WritePictureEvents(std::ostream& out, const TPictureRecord& picture) {
     out << "picture\t" << EscapeEventField(picture.Form) << '\t'
-        << EscapeEventField(picture.Picture) << '\t' << EscapeEventField(picture.Overlay) << '\t'
-        << EscapeEventField(picture.Diff) << '\n';
+        << EscapeEventField(picture.PictureFile) << '\t' << EscapeEventField(picture.OverlayFile)
+        << '\t' << EscapeEventField(picture.DiffFile) << '\n';
     for (const std::string& warning : picture.Warnings) {
         out << "warning\t" << EscapeEventField(warning) << '\n';
     }
-    if (!picture.Reference.empty()) {
-        out << "reference\t" << (picture.ReferenceFailed ? "failed" : "ok") << '\t'
+    if (picture.Verdict != TReferenceVerdict::None) {
+        out << "reference\t" << VerdictWord(picture.Verdict) << '\t'
             << EscapeEventField(picture.Reference) << '\n';
     }
     out.flush();

@@ -24,7 +24,9 @@
 //                                            three empty for a form checked, not pictured:
 //                                            --layout-checks=warn with no --pictures)
 //     warning TEXT                           a layout warning of the form pictured last
-//     reference  ok|failed  TEXT             what comparing it with its reference found
+//     reference  VERDICT  TEXT               what comparing it with its reference found:
+//                                            matched, differed, missing, unusable or
+//                                            recorded, and the sentence saying so
 //
 // A reader that does not show pictures may skip these three kinds. (The parent of a run at
 // several densities with --html and no --pictures gives its children a folder of its own,
@@ -35,13 +37,15 @@
 //
 //     TestProgramConsole densities events 1
 //     density 96      <a line of that density's report, as above>
-//     problem 96      SENTENCE        why the run at 96 broke (its unfinished tests: errors)
+//     problem 96      SENTENCE        why the run at 96 broke (the test that was running: an
+//                                     error; those never reached: not run)
 //     done
 //
 // In a field, a backslash, tab, line feed, carriage return and any other control byte are
 // written as \\, \t, \n, \r and \xhh; nothing else is changed.
 
 #include "platform/system/TextEscapes.h"
+#include "platform/testing/OutcomeRecord.h"
 #include "platform/testing/TestFramework.h"
 
 #include <ostream>
@@ -89,18 +93,9 @@ private:
     std::vector<TPlanned> plan_;
 };
 
-// What one pictured form adds to the report: a "picture" line, then its warnings and its
-// reference's verdict.
-struct TPictureEvent {
-    std::string Form;
-    std::string Picture; // file names in the pictures folder
-    std::string Overlay;
-    std::string Diff;
-    std::vector<std::string> Warnings;
-    std::string Reference; // empty when no reference was compared
-    bool ReferenceFailed = false;
-};
-void WritePictureEvents(std::ostream& out, const TPictureEvent& picture);
+// What one pictured form adds to the report: a "picture" line (its form and files), then its
+// warnings and its reference's verdict.
+void WritePictureEvents(std::ostream& out, const TestFramework::TPictureRecord& picture);
 
 // A listing (--list --events): the header, the run's name, the plan and "listed".
 void WriteEventListing(std::ostream& out, std::string_view runName,

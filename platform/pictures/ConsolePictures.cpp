@@ -84,10 +84,8 @@ void TConsolePictures::THtmlReporter::StartRun(const ITest& test, int /*testCoun
 }
 
 void TConsolePictures::THtmlReporter::EndRun(const TTestResult& result) {
-    report::TDensityRun run;
-    run.Density = ui::Screen ? ui::Screen->PixelsPerInch() : 0;
-    run.Tests = report::RowsOf(result);
-    run.Pictures = owner_.capture_->Pictures();
+    TRunRecord run = RunRecordOf(result, ui::Screen ? ui::Screen->PixelsPerInch() : 0, runName_);
+    AddPictures(run, owner_.capture_->Pictures());
     try {
         owner_.html_->Commit(report::HtmlReport(std::span(&run, 1), runName_));
     } catch (const sys::Exception& problem) {

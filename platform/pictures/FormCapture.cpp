@@ -170,7 +170,7 @@ void TFormCapture::Capture(ui::TForm& form) {
     const bool wanted = !settings_.Folder.empty() || !settings_.RecordFolder.empty() ||
                         !settings_.CompareFolder.empty() || settings_.KeepForReport;
     const QImage picture = picturable && wanted ? PictureOfForm(form) : QImage();
-    report::TFormPicture shot;
+    TPictureRecord shot;
     shot.TestPath = currentPath_;
     shot.Form = formName;
     shot.Width = picture.width();
@@ -229,10 +229,7 @@ void TFormCapture::KeepPending() {
 
 void TFormCapture::Keep(TPending& pending) {
     if (pending.Picture.isNull()) {
-        TextTestRunner::TPictureEvent event; // no files: only the form and its warnings
-        event.Form = pending.Shot.Form;
-        event.Warnings = pending.Shot.Warnings;
-        TextTestRunner::WritePictureEvents(*settings_.Events, event);
+        TextTestRunner::WritePictureEvents(*settings_.Events, pending.Shot); // no files
         return;
     }
     const bool keep = settings_.KeepForReport;
@@ -241,43 +238,43 @@ void TFormCapture::Keep(TPending& pending) {
     if (keep || !settings_.Folder.empty() || !settings_.RecordFolder.empty()) {
         png = Encoded(pending.Picture);
     }
-    TextTestRunner::TPictureEvent event;
+    TPictureRecord& shot = pending.Shot;
     if (!settings_.Folder.empty() || keep) {
         const QByteArray overlay = EncodePng(pending.Overlay);
         if (!settings_.Folder.empty()) {
             if (Write(settings_.Folder, name + ".png", png)) {
-                event.Picture = name + ".png";
+                shot.PictureFile = name + ".png";
             }
             if (Write(settings_.Folder, name + ".overlay.png", overlay)) {
-                event.Overlay = name + ".overlay.png";
+                shot.OverlayFile = name + ".overlay.png";
             }
         }
         if (keep) {
-            pending.Shot.Png = png.toStdString();
-            pending.Shot.OverlayPng = overlay.toStdString();
+            shot.Png = png.toStdString();
+            shot.OverlayPng = overlay.toStdString();
         }
     }
-    if (!settings_.RecordFolder.empty()) {
-        Write(settings_.RecordFolder, name + ".png", png);
+    if (!settings_.RecordFolder.empty() && Write(settings_.RecordFolder, name + ".png", png) &&
+        shot.Verdict == TReferenceVerdict::None) {
+        shot.Verdict = TReferenceVerdict::Recorded;
+        shot.Reference = shot.Form + " recorded as its reference at " +
+                         std::to_string(ui::Screen ? ui::Screen->PixelsPerInch() : 96) +
+                         " ppi: " + Join(settings_.RecordFolder, name + ".png");
     }
     if (!pending.Diff.isNull() && (!settings_.Folder.empty() || keep)) {
         const QByteArray diff = EncodePng(pending.Diff);
         if (!settings_.Folder.empty() && Write(settings_.Folder, name + ".diff.png", diff)) {
-            event.Diff = name + ".diff.png";
+            shot.DiffFile = name + ".diff.png";
         }
         if (keep) {
-            pending.Shot.DiffPng = diff.toStdString();
+            shot.DiffPng = diff.toStdString();
         }
     }
-    if (settings_.Events && !event.Picture.empty()) {
-        event.Form = pending.Shot.Form;
-        event.Warnings = pending.Shot.Warnings;
-        event.Reference = pending.Shot.Reference;
-        event.ReferenceFailed = pending.Shot.ReferenceFailed;
-        TextTestRunner::WritePictureEvents(*settings_.Events, event);
+    if (settings_.Events && !shot.PictureFile.empty()) {
+        TextTestRunner::WritePictureEvents(*settings_.Events, shot);
     }
     if (keep) {
-        pictures_.push_back(std::move(pending.Shot));
+        pictures_.push_back(std::move(shot));
     }
 }
 
@@ -297,26 +294,27 @@ QByteArray TFormCapture::Encoded(const QImage& picture) {
 }
 
 void TFormCapture::Compare(const QImage& picture, const std::string& form, const std::string& name,
-                           int density, report::TFormPicture& shot, TPending& pending) {
+                           int density, TPictureRecord& shot, TPending& pending) {
     const std::string path = Join(settings_.CompareFolder, name + ".png");
     const std::string at = " at " + std::to_string(density) + " ppi";
-    const auto failed = [&](const std::string& message) {
+    const auto failed = [&](TReferenceVerdict verdict, const std::string& message) {
+        shot.Verdict = verdict;
         shot.Reference = message;
-        shot.ReferenceFailed = true;
         Fail(message);
     };
     // Read as a small file: a FIFO named like a reference must not hold the run, nor another
     // user's link in a shared folder choose what is compared.
     const sys::TSmallFile file = sys::ReadSmallFile(path, report::MaxPictureFileSize);
     if (file.State == sys::TSmallFile::TState::Refused) {
-        failed("The reference " + path + " " + file.Reason + ".");
+        failed(TReferenceVerdict::Unusable, "The reference " + path + " " + file.Reason + ".");
         return;
     }
     if (file.State == sys::TSmallFile::TState::Missing) {
         const std::string message = form + " has no reference picture" + at + ": " + path;
         if (settings_.CompareStrict) {
-            failed(message);
+            failed(TReferenceVerdict::Missing, message);
         } else {
+            shot.Verdict = TReferenceVerdict::Missing;
             shot.Reference = message;
             Say("NOTE  " + currentPath_ + ": " + message);
         }
@@ -324,26 +322,28 @@ void TFormCapture::Compare(const QImage& picture, const std::string& form, const
     }
     const TDecodedPng read = DecodePng(file.Bytes);
     if (!read.Problem.empty()) {
-        failed("The reference " + path + " " + read.Problem + ".");
+        failed(TReferenceVerdict::Unusable, "The reference " + path + " " + read.Problem + ".");
         return;
     }
     const QImage& reference = read.Picture;
     const TPictureDifference difference = ComparePictures(picture, reference);
     if (!difference.SameSize) {
-        failed(form + " differs from its reference" + at + ": " + std::to_string(picture.width()) +
-               " × " + std::to_string(picture.height()) + " px against " +
-               std::to_string(reference.width()) + " × " + std::to_string(reference.height()) +
-               " px (" + path + ")");
+        failed(TReferenceVerdict::Differed,
+               form + " differs from its reference" + at + ": " + std::to_string(picture.width()) +
+                   " × " + std::to_string(picture.height()) + " px against " +
+                   std::to_string(reference.width()) + " × " + std::to_string(reference.height()) +
+                   " px (" + path + ")");
         return;
     }
     const std::string counted =
         std::to_string(difference.Pixels) + " pixels (" + Percent(difference.Percent()) + ")";
     if (difference.Percent() <= settings_.TolerancePercent) {
+        shot.Verdict = TReferenceVerdict::Matched;
         shot.Reference = form + " matches its reference" + at + ": " + counted + " differ";
         return;
     }
     pending.Diff = difference.Diff;
-    failed(form + " differs from its reference" + at + ": " + counted);
+    failed(TReferenceVerdict::Differed, form + " differs from its reference" + at + ": " + counted);
 }
 
 TJUnitTestNotes TFormCapture::NotesOf(const TTestRecord& record) const {

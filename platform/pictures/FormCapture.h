@@ -8,6 +8,7 @@
 #include "platform/pictures/LayoutChecks.h"
 #include "platform/report/ReportModel.h"
 #include "platform/testing/JUnitReport.h"
+#include "platform/testing/OutcomeRecord.h"
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Forms.h"
 
@@ -82,7 +83,7 @@ public:
     void FormClosing(ui::TForm& form);
 
     // The pictures kept for the report, in the order they were taken.
-    const std::vector<report::TFormPicture>& Pictures() const { return pictures_; }
+    const std::vector<TestFramework::TPictureRecord>& Pictures() const { return pictures_; }
     // The JUnit report's properties and standard output of a test.
     TestFramework::TJUnitTestNotes NotesOf(const TestFramework::TTestRecord& record) const;
 
@@ -98,13 +99,13 @@ private:
         QImage Picture;
         QImage Overlay;
         QImage Diff;
-        report::TFormPicture Shot;
+        TestFramework::TPictureRecord Shot;
     };
     void KeepPending();
     void Keep(TPending& pending);
     QByteArray Encoded(const QImage& picture);
     void Compare(const QImage& picture, const std::string& form, const std::string& name,
-                 int density, report::TFormPicture& shot, TPending& pending);
+                 int density, TestFramework::TPictureRecord& shot, TPending& pending);
 
     TCaptureSettings settings_;
     TestFramework::TTestResult& result_;
@@ -117,7 +118,7 @@ private:
     std::string currentPath_;
     std::set<const ui::TForm*> seen_;
     std::vector<TPending> pending_;
-    std::vector<report::TFormPicture> pictures_;
+    std::vector<TestFramework::TPictureRecord> pictures_;
     std::map<const TestFramework::ITest*, TestFramework::TJUnitTestNotes> notes_;
     std::vector<std::pair<QImage, QByteArray>> encoded_; // the last pictures encoded
 };

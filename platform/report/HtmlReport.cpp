@@ -3,6 +3,7 @@
 #include "platform/system/NumberText.h"
 #include "platform/testing/JUnitReport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -53,24 +54,28 @@ constexpr const char* ErrorShape =
 constexpr const char* NotRunShape =
     R"(<svg viewBox="0 0 16 16" aria-hidden="true"><circle cx="8" cy="8" r="5.5" fill="none" stroke="#9a9a9a" stroke-width="2.2"/></svg>)";
 
+using TestFramework::TOutcome;
+using TestFramework::TOutcomeRecord;
+using TestFramework::TPictureRecord;
+using TestFramework::TProblem;
+using TestFramework::TReferenceVerdict;
+using TestFramework::TRunRecord;
+
 struct TOutcomeLook {
-    const char* Class;
-    const char* Word;
+    std::string_view Class;
+    std::string_view Word;
     const char* Shape;
 };
 
 TOutcomeLook LookOf(TOutcome outcome) {
-    switch (outcome) {
-    case TOutcome::Passed:
-        return {"pass", "PASS", PassShape};
-    case TOutcome::Failed:
-        return {"fail", "FAIL", FailShape};
-    case TOutcome::Error:
-        return {"error", "ERROR", ErrorShape};
-    case TOutcome::NotRun:
-        break;
-    }
-    return {"notrun", "NOT RUN", NotRunShape};
+    static constexpr const char* Shapes[] = {PassShape, FailShape, ErrorShape, NotRunShape};
+    const TestFramework::TOutcomeWords& words = TestFramework::WordsOf(outcome);
+    const auto index = static_cast<std::size_t>(outcome);
+    return {words.Class, words.Word, Shapes[index < std::size(Shapes) ? index : 3]};
+}
+
+double MillisecondsOf(std::chrono::nanoseconds time) {
+    return std::chrono::duration<double, std::milli>(time).count();
 }
 
 std::string Milliseconds(double ms) {
@@ -110,9 +115,16 @@ struct TFormKey {
     auto operator<=>(const TFormKey&) const = default;
 };
 
+// A picture as the report shows it: the test that took it beside it.
+struct TShot {
+    int Density = 0;
+    const std::string* TestPath = nullptr;
+    const TPictureRecord* Picture = nullptr;
+};
+
 class TWriter {
 public:
-    explicit TWriter(std::span<const TDensityRun> densities)
+    explicit TWriter(std::span<const TRunRecord> densities)
         : densities_(densities) {}
 
     std::string Page(std::string_view title) {
@@ -138,20 +150,14 @@ public:
 private:
     void Summary() {
         body_ += "<ul class=\"summary\">\n";
-        for (const TDensityRun& run : densities_) {
-            int passed = 0, failed = 0, errors = 0, notRun = 0;
-            double ms = 0;
-            for (const TTestRow& row : run.Tests) {
-                passed += row.Outcome == TOutcome::Passed;
-                failed += row.Outcome == TOutcome::Failed;
-                errors += row.Outcome == TOutcome::Error;
-                notRun += row.Outcome == TOutcome::NotRun;
-                ms += row.Milliseconds;
-            }
+        for (const TRunRecord& run : densities_) {
+            const int notRun = run.Count(TOutcome::NotRun);
+            const double ms = MillisecondsOf(run.TotalDuration());
             body_ += "<li data-summary=\"" + std::to_string(run.Density) + "\"><b>" +
                      std::to_string(run.Density) + " ppi</b>: " + std::to_string(run.Tests.size()) +
-                     " tests, " + std::to_string(passed) + " passed, " + std::to_string(failed) +
-                     " failed, " + std::to_string(errors) + " errors" +
+                     " tests, " + std::to_string(run.Count(TOutcome::Passed)) + " passed, " +
+                     std::to_string(run.Count(TOutcome::Failed)) + " failed, " +
+                     std::to_string(run.Count(TOutcome::Error)) + " errors" +
                      (notRun ? ", " + std::to_string(notRun) + " not run" : "") + " (" +
                      Milliseconds(ms) + ")</li>\n";
             if (!run.Problem.empty()) {
@@ -165,42 +171,43 @@ private:
     }
 
     void Matrix() {
+        // Each density's tests by path, so that the matrix is linear in the tests.
         std::vector<std::string> paths;
-        std::set<std::string> known;
-        for (const TDensityRun& run : densities_) {
-            for (const TTestRow& row : run.Tests) {
-                if (known.insert(row.Path).second) {
-                    paths.push_back(row.Path);
+        std::set<std::string, std::less<>> known;
+        std::vector<std::unordered_map<std::string, const TOutcomeRecord*>> rowsOf(
+            densities_.size());
+        for (std::size_t d = 0; d < densities_.size(); ++d) {
+            for (const TOutcomeRecord& row : densities_[d].Tests) {
+                std::string path = row.Path();
+                if (known.insert(path).second) {
+                    paths.push_back(path);
                 }
+                rowsOf[d].emplace(std::move(path), &row); // the first row of a path, as before
             }
         }
         body_ += "<h2>Tests at each density</h2>\n" + OpenWide("Tests at each density") +
                  "<table class=\"matrix\">\n<tr><th scope=\"col\">Test</th>";
-        for (const TDensityRun& run : densities_) {
+        for (const TRunRecord& run : densities_) {
             body_ += "<th scope=\"col\">" + std::to_string(run.Density) + " ppi</th>";
         }
         body_ += "</tr>\n";
-        // Each density's rows by path, so that the matrix is linear in the tests.
-        std::vector<std::unordered_map<std::string_view, const TTestRow*>> rowsOf(
-            densities_.size());
-        for (std::size_t d = 0; d < densities_.size(); ++d) {
-            for (const TTestRow& row : densities_[d].Tests) {
-                rowsOf[d].emplace(row.Path, &row); // the first row of a path, as before
-            }
-        }
         for (const std::string& path : paths) {
             body_ += "<tr><th scope=\"row\">" + EscapeHtml(path) + "</th>";
             for (std::size_t d = 0; d < densities_.size(); ++d) {
-                const TDensityRun& run = densities_[d];
+                const TRunRecord& run = densities_[d];
                 const auto where = rowsOf[d].find(path);
-                const TTestRow* found = where == rowsOf[d].end() ? nullptr : where->second;
+                const TOutcomeRecord* found = where == rowsOf[d].end() ? nullptr : where->second;
                 const TOutcomeLook look = LookOf(found ? found->Outcome : TOutcome::NotRun);
                 body_ += "<td class=\"cell " + std::string(look.Class) + "\" data-test=\"" +
                          EscapeHtml(path) + "\" data-density=\"" + std::to_string(run.Density) +
-                         "\">" + look.Shape + look.Word;
+                         "\"";
+                if (found && !found->NotRunReason.empty()) {
+                    body_ += " title=\"" + EscapeHtml(found->NotRunReason) + "\"";
+                }
+                body_ += ">" + std::string(look.Shape) + std::string(look.Word);
                 if (found && found->Outcome != TOutcome::NotRun) {
-                    body_ +=
-                        "<span class=\"time\">" + Milliseconds(found->Milliseconds) + "</span>";
+                    body_ += "<span class=\"time\">" +
+                             Milliseconds(MillisecondsOf(found->Duration)) + "</span>";
                 }
                 body_ += "</td>";
             }
@@ -211,15 +218,19 @@ private:
 
     void Failures() {
         std::string rows;
-        for (const TDensityRun& run : densities_) {
-            for (const TTestRow& row : run.Tests) {
+        for (const TRunRecord& run : densities_) {
+            for (const TOutcomeRecord& row : run.Tests) {
                 for (const TProblem& problem : row.Problems) {
-                    rows += "<tr class=\"" + std::string(problem.IsError ? "error" : "fail") +
-                            "\"><td>" + std::to_string(run.Density) + " ppi</td><td>" +
-                            EscapeHtml(row.Path) + "</td><td>" +
-                            (problem.IsError ? "error" : "failure") + "</td><td>" +
-                            EscapeHtml(problem.Class) + "</td><td>" + EscapeHtml(problem.Message) +
-                            "</td><td>" + EscapeHtml(problem.Place) + "</td></tr>\n";
+                    const bool error = problem.Kind == TestFramework::TFailureKind::Error;
+                    const std::string place =
+                        problem.File.empty() ? std::string()
+                                             : problem.File + ':' + std::to_string(problem.Line);
+                    rows += "<tr class=\"" + std::string(error ? "error" : "fail") + "\"><td>" +
+                            std::to_string(run.Density) + " ppi</td><td>" + EscapeHtml(row.Path()) +
+                            "</td><td>" + (error ? "error" : "failure") + "</td><td>" +
+                            EscapeHtml(problem.ExceptionClass) + "</td><td>" +
+                            EscapeHtml(problem.Message) + "</td><td>" + EscapeHtml(place) +
+                            "</td></tr>\n";
                 }
             }
         }
@@ -239,15 +250,30 @@ private:
         // Forms in the order they were first pictured; the n-th form a test pictured at
         // one density goes beside the n-th at another.
         std::vector<TFormKey> order;
-        std::map<TFormKey, std::vector<std::pair<int, const TFormPicture*>>> shots;
-        for (const TDensityRun& run : densities_) {
-            for (const TFormPicture& picture : run.Pictures) {
-                const TFormKey key{picture.TestPath, picture.Form};
-                auto& list = shots[key];
-                if (list.empty()) {
-                    order.push_back(key);
+        std::map<TFormKey, std::vector<TShot>> shots;
+        std::vector<std::string> paths; // each test's path, held while the shots point at it
+        for (const TRunRecord& run : densities_) {
+            for (const TOutcomeRecord& test : run.Tests) {
+                if (!test.Pictures.empty()) {
+                    paths.push_back(test.Path());
                 }
-                list.emplace_back(run.Density, &picture);
+            }
+        }
+        std::size_t next = 0;
+        for (const TRunRecord& run : densities_) {
+            for (const TOutcomeRecord& test : run.Tests) {
+                if (test.Pictures.empty()) {
+                    continue;
+                }
+                const std::string& path = paths[next++];
+                for (const TPictureRecord& picture : test.Pictures) {
+                    const TFormKey key{path, picture.Form};
+                    auto& list = shots[key];
+                    if (list.empty()) {
+                        order.push_back(key);
+                    }
+                    list.push_back({run.Density, &path, &picture});
+                }
             }
         }
         body_ += "<h2>Forms</h2>\n";
@@ -271,8 +297,7 @@ private:
         }
     }
 
-    void Form(const TFormKey& key, const std::vector<std::pair<int, const TFormPicture*>>& shots,
-              int index) {
+    void Form(const TFormKey& key, const std::vector<TShot>& shots, int index) {
         const std::string id = "f" + std::to_string(index);
         body_ += "<section class=\"form\" id=\"" + id + "\">\n<h3>" + EscapeHtml(key.TestPath) +
                  ": " + EscapeHtml(key.Form) + "</h3>\n";
@@ -285,24 +310,27 @@ private:
         body_ += "</div>\n";
         // Warnings and references, per density.
         std::string notes;
-        for (const auto& [density, picture] : shots) {
-            for (const std::string& warning : picture->Warnings) {
-                notes += "<li class=\"warn\" data-warning=\"" + std::to_string(density) + "\">" +
-                         EscapeHtml(warning) + "</li>\n";
+        for (const TShot& shot : shots) {
+            for (const std::string& warning : shot.Picture->Warnings) {
+                notes += "<li class=\"warn\" data-warning=\"" + std::to_string(shot.Density) +
+                         "\">" + EscapeHtml(warning) + "</li>\n";
             }
-            if (!picture->Reference.empty()) {
-                notes += "<li class=\"" + std::string(ReferenceClass(*picture)) + "\">" +
-                         EscapeHtml(picture->Reference) + "</li>\n";
+            if (shot.Picture->Verdict != TReferenceVerdict::None) {
+                const TVerdictLook look = VerdictLookOf(shot.Picture->Verdict);
+                notes += "<li class=\"" + std::string(look.Class) + "\" data-verdict=\"" +
+                         std::string(look.Word) + "\"><b>" + std::string(look.Word) + ":</b> " +
+                         EscapeHtml(shot.Picture->Reference) + "</li>\n";
             }
         }
         body_ += notes.empty() ? "<p class=\"none\">No layout warnings.</p>\n"
                                : "<ul>\n" + notes + "</ul>\n";
         std::string diffs;
-        for (const auto& [density, picture] : shots) {
-            if (!picture->DiffPng.empty()) {
-                diffs += Figure(*picture, density, pictures_.ClassOf(picture->DiffPng),
-                                picture->Width, picture->Height, "diff",
-                                "changed pixels at " + std::to_string(density) + " ppi");
+        for (const TShot& shot : shots) {
+            const TPictureRecord& picture = *shot.Picture;
+            if (!picture.DiffPng.empty()) {
+                diffs +=
+                    Figure(shot, pictures_.ClassOf(picture.DiffPng), picture.Width, picture.Height,
+                           "diff", "changed pixels at " + std::to_string(shot.Density) + " ppi");
             }
         }
         if (!diffs.empty()) {
@@ -317,21 +345,21 @@ private:
     // One row of pictures, each density beside the next: at their own pixel size, or all
     // at one physical size (a CSS pixel is 1/96 inch, so a picture taken at D pixels per
     // inch is as large as on its screen at width × 96 / D).
-    void Shots(const TFormKey&, const std::vector<std::pair<int, const TFormPicture*>>& shots,
-               bool physical) {
+    void Shots(const TFormKey&, const std::vector<TShot>& shots, bool physical) {
         body_ += physical ? "<p>At one physical size:</p>\n<div class=\"shots\">\n"
                           : "<p>At their real pixel size:</p>\n<div class=\"shots\">\n";
-        for (const auto& [density, picture] : shots) {
+        for (const TShot& shot : shots) {
+            const int density = shot.Density;
+            const TPictureRecord* picture = shot.Picture;
             const int width =
                 physical ? picture->Width * 96 / std::max(density, 1) : picture->Width;
             const int height =
                 physical ? picture->Height * 96 / std::max(density, 1) : picture->Height;
             const std::string kind = physical ? "physical" : "real";
             body_ += "<figure>";
-            body_ += Div(*picture, density, pictures_.ClassOf(picture->Png), width, height,
-                         "plain " + kind);
-            body_ += Div(*picture, density, pictures_.ClassOf(picture->OverlayPng), width, height,
-                         "over " + kind);
+            body_ += Div(shot, pictures_.ClassOf(picture->Png), width, height, "plain " + kind);
+            body_ +=
+                Div(shot, pictures_.ClassOf(picture->OverlayPng), width, height, "over " + kind);
             body_ += "<figcaption>" + std::to_string(density) + " ppi, " +
                      std::to_string(picture->Width) + " × " + std::to_string(picture->Height) +
                      " px</figcaption></figure>\n";
@@ -346,38 +374,50 @@ private:
                "\" role=\"region\" tabindex=\"0\" aria-label=\"" + EscapeHtml(name) + "\">";
     }
 
-    // Green only for a picture that matched ("TtestForm matches its reference at 96 ppi: …"):
-    // a missing reference, a note that fails nothing, compared nothing.
-    static const char* ReferenceClass(const TFormPicture& picture) {
-        if (picture.ReferenceFailed) {
-            return "refbad";
+    // Green only for a picture that matched: a missing reference is missing, whatever its
+    // sentence says, and one recorded was compared with nothing.
+    struct TVerdictLook {
+        std::string_view Class;
+        std::string_view Word;
+    };
+    static TVerdictLook VerdictLookOf(TReferenceVerdict verdict) {
+        switch (verdict) {
+        case TReferenceVerdict::Matched:
+            return {"refok", "Matched"};
+        case TReferenceVerdict::Differed:
+            return {"refbad", "Differed"};
+        case TReferenceVerdict::Unusable:
+            return {"refbad", "Unusable"};
+        case TReferenceVerdict::Recorded:
+            return {"refmissing", "Recorded"};
+        case TReferenceVerdict::Missing:
+        case TReferenceVerdict::None:
+            break;
         }
-        return picture.Reference.starts_with(picture.Form + " matches its reference at ")
-                   ? "refok"
-                   : "refmissing";
+        return {"refmissing", "Missing"};
     }
 
-    static std::string Div(const TFormPicture& picture, int density, const std::string& cls,
-                           int width, int height, const std::string& kind) {
+    static std::string Div(const TShot& shot, const std::string& cls, int width, int height,
+                           const std::string& kind) {
         if (cls.empty()) {
             return "<div class=\"none\">no picture</div>";
         }
+        const std::string density = std::to_string(shot.Density);
         return "<div class=\"pic " + cls + " " + kind + "\" role=\"img\" aria-label=\"" +
-               EscapeHtml(picture.Form + " of " + picture.TestPath + " at " +
-                          std::to_string(density) + " ppi") +
-               "\" data-picture=\"" + EscapeHtml(picture.TestPath) + "@" + std::to_string(density) +
+               EscapeHtml(shot.Picture->Form + " of " + *shot.TestPath + " at " + density +
+                          " ppi") +
+               "\" data-picture=\"" + EscapeHtml(*shot.TestPath) + "@" + density +
                "\" style=\"width:" + std::to_string(width) + "px;height:" + std::to_string(height) +
                "px\"></div>";
     }
 
-    static std::string Figure(const TFormPicture& picture, int density, const std::string& cls,
-                              int width, int height, const std::string& kind,
-                              const std::string& caption) {
-        return "<figure>" + Div(picture, density, cls, width, height, kind) + "<figcaption>" +
+    static std::string Figure(const TShot& shot, const std::string& cls, int width, int height,
+                              const std::string& kind, const std::string& caption) {
+        return "<figure>" + Div(shot, cls, width, height, kind) + "<figcaption>" +
                EscapeHtml(caption) + "</figcaption></figure>\n";
     }
 
-    std::span<const TDensityRun> densities_;
+    std::span<const TRunRecord> densities_;
     TPictureTable pictures_;
     std::string body_;
 };
@@ -443,7 +483,8 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::string HtmlReport(std::span<const TDensityRun> densities, std::string_view title) {
+std::string HtmlReport(std::span<const TestFramework::TRunRecord> densities,
+                       std::string_view title) {
     return TWriter(densities).Page(title);
 }
 

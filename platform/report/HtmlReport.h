@@ -8,6 +8,7 @@
 // wide: what is wider scrolls in a box of its own.
 
 #include "platform/report/ReportModel.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <span>
 #include <string>
@@ -16,8 +17,10 @@
 namespace report {
 
 // The whole page; `title` names the run (the root suite's name). Densities in the order
-// given, tests in the order they first appear.
-std::string HtmlReport(std::span<const TDensityRun> densities, std::string_view title);
+// given, tests in the order they first appear, each test's pictures from its record (their
+// PNG bytes held in it).
+std::string HtmlReport(std::span<const TestFramework::TRunRecord> densities,
+                       std::string_view title);
 
 // A page HtmlReport wrote, named `title` instead: its <title> and its heading. A page of
 // another shape comes back as it is. (A window that shows another program's report names

@@ -5,6 +5,7 @@
 // Written from the result's records when the run ends, by a listener any runner can add.
 
 #include "platform/system/TextEscapes.h"
+#include "platform/testing/OutcomeRecord.h"
 #include "platform/testing/TestFramework.h"
 
 #include <functional>
@@ -26,10 +27,38 @@ struct TJUnitTestNotes {
 using TJUnitNotes = std::function<TJUnitTestNotes(const TTestRecord& record)>;
 
 // A test a run was to execute and left when it stopped early: <skipped/> in the report.
-struct TJUnitNotRun {
-    std::string ClassPath;
-    std::string Name;
+using TJUnitNotRun = TTestName;
+
+// How a report groups its cases. By class: one <testsuite> per run of consecutive tests of
+// one class path, as a run at one density writes it. By density: one <testsuite> per density
+// ("Program at 96 dpi", with a "density" property), each case named after its test and
+// density ("TestScaleValue at 96 dpi") in its test's class, so that readers that key on
+// (class, name) keep each density's case.
+enum class TJUnitShape { ByClass, ByDensity };
+
+struct TJUnitOptions {
+    TJUnitShape Shape = TJUnitShape::ByClass;
+    // The folder the pictures are in, as the user named it: each picture file a "picture"
+    // property of its test. Empty for none.
+    std::string PicturesFolder;
+    // What other outputs add to a test's entry; when empty, its pictures' layout warnings
+    // (properties and the WARN lines printed) and files are.
+    std::function<TJUnitTestNotes(const TOutcomeRecord& test, std::size_t index)> Notes;
 };
+
+// The one writer of JUnit reports, from the records of a run: one record for a run at one
+// density (TJUnitShape::ByClass), one per density for a run at several. `runName` names the
+// whole run. A density whose run broke and left no test that names the cause gets one case,
+// named after the run, holding the problem as an error.
+void WriteJUnitReport(std::ostream& out, std::span<const TRunRecord> runs, std::string_view runName,
+                      const TJUnitOptions& options);
+std::string JUnitReport(std::span<const TRunRecord> runs, std::string_view runName,
+                        const TJUnitOptions& options);
+
+// "TestScaleValue at 96 dpi": a test's name at a density, as a report by density names it.
+std::string DensityTestName(std::string_view name, int density);
+// The line a layout warning of the test at `path` is printed as ("WARN  path: warning").
+std::string DensityWarningLine(std::string_view path, std::string_view warning);
 
 // Writes the report of `result`; `runName` names the whole run (the root suite's name).
 // Times are in seconds with three decimals: Jenkins checks reports against Maven
@@ -75,11 +104,13 @@ void WriteJUnitProblem(std::ostream& out, bool isFailure, std::string_view type,
 // The <properties> of a <testsuite>: `properties`, then the build's version.
 void WriteJUnitSuiteProperties(std::ostream& out,
                                std::span<const std::pair<std::string, std::string>> properties);
-// One <testcase>: its notes' properties, <skipped/> when `skipped`, what `problems` writes
+// One <testcase>: its notes' properties, <skipped/> when `skipped` (with `skipMessage`, why,
+// when not empty), what `problems` writes
 // (its <failure> and <error> elements; none when empty) and the notes' <system-out>.
 void WriteJUnitTestCase(std::ostream& out, std::string_view classPath, std::string_view name,
                         TDuration time, const TJUnitTestNotes& notes, bool skipped,
-                        const std::function<void(std::ostream& out)>& problems);
+                        const std::function<void(std::ostream& out)>& problems,
+                        std::string_view skipMessage = {});
 
 // Text made safe for XML 1.0 content and attribute values.
 using sys::EscapeXml;

@@ -81,7 +81,7 @@ done
 # The constraint tests and TestFuncScale each close a form at 96.
 [ "$pictured" -ge 6 ] || fail "only $pictured forms pictured"
 # No reference was there: each form's is missing, none matched.
-missing=$(grep -o '<li class="refmissing">TtestForm has no reference picture at 96 ppi: ' \
+missing=$(grep -o '<li class="refmissing" data-verdict="Missing"><b>Missing:</b> TtestForm has no reference picture at 96 ppi: ' \
     "$work/dom.html" | wc -l)
 [ "$missing" -eq "$pictured" ] || fail "$missing of $pictured missing references shown as missing"
 grep -q 'class="refok"' "$work/dom.html" && fail "a missing reference is shown as a match"
@@ -127,7 +127,7 @@ for picture in "$work"/pictures/*@96.png; do
     done
 done
 # Each density's child found no reference either: every one of them shown as missing.
-missing=$(grep -o '<li class="refmissing">TtestForm has no reference picture at ' \
+missing=$(grep -o '<li class="refmissing" data-verdict="Missing"><b>Missing:</b> TtestForm has no reference picture at ' \
     "$work/all-dom.html" | wc -l)
 [ "$missing" -eq "$shots" ] ||
     fail "--densities: $missing of $shots missing references shown as missing"

@@ -13,6 +13,7 @@
 #include <string_view>
 
 using namespace TextTestRunner;
+using namespace TestFramework;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string field = EscapeEventField(bytes);
         const std::string report = std::string(EventsHeader) + "\nroot\t" + field + "\nplan\t" +
                                    field + '\t' + field + "\nlisted\n";
-        TDensityResult result;
+        TRunRecord result;
         TEventReader reader(result);
         reader.Feed(report);
         reader.Finish();
@@ -36,18 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::size_t cut = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
-    TDensityResult result;
+    TRunRecord result;
     TEventReader reader(result);
     reader.Feed(bytes.substr(0, cut));
     reader.Feed(bytes.substr(cut));
     reader.Finish();
     // A test that ended has an outcome; one still running is the first without.
     std::size_t ended = 0;
-    while (ended < result.Tests.size() && result.Tests[ended].Outcome != TPairOutcome::NotRun) {
+    while (ended < result.Tests.size() && result.Tests[ended].Outcome != TOutcome::NotRun) {
         ++ended;
     }
     for (std::size_t i = ended; i < result.Tests.size(); ++i) {
-        if (result.Tests[i].Outcome != TPairOutcome::NotRun ||
+        if (result.Tests[i].Outcome != TOutcome::NotRun ||
             (i > ended && !result.Tests[i].Problems.empty())) {
             std::abort();
         }
@@ -57,13 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Each picture belongs to a test that started and names files in its folder only: the
     // parent reads them by these names.
+    // (A form checked and not pictured names no file at all.)
     const std::size_t started = ended + (reader.Running() >= 0 ? 1 : 0);
-    for (const TPairPicture& picture : result.Pictures) {
-        if (picture.Test >= started || picture.Picture.empty()) {
-            std::abort();
-        }
-        for (const std::string* name : {&picture.Picture, &picture.Overlay, &picture.Diff}) {
-            if (name->find('/') != std::string::npos || *name == "." || *name == "..") {
+    for (std::size_t t = 0; t < result.Tests.size(); ++t) {
+        for (const TPictureRecord& picture : result.Tests[t].Pictures) {
+            if (t >= started || (picture.PictureFile.empty() &&
+                                 !(picture.OverlayFile.empty() && picture.DiffFile.empty()))) {
+                std::abort();
+            }
+            for (const std::string* name :
+                 {&picture.PictureFile, &picture.OverlayFile, &picture.DiffFile}) {
+                if (name->find('/') != std::string::npos || *name == "." || *name == "..") {
+                    std::abort();
+                }
+            }
+            // A verdict read is always one a child can send.
+            if (!picture.Reference.empty() && picture.Verdict == TReferenceVerdict::None) {
                 std::abort();
             }
         }

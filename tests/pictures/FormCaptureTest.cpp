@@ -141,7 +141,7 @@ TEST_F(FormCapture, WithAnEventStreamEachWrittenPictureIsToldThere) {
                                 at +
                                 " ppi: overlaps a sibling: overlaps Edit2 by "
                                 "10 × 24 px at (100, 10)\n"
-                                "reference\tok\tTFixtureForm has no reference picture at " +
+                                "reference\tmissing\tTFixtureForm has no reference picture at " +
                                 at + " ppi: " + File(settings.CompareFolder) + "\n");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(File(settings.Folder))));
 }

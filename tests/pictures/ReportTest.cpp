@@ -13,6 +13,7 @@
 namespace {
 
 using namespace report;
+using namespace TestFramework;
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -22,8 +23,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TFormPicture Picture(const std::string& test, int width, int height, const std::string& png) {
-    TFormPicture picture;
+TPictureRecord Picture(const std::string& test, int width, int height, const std::string& png) {
+    TPictureRecord picture;
     picture.TestPath = test;
     picture.Form = "TtestForm";
     picture.Width = width;
@@ -33,23 +34,38 @@ TFormPicture Picture(const std::string& test, int width, int height, const std::
     return picture;
 }
 
-std::vector<TDensityRun> TwoDensities() {
-    TDensityRun at96;
+TOutcomeRecord Row(const char* path, TOutcome outcome, double ms,
+                   std::vector<TProblem> problems = {}) {
+    TOutcomeRecord row;
+    const std::string_view whole(path);
+    row.ClassPath = whole.substr(0, whole.rfind('.'));
+    row.Name = whole.substr(whole.rfind('.') + 1);
+    row.Outcome = outcome;
+    row.Duration = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::milli>(ms));
+    row.Problems = std::move(problems);
+    return row;
+}
+
+std::vector<TRunRecord> TwoDensities() {
+    TRunRecord at96;
     at96.Density = 96;
-    at96.Tests = {
-        {"S.TestA", TOutcome::Passed, 1.5, {}},
-        {"S.TestB", TOutcome::Failed, 2, {{false, "ETestFailure", "a < b & \"c\"", "s.cpp:3"}}}};
-    at96.Pictures = {Picture("S.TestA", 416, 246, "same bytes"),
-                     Picture("S.TestB", 416, 246, "same bytes")};
-    at96.Pictures[1].Warnings = {"TtestForm.Label1 at 96 ppi: overlaps a sibling: overlaps Edit1"};
-    TDensityRun at192;
+    at96.Tests = {Row("S.TestA", TOutcome::Passed, 1.5),
+                  Row("S.TestB", TOutcome::Failed, 2,
+                      {{TFailureKind::Failure, "ETestFailure", "a < b & \"c\"", "s.cpp", 3}})};
+    at96.Tests[0].Pictures = {Picture("", 416, 246, "same bytes")};
+    at96.Tests[1].Pictures = {Picture("", 416, 246, "same bytes")};
+    at96.Tests[1].Pictures[0].Warnings = {
+        "TtestForm.Label1 at 96 ppi: overlaps a sibling: overlaps Edit1"};
+    TRunRecord at192;
     at192.Density = 192;
-    at192.Tests = {{"S.TestA", TOutcome::Error, 3, {{true, "std::runtime_error", "boom", ""}}}};
-    at192.Pictures = {Picture("S.TestA", 832, 492, "other bytes")};
-    at192.Pictures[0].Reference =
-        "TtestForm differs from its reference at 192 ppi: 5 pixels (0.01 %)";
-    at192.Pictures[0].ReferenceFailed = true;
-    at192.Pictures[0].DiffPng = "diff bytes";
+    at192.Tests = {Row("S.TestA", TOutcome::Error, 3,
+                       {{TFailureKind::Error, "std::runtime_error", "boom", "", 0}})};
+    at192.Tests[0].Pictures = {Picture("", 832, 492, "other bytes")};
+    TPictureRecord& differed = at192.Tests[0].Pictures[0];
+    differed.Reference = "TtestForm differs from its reference at 192 ppi: 5 pixels (0.01 %)";
+    differed.Verdict = TReferenceVerdict::Differed;
+    differed.DiffPng = "diff bytes";
     return {at96, at192};
 }
 
@@ -124,30 +140,42 @@ TEST(HtmlReport, ShowsWarningsAndReferencesAndNeedsNothingFromOutside) {
     EXPECT_NE(html.find(".toggle:checked~.views .over{display:block}"), std::string::npos);
 }
 
-// Green is a match only: a reference that is missing compared nothing and is shown so, one
-// that differs or could not be read as a failure.
+// Green is a match only: the verdict decides the look and the word, never the sentence, so
+// a missing reference whose path reads like a match is still missing.
 TEST(HtmlReport, EachReferenceVerdictHasItsOwnLookAndOnlyAMatchIsGreen) {
     const struct {
+        TReferenceVerdict Verdict;
         const char* Reference;
-        bool Failed;
         const char* Class;
+        const char* Word;
     } cases[] = {
-        {"TtestForm matches its reference at 96 ppi: 0 pixels (0.00 %) differ", false, "refok"},
-        {"TtestForm has no reference picture at 96 ppi: refs/S.TestA@96.png", false, "refmissing"},
-        // A path may say anything: the verdict is the sentence's start.
-        {"TtestForm has no reference picture at 96 ppi: TtestForm matches its reference at 96",
-         false, "refmissing"},
-        {"TtestForm differs from its reference at 96 ppi: 5 pixels (0.01 %)", true, "refbad"},
-        {"TtestForm has no reference picture at 96 ppi: refs/S.TestA@96.png", true, "refbad"},
+        {TReferenceVerdict::Matched,
+         "TtestForm matches its reference at 96 ppi: 0 pixels (0.00 %) differ", "refok", "Matched"},
+        {TReferenceVerdict::Missing, "TtestForm has no reference picture at 96 ppi: refs/x.png",
+         "refmissing", "Missing"},
+        {TReferenceVerdict::Missing,
+         "TtestForm has no reference picture at 96 ppi: TtestForm matches its reference at 96",
+         "refmissing", "Missing"},
+        {TReferenceVerdict::Missing, "TtestForm matches its reference at 96 ppi: (a lie)",
+         "refmissing", "Missing"},
+        {TReferenceVerdict::Differed, "TtestForm differs from its reference at 96 ppi: 5 pixels",
+         "refbad", "Differed"},
+        {TReferenceVerdict::Unusable, "The reference refs/x.png is not a PNG picture.", "refbad",
+         "Unusable"},
+        {TReferenceVerdict::Recorded, "TtestForm recorded as its reference at 96 ppi: refs/x.png",
+         "refmissing", "Recorded"},
     };
     for (const auto& c : cases) {
-        std::vector<TDensityRun> runs = TwoDensities();
-        runs[0].Pictures[0].Reference = c.Reference;
-        runs[0].Pictures[0].ReferenceFailed = c.Failed;
+        std::vector<TRunRecord> runs = TwoDensities();
+        runs[0].Tests[0].Pictures[0].Reference = c.Reference;
+        runs[0].Tests[0].Pictures[0].Verdict = c.Verdict;
         const std::string html = HtmlReport(runs, "run");
-        EXPECT_NE(html.find("<li class=\"" + std::string(c.Class) + "\">" +
-                            EscapeHtml(c.Reference) + "</li>"),
+        EXPECT_NE(html.find("<li class=\"" + std::string(c.Class) + "\" data-verdict=\"" + c.Word +
+                            "\"><b>" + c.Word + ":</b> " + EscapeHtml(c.Reference) + "</li>"),
                   std::string::npos)
+            << c.Reference;
+        EXPECT_EQ(std::string(c.Class) == "refok",
+                  html.find("class=\"refok\"") != std::string::npos)
             << c.Reference;
     }
 }
@@ -178,7 +206,7 @@ TEST(HtmlReport, IsOneMainLandmarkWithScopedHeadersAndTablesInScrollingBoxes) {
 }
 
 TEST(HtmlReport, ABrokenDensityShowsItsProblemAtTheTop) {
-    std::vector<TDensityRun> runs = TwoDensities();
+    std::vector<TRunRecord> runs = TwoDensities();
     runs[1].Problem = "The run at 192 dpi was killed by signal SIGSEGV <core>.";
     const std::string html = HtmlReport(runs, "run");
     const std::size_t problem = html.find("data-problem=\"192\">" + std::string("<svg"));

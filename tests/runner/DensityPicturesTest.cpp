@@ -327,9 +327,9 @@ TEST_F(DensityPictures, APictureThatCannotBeShownIsOneSentenceAndTheRestStands) 
         {"a warning with no picture", goodPicture,
          "warning\tTForm at 96 ppi: clipped\n" + otherPicture,
          "passed over: line 8: \"warning\" with no picture of its test before it.", 2},
-        {"a reference neither ok nor failed", goodPicture,
+        {"a reference with no verdict", goodPicture,
          otherPicture + "reference\tmaybe\tTForm differs\n",
-         "passed over: line 9: \"maybe\" is neither ok nor failed.", 2},
+         "passed over: line 9: \"maybe\" is no reference's verdict.", 2},
     };
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities(Both()));

@@ -12,11 +12,13 @@
 #include <vector>
 
 using GUITestRunner::IDensityListener;
-using GUITestRunner::TDensityResult;
 using GUITestRunner::TDensityStream;
-using GUITestRunner::TPairResult;
 using RunnerTests::StreamHeader;
-using TextTestRunner::TPairOutcome;
+using TestFramework::TOutcome;
+using TestFramework::TOutcomeRecord;
+using TestFramework::TPictureRecord;
+using TestFramework::TReferenceVerdict;
+using TestFramework::TRunRecord;
 
 namespace {
 
@@ -24,14 +26,14 @@ namespace {
 class THeard : public IDensityListener {
 public:
     std::vector<std::string> Lines;
-    void TestStarted(int density, std::size_t, const TPairResult& test) override {
+    void TestStarted(int density, std::size_t, const TOutcomeRecord& test) override {
         Lines.push_back("start " + std::to_string(density) + ' ' + test.Path());
     }
-    void TestEnded(int density, std::size_t, const TPairResult& test) override {
+    void TestEnded(int density, std::size_t, const TOutcomeRecord& test) override {
         Lines.push_back("end " + std::to_string(density) + ' ' + test.Path() + ' ' +
-                        TextTestRunner::OutcomeWord(test.Outcome));
+                        std::string(TestFramework::WordsOf(test.Outcome).Word));
     }
-    void DensityBroke(int density, const TDensityResult& result) override {
+    void DensityBroke(int density, const TRunRecord& result) override {
         Lines.push_back("broke " + std::to_string(density) + ' ' + result.Problem);
     }
 };
@@ -92,7 +94,7 @@ TEST(DensityStream, TellsEachDensitysTestsAsTheyStartAndEnd) {
                   (std::vector<std::string>{"start 0 T.A", "start 1 T.A", "end 0 T.A PASS",
                                             "end 1 T.A PASS", "start 0 T.B", "start 1 T.B",
                                             "end 0 T.B FAIL", "end 1 T.B FAIL"}));
-        const TPairResult& failed = reader.Results()[1].Tests[1];
+        const TOutcomeRecord& failed = reader.Results()[1].Tests[1];
         ASSERT_EQ(failed.Problems.size(), 1u);
         EXPECT_EQ(failed.Problems[0].Message, "not 96");
         EXPECT_EQ(failed.Problems[0].File, "t.cpp");
@@ -116,7 +118,7 @@ TEST(DensityStream, ADensityThatBrokeIsToldAndTheOthersStand) {
     EXPECT_EQ(reader.Results()[0].Problem, "");
     EXPECT_EQ(reader.Results()[1].Problem, "The run at 144 dpi was killed by signal SIGSEGV!");
     EXPECT_EQ(heard.Lines.back(), "broke 1 The run at 144 dpi was killed by signal SIGSEGV!");
-    EXPECT_EQ(reader.Results()[0].Count(TPairOutcome::Passed), 1);
+    EXPECT_EQ(reader.Results()[0].Count(TOutcome::Passed), 1);
 
     // A density's own lines out of order: that density broke, naming the line; the
     // other goes on.
@@ -153,9 +155,9 @@ TEST(DensityStream, APlanLongerThanAskedBreaksItsDensityAndIsNotKept) {
     EXPECT_EQ(reader.Results()[0].Problem,
               "The run at 96 ppi planned more than the 2 tests asked for.");
     EXPECT_EQ(reader.Results()[0].Tests.size(), 2u);
-    EXPECT_EQ(reader.Results()[0].Count(TPairOutcome::Passed), 0) << "none of its lines after it";
+    EXPECT_EQ(reader.Results()[0].Count(TOutcome::Passed), 0) << "none of its lines after it";
     EXPECT_EQ(reader.Results()[1].Problem, "");
-    EXPECT_EQ(reader.Results()[1].Count(TPairOutcome::Passed), 1);
+    EXPECT_EQ(reader.Results()[1].Count(TOutcome::Passed), 1);
     EXPECT_EQ(heard.Lines, (std::vector<std::string>{
                                "start 1 T.A", "end 1 T.A PASS", "start 1 T.B", "end 1 T.B FAIL",
                                "broke 0 The run at 96 ppi planned more than the 2 "
@@ -211,24 +213,24 @@ TEST(DensityStream, PictureLinesReachTheirDensityAndThoseOutOfShapeArePassedOver
         stream += d + "picture\tTForm\t../A@144.png\t\t\n";
     }
     stream += d + "picture\tTForm\tT.A@144.png\tT.A@144.overlay.png\t\n" + d +
-              "warning\tTForm.Edit1 at 144 ppi: clipped\n" + d + "reference\tfailed\tdiffers\n" +
+              "warning\tTForm.Edit1 at 144 ppi: clipped\n" + d + "reference\tdiffered\tdiffers\n" +
               d + "start\tB\n" + d + "end\t2000\n" + d + "done\ndone\n";
     THeard heard;
     TDensityStream reader({144}, heard);
     reader.Feed(stream);
     reader.Finish();
     EXPECT_EQ(reader.Problem(), "");
-    const TDensityResult& result = reader.Results()[0];
+    const TRunRecord& result = reader.Results()[0];
     EXPECT_EQ(result.Problem, "");
-    EXPECT_EQ(result.Count(TPairOutcome::Passed), 2);
-    ASSERT_EQ(result.Pictures.size(), 1u);
-    EXPECT_EQ(result.Pictures[0].Test, 0u);
-    EXPECT_EQ(result.Pictures[0].Picture, "T.A@144.png");
-    EXPECT_EQ(result.Pictures[0].Overlay, "T.A@144.overlay.png");
-    EXPECT_EQ(result.Pictures[0].Warnings,
-              (std::vector<std::string>{"TForm.Edit1 at 144 ppi: clipped"}));
-    EXPECT_EQ(result.Pictures[0].Reference, "differs");
-    EXPECT_TRUE(result.Pictures[0].ReferenceFailed);
+    EXPECT_EQ(result.Count(TOutcome::Passed), 2);
+    ASSERT_EQ(result.Tests[0].Pictures.size(), 1u);
+    EXPECT_TRUE(result.Tests[1].Pictures.empty());
+    const TPictureRecord& picture = result.Tests[0].Pictures[0];
+    EXPECT_EQ(picture.PictureFile, "T.A@144.png");
+    EXPECT_EQ(picture.OverlayFile, "T.A@144.overlay.png");
+    EXPECT_EQ(picture.Warnings, (std::vector<std::string>{"TForm.Edit1 at 144 ppi: clipped"}));
+    EXPECT_EQ(picture.Reference, "differs");
+    EXPECT_EQ(picture.Verdict, TReferenceVerdict::Differed);
     EXPECT_EQ(reader.PictureProblemCount(), 150u);
     ASSERT_EQ(reader.PictureProblems().size(), 100u);
     EXPECT_EQ(reader.PictureProblems()[0],
@@ -252,10 +254,10 @@ TEST(DensityStream, AFormWithoutAPictureFileKeepsItsWarnings) {
         reader.Finish();
         EXPECT_EQ(reader.Problem(), "");
         EXPECT_EQ(reader.PictureProblemCount(), 0u);
-        const TDensityResult& result = reader.Results()[0];
-        ASSERT_EQ(result.Pictures.size(), 1u);
-        EXPECT_EQ(result.Pictures[0].Picture, "");
-        EXPECT_EQ(result.Pictures[0].Warnings,
+        const TRunRecord& result = reader.Results()[0];
+        ASSERT_EQ(result.Tests[0].Pictures.size(), 1u);
+        EXPECT_EQ(result.Tests[0].Pictures[0].PictureFile, "");
+        EXPECT_EQ(result.Tests[0].Pictures[0].Warnings,
                   (std::vector<std::string>{"TForm.Label1 at 96 ppi: overlaps"}));
     }
     THeard heard;
@@ -263,7 +265,7 @@ TEST(DensityStream, AFormWithoutAPictureFileKeepsItsWarnings) {
     reader.Feed(head + d + "picture\tTForm\t\tT.A@96.overlay.png\t\n" + tail);
     reader.Finish();
     EXPECT_EQ(reader.PictureProblemCount(), 1u);
-    EXPECT_TRUE(reader.Results()[0].Pictures.empty());
+    EXPECT_TRUE(reader.Results()[0].Tests[0].Pictures.empty());
 }
 
 // Whatever shape a picture, warning or reference line takes (a byte more or less, a field
@@ -281,7 +283,7 @@ TEST(DensityStream, NoPictureLineCostsADensityItsResults) {
         lines.push_back(std::string("picture\tTForm\tT.") + test + "@96.png\tT." + test +
                         "@96.overlay.png\t");
         lines.push_back("warning\tTForm.Edit1 at 96 ppi: clipped by \\t 3 px");
-        lines.push_back("reference\tfailed\tdiffers");
+        lines.push_back("reference\tdiffered\tdiffers");
     }
     lines.push_back("done");
     const auto isPicture = [](const std::string& line) {
@@ -336,12 +338,13 @@ TEST(DensityStream, NoPictureLineCostsADensityItsResults) {
         reader.Feed(stream);
         reader.Finish();
         ASSERT_EQ(reader.Problem(), "") << stream;
-        const TDensityResult& result = reader.Results()[0];
+        const TRunRecord& result = reader.Results()[0];
         ASSERT_EQ(result.Problem, "") << stream;
-        ASSERT_EQ(result.Count(TPairOutcome::Passed), 3) << stream;
-        for (const auto& picture : result.Pictures) {
-            ASSERT_LT(picture.Test, 3u);
-            ASSERT_EQ(picture.Picture.find('/'), std::string::npos);
+        ASSERT_EQ(result.Count(TOutcome::Passed), 3) << stream;
+        for (const TOutcomeRecord& test : result.Tests) {
+            for (const TPictureRecord& picture : test.Pictures) {
+                ASSERT_EQ(picture.PictureFile.find('/'), std::string::npos);
+            }
         }
     }
 }

@@ -340,9 +340,9 @@ TEST_F(RunnerDensities, AStreamThatGoesWrongAfterStopIsStillSaid) {
 // The window's own deadline: a console program that has not ended by then is stopped.
 TEST_F(RunnerDensities, AConsoleProgramPastItsDeadlineIsStoppedWithASentence) {
     class TDeaf : public GUITestRunner::IDensityListener {
-        void TestStarted(int, std::size_t, const GUITestRunner::TPairResult&) override {}
-        void TestEnded(int, std::size_t, const GUITestRunner::TPairResult&) override {}
-        void DensityBroke(int, const GUITestRunner::TDensityResult&) override {}
+        void TestStarted(int, std::size_t, const TestFramework::TOutcomeRecord&) override {}
+        void TestEnded(int, std::size_t, const TestFramework::TOutcomeRecord&) override {}
+        void DensityBroke(int, const TestFramework::TRunRecord&) override {}
     } deaf;
     int ended = 0;
     GUITestRunner::TDensityRun run(deaf, [&] { ++ended; });
@@ -433,9 +433,10 @@ TEST_F(RunnerDensities, APlaceFromTheStreamOutsideTheSourceFolderIsNotOpened) {
     }
 }
 
-// A density whose child broke: its unfinished tests are errors naming the cause, as the
-// console program counts them; the other density's results stand.
-TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
+// A density whose child broke, as the console program shows it: the test that was running is
+// an error naming the death, in the console's words, and the one never reached is not run;
+// the other density's results stand.
+TEST_F(RunnerDensities, ADensityThatBrokeBlamesTheRunningTestAndLeavesTheRestNotRun) {
     TGUITestRunner& form = NewRunner();
     ASSERT_TRUE(form.SetDensities("96,144"));
     form.Action("DeselectAllAction")->trigger();
@@ -445,21 +446,22 @@ TEST_F(RunnerDensities, ADensityThatBrokeListsItsUnfinishedTestsAsErrors) {
     form.SetConsoleProgram(FakeConsole(
         StreamHeader + Child(96, false) + d + "TestProgramConsole events 1\n" + d + "root\tProg\n" +
             d + "plan\tTFakeTests\tTestPass\n" + d + "plan\tTFakeTests\tTestFail\n" + d +
-            "start\tTestPass\n" + d + "end\t1000\n" + d + "start\tTestFail\n" +
+            "start\tTestPass\n" +
             "problem\t144\tThe run at 144 dpi was killed by signal SIGKILL (Killed).\ndone\n",
         "exit 1"));
     RunAndWait(form);
     TTestTreeModel& model = form.Model();
     EXPECT_EQ(model.DensityStatus(0, TestFail), TTestStatus::Passed);
-    EXPECT_EQ(model.DensityStatus(1, TestPass), TTestStatus::Passed);
-    EXPECT_EQ(model.DensityStatus(1, TestFail), TTestStatus::Error);
+    EXPECT_EQ(model.DensityStatus(1, TestPass), TTestStatus::Error);
+    EXPECT_EQ(model.DensityStatus(1, TestFail), TTestStatus::NotRun);
     EXPECT_EQ(model.DensityStatus(1, Fake), TTestStatus::Error);
     QTreeView* list = form.FailureList();
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(Cell(list, 0, TFailureView::MessageColumn),
-              "Not run: the run at 144 dpi was killed by signal SIGKILL (Killed).");
+              "This test was running when the run at 144 dpi was killed by signal SIGKILL "
+              "(Killed).");
     EXPECT_EQ(Cell(list, 0, TFailureView::DensityColumn), "144 ppi");
-    EXPECT_EQ(form.ProgressBar()->Value(), 4);
+    EXPECT_EQ(form.ProgressBar()->Value(), 3) << "the one never reached did not end";
     EXPECT_TRUE(form.StatusMessage().endsWith(". The run at 144 dpi was killed by signal SIGKILL "
                                               "(Killed)."))
         << form.StatusMessage().toStdString();

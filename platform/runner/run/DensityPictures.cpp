@@ -9,23 +9,32 @@
 
 namespace GUITestRunner {
 
-TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensityResult>& results,
+using namespace TestFramework;
+
+TDensityPictures TDensityPictures::Load(const std::vector<TRunRecord>& results,
                                         const std::string& folder) {
     TDensityPictures pictures;
     std::ostringstream err;
     // The folder is the run's own, made by the window: one that is now a link (or anything
     // but a folder) would bring pictures from elsewhere into the pane and the saved report.
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        std::vector<TextTestRunner::TDensityResult> unpictured = results;
-        for (TextTestRunner::TDensityResult& result : unpictured) {
-            result.Pictures.clear();
-        }
-        pictures.runs_ = TextTestRunner::DensityReportPictures(unpictured, folder, err);
+    const bool readable = ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (!readable) {
         pictures.problems_.push_back(
             "No picture of the run was read: its pictures folder had been replaced.");
-    } else {
-        pictures.runs_ = TextTestRunner::DensityReportPictures(results, folder, err);
+    }
+    TextTestRunner::TPictureFiles files(folder, err);
+    for (const TRunRecord& result : results) {
+        std::vector<TPictureRecord>& set = pictures.pictures_[result.Density];
+        for (const TOutcomeRecord& test : result.Tests) {
+            for (const TPictureRecord& taken : test.Pictures) {
+                TPictureRecord& picture = set.emplace_back(taken);
+                picture.TestPath = test.Path();
+                if (readable) {
+                    files.Read(picture);
+                }
+            }
+        }
     }
     std::istringstream lines(err.str());
     for (std::string line; std::getline(lines, line);) {
@@ -33,7 +42,7 @@ TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensi
             pictures.problems_.push_back(line);
         }
     }
-    for (const TextTestRunner::TDensityResult& result : results) {
+    for (const TRunRecord& result : results) {
         if (!result.RunName.empty()) {
             pictures.runName_ = result.RunName;
             break;
@@ -44,9 +53,9 @@ TDensityPictures TDensityPictures::Load(const std::vector<TextTestRunner::TDensi
 
 TPictureSets TDensityPictures::Sets() const {
     TPictureSets sets;
-    for (const report::TDensityRun& run : runs_) {
-        std::vector<report::TFormPicture>& set = sets[run.Density];
-        for (const report::TFormPicture& shot : run.Pictures) {
+    for (const auto& [density, pictures] : pictures_) {
+        std::vector<TPictureRecord>& set = sets[density];
+        for (const TPictureRecord& shot : pictures) {
             if (!shot.Png.empty()) { // one that could not be read is a sentence, not a picture
                 set.push_back(shot);
             }
@@ -56,8 +65,8 @@ TPictureSets TDensityPictures::Sets() const {
 }
 
 bool TDensityPictures::Unread(const std::string& path) const {
-    for (const report::TDensityRun& run : runs_) {
-        for (const report::TFormPicture& shot : run.Pictures) {
+    for (const auto& [density, pictures] : pictures_) {
+        for (const TPictureRecord& shot : pictures) {
             if (shot.TestPath == path && shot.Png.empty()) {
                 return true;
             }
@@ -66,10 +75,17 @@ bool TDensityPictures::Unread(const std::string& path) const {
     return false;
 }
 
-std::string TDensityPictures::Report(const std::vector<TextTestRunner::TDensityResult>& results,
+std::string TDensityPictures::Report(const std::vector<TRunRecord>& results,
                                      const std::string& runName) const {
-    std::vector<report::TDensityRun> runs = runs_;
-    TextTestRunner::AddDensityReportRows(runs, results);
+    std::vector<TRunRecord> runs = results;
+    for (TRunRecord& run : runs) {
+        for (TOutcomeRecord& test : run.Tests) {
+            test.Pictures.clear(); // given back below, with their bytes
+        }
+        if (const auto found = pictures_.find(run.Density); found != pictures_.end()) {
+            AddPictures(run, found->second);
+        }
+    }
     return report::HtmlReport(runs, runName.empty() ? runName_ : runName);
 }
 

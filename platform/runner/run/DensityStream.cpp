@@ -227,18 +227,20 @@ std::string TDensityStream::PictureFault(std::size_t density, std::string_view k
     if (test < 0 || pictured_[density] != test) {
         return "\"" + std::string(kind) + "\" with no picture of its test before it";
     }
-    if (kind == "reference" && fields[0] != "ok" && fields[0] != "failed") {
-        return "\"" + fields[0] + "\" is neither ok nor failed";
+    if (kind == "reference" &&
+        TextTestRunner::VerdictOfWord(fields[0]) == TestFramework::TReferenceVerdict::None) {
+        return "\"" + fields[0] + "\" is no reference's verdict";
     }
     return {};
 }
 
 void TDensityStream::Broke(std::size_t density, std::string sentence) {
-    TDensityResult& result = results_[density];
+    TRunRecord& result = results_[density];
     if (!result.Problem.empty()) {
         return;
     }
     result.Problem = std::move(sentence);
+    TestFramework::ConcludeBrokenRun(result, readers_[density]->Running());
     listener_.DensityBroke(static_cast<int>(density), result);
 }
 

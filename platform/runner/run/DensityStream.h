@@ -7,8 +7,8 @@
 // not know are passed over, so a newer console program's additions do no harm. A picture
 // line out of shape is passed over too, with a sentence: a picture must not cost a result.
 
-#include "platform/console/DensityResults.h"
 #include "platform/console/EventReader.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <cstddef>
 #include <limits>
@@ -19,19 +19,20 @@
 
 namespace GUITestRunner {
 
-using TextTestRunner::TDensityResult;
-using TextTestRunner::TPairResult;
+using TestFramework::TOutcomeRecord;
+using TestFramework::TRunRecord;
 
 // What a run at several densities reports as it goes; `density` is the index of the density
 // in the run's list, `index` that of the test in its child's plan.
 class IDensityListener {
 public:
     virtual ~IDensityListener() = default;
-    virtual void TestStarted(int density, std::size_t index, const TPairResult& test) = 0;
+    virtual void TestStarted(int density, std::size_t index, const TOutcomeRecord& test) = 0;
     // The test has its outcome, its time and its problems.
-    virtual void TestEnded(int density, std::size_t index, const TPairResult& test) = 0;
-    // The run at that density broke; the result's Problem says why, in one sentence.
-    virtual void DensityBroke(int density, const TDensityResult& result) = 0;
+    virtual void TestEnded(int density, std::size_t index, const TOutcomeRecord& test) = 0;
+    // The run at that density broke; the result's Problem says why, in one sentence, and its
+    // unfinished tests are as a broken run's are (ConcludeBrokenRun).
+    virtual void DensityBroke(int density, const TRunRecord& result) = 0;
 };
 
 class TDensityStream {
@@ -56,7 +57,7 @@ public:
     const std::vector<int>& Densities() const { return densities_; }
     // Per density, in the order of Densities(): the tests planned and their outcomes so far,
     // and the forms they pictured.
-    const std::vector<TDensityResult>& Results() const { return results_; }
+    const std::vector<TRunRecord>& Results() const { return results_; }
     // A sentence per picture, warning or reference line that was passed over, and why (the
     // first hundred), and how many were.
     const std::vector<std::string>& PictureProblems() const { return pictureProblems_; }
@@ -75,7 +76,7 @@ private:
 
     std::vector<int> densities_;
     IDensityListener& listener_;
-    std::vector<TDensityResult> results_;
+    std::vector<TRunRecord> results_;
     std::vector<std::unique_ptr<TextTestRunner::TEventReader>> readers_;
     std::size_t asked_;
     // Per density, the test that started last (-1: none yet).

@@ -2,6 +2,7 @@
 
 #include "platform/runner/widgets/RunProgressBar.h"
 #include "platform/system/MulDiv.h"
+#include "platform/testing/OutcomeRecord.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -126,10 +127,26 @@ QIcon StatusLamp(TTestStatus status) {
 }
 
 QString StatusWord(TTestStatus status) {
-    // In the order of TTestStatus, beside the lamps they name.
-    static const char* const words[] = {"not run", "running", "passed", "failed", "error"};
-    static_assert(std::size(words) == static_cast<std::size_t>(TTestStatus::Error) + 1);
-    return QString::fromLatin1(words[static_cast<std::size_t>(status)]);
+    // An outcome's words are every output's (WordsOf); running is the window's alone.
+    using TestFramework::TOutcome;
+    TOutcome outcome = TOutcome::NotRun;
+    switch (status) {
+    case TTestStatus::Running:
+        return QStringLiteral("running");
+    case TTestStatus::Passed:
+        outcome = TOutcome::Passed;
+        break;
+    case TTestStatus::Failed:
+        outcome = TOutcome::Failed;
+        break;
+    case TTestStatus::Error:
+        outcome = TOutcome::Error;
+        break;
+    case TTestStatus::NotRun:
+        break;
+    }
+    const std::string_view spoken = TestFramework::WordsOf(outcome).Spoken;
+    return QString::fromLatin1(spoken.data(), static_cast<qsizetype>(spoken.size()));
 }
 
 QString OutcomeText(const QString& name, TTestStatus status) {

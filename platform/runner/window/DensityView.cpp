@@ -6,23 +6,34 @@
 namespace GUITestRunner {
 
 using TestFramework::TFailureKind;
+using TestFramework::TOutcome;
 using TestFramework::TTestFailure;
-using TextTestRunner::TPairOutcome;
 
 namespace {
 
-TTestStatus StatusOf(TPairOutcome outcome) {
+TTestStatus StatusOf(TOutcome outcome) {
     switch (outcome) {
-    case TPairOutcome::Passed:
+    case TOutcome::Passed:
         return TTestStatus::Passed;
-    case TPairOutcome::Failed:
+    case TOutcome::Failed:
         return TTestStatus::Failed;
-    case TPairOutcome::Error:
+    case TOutcome::Error:
         return TTestStatus::Error;
-    case TPairOutcome::NotRun:
+    case TOutcome::NotRun:
         break;
     }
     return TTestStatus::NotRun;
+}
+
+TTestFailure FailureOf(const TOutcomeRecord& test, const TestFramework::TProblem& problem) {
+    TTestFailure failure;
+    failure.Kind = problem.Kind;
+    failure.TestName = test.Name;
+    failure.ExceptionClass = problem.ExceptionClass;
+    failure.Message = problem.Message;
+    failure.File = problem.File;
+    failure.Line = problem.Line;
+    return failure;
 }
 
 } // namespace
@@ -70,7 +81,7 @@ std::vector<std::string> TDensityView::Start(const std::vector<int>& densities, 
     return paths;
 }
 
-int TDensityView::NodeOf(std::size_t index, const TPairResult& test) {
+int TDensityView::NodeOf(std::size_t index, const TOutcomeRecord& test) {
     // The console program runs the plan in the tree's order: the test at `index` is
     // mostly that of the plan, and checking it costs one path.
     const std::string path = test.Path();
@@ -86,7 +97,7 @@ int TDensityView::NodeOf(std::size_t index, const TPairResult& test) {
     return found == nodes_.end() ? -1 : found->second;
 }
 
-void TDensityView::TestStarted(int density, std::size_t index, const TPairResult& test) {
+void TDensityView::TestStarted(int density, std::size_t index, const TOutcomeRecord& test) {
     const int node = NodeOf(index, test);
     current_ = node;
     if (node >= 0) {
@@ -106,21 +117,14 @@ void TDensityView::Record(int density, std::size_t index, int node, const TTestF
     (failure.Kind == TFailureKind::Failure ? failureCount_ : errorCount_) += 1;
 }
 
-void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& test) {
+void TDensityView::TestEnded(int density, std::size_t index, const TOutcomeRecord& test) {
     const int node = NodeOf(index, test);
     if (node >= 0) {
         ++ended_; // only planned pairs, so the count never passes the pairs planned
     }
     const double ms = std::chrono::duration<double, std::milli>(test.Duration).count();
-    for (const TextTestRunner::TPairProblem& problem : test.Problems) {
-        TTestFailure failure;
-        failure.Kind = problem.IsFailure ? TFailureKind::Failure : TFailureKind::Error;
-        failure.TestName = test.Name;
-        failure.ExceptionClass = problem.ExceptionClass;
-        failure.Message = problem.Message;
-        failure.File = problem.File;
-        failure.Line = problem.Line;
-        Record(density, index, node, failure, ms);
+    for (const TestFramework::TProblem& problem : test.Problems) {
+        Record(density, index, node, FailureOf(test, problem), ms);
     }
     if (node < 0) {
         return; // a test the window did not ask for: its problems listed, not in the tree
@@ -140,31 +144,29 @@ void TDensityView::TestEnded(int density, std::size_t index, const TPairResult& 
     }
 }
 
-void TDensityView::DensityBroke(int, const TDensityResult& result) {
+void TDensityView::DensityBroke(int, const TRunRecord& result) {
     broken_.push_back(QString::fromStdString(result.Problem));
 }
 
-void TDensityView::Finish(const std::vector<TDensityResult>& results) {
+void TDensityView::Finish(const std::vector<TRunRecord>& results) {
     for (std::size_t d = 0; d < results.size() && d < densities_.size(); ++d) {
-        const std::string& problem = results[d].Problem;
-        if (problem.empty()) {
+        const TRunRecord& result = results[d];
+        if (result.Problem.empty()) {
             continue;
         }
-        // "Not run: the run at 144 dpi was killed …", as the console program words it.
-        std::string cause = problem;
-        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-        for (std::size_t index = 0; index < plan_.size(); ++index) {
-            const int node = plan_[index];
-            const TTestStatus status = model_.DensityStatus(static_cast<int>(d), node);
-            if (status != TTestStatus::NotRun && status != TTestStatus::Running) {
+        // The test that was running when the run broke is an error naming the death, in the
+        // words of the console program (ConcludeBrokenRun); those never reached stay not run.
+        for (std::size_t index = 0; index < result.Tests.size(); ++index) {
+            const TOutcomeRecord& test = result.Tests[index];
+            const int node = NodeOf(index, test);
+            const auto broke = std::find_if(
+                test.Problems.begin(), test.Problems.end(), [](const TestFramework::TProblem& p) {
+                    return p.ExceptionClass == TestFramework::BrokenRunErrorClass;
+                });
+            if (node < 0 || broke == test.Problems.end()) {
                 continue;
             }
-            TTestFailure failure;
-            failure.Kind = TFailureKind::Error;
-            failure.TestName = model_.Test(node).Name();
-            failure.ExceptionClass = "child process";
-            failure.Message = "Not run: " + cause;
-            Record(static_cast<int>(d), index, node, failure, 0);
+            Record(static_cast<int>(d), index, node, FailureOf(test, *broke), 0);
             ++ended_;
             model_.SetDensityStatusQuietly(static_cast<int>(d), node, TTestStatus::Error, 0);
             model_.SetStatusQuietly(node, TTestStatus::Error);

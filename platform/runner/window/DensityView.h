@@ -28,13 +28,14 @@ public:
     // form (else none).
     std::vector<std::string> Start(const std::vector<int>& densities, int own,
                                    const std::vector<int>& plan, bool names);
-    // The run is over: suites settle; at a density that broke, each planned test that did
-    // not end is an error naming the cause, as the console program counts it.
-    void Finish(const std::vector<TDensityResult>& results);
+    // The run is over: suites settle; at a density that broke, the test that was running is
+    // an error naming the cause and those never reached stay not run, as the console program
+    // counts them.
+    void Finish(const std::vector<TRunRecord>& results);
 
-    void TestStarted(int density, std::size_t index, const TPairResult& test) override;
-    void TestEnded(int density, std::size_t index, const TPairResult& test) override;
-    void DensityBroke(int density, const TDensityResult& result) override;
+    void TestStarted(int density, std::size_t index, const TOutcomeRecord& test) override;
+    void TestEnded(int density, std::size_t index, const TOutcomeRecord& test) override;
+    void DensityBroke(int density, const TRunRecord& result) override;
 
     int Pairs() const { return pairs_; }                         // (density, test) pairs planned
     int Tests() const { return static_cast<int>(plan_.size()); } // tests planned
@@ -48,7 +49,7 @@ public:
 
 private:
     // The node of the test the console program planned at `index`; -1 for none.
-    int NodeOf(std::size_t index, const TPairResult& test);
+    int NodeOf(std::size_t index, const TOutcomeRecord& test);
     void Record(int density, std::size_t index, int node,
                 const TestFramework::TTestFailure& failure, double ms);
     // The tests' statuses once every density is over: each test's name column and each

@@ -113,14 +113,12 @@ bool TGUITestRunner::SaveReport(const QString& path) {
     return d.WriteAndSay(
         path,
         [&] {
-            report::TDensityRun run;
-            run.Density = d.Ppi;
-            run.Tests = report::RowsOf(*result);
+            const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
+            TestFramework::TRunRecord run = TestFramework::RunRecordOf(*result, d.Ppi, runName);
             const auto pictures = d.Pictures->Sets().find(d.Ppi);
             if (pictures != d.Pictures->Sets().end()) {
-                run.Pictures = pictures->second;
+                TestFramework::AddPictures(run, pictures->second);
             }
-            const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
             return report::HtmlReport(std::span(&run, 1), runName);
         },
         "Report saved", "The report was not saved");

@@ -87,10 +87,11 @@ std::string DensityReport(const TDensityRun& run, const std::string& runName) {
         return run.Report(); // the console program's own, exactly as its --xml writes it
     }
     // Stopped, or the console program broke before writing it: what was read so far.
-    const std::vector<TDensityResult> none;
-    const std::vector<TDensityResult>& results = run.Stream() ? run.Stream()->Results() : none;
+    const std::vector<TestFramework::TRunRecord> none;
+    const std::vector<TestFramework::TRunRecord>& results =
+        run.Stream() ? run.Stream()->Results() : none;
     std::string name = runName;
-    for (const TDensityResult& result : results) {
+    for (const TestFramework::TRunRecord& result : results) {
         if (!result.RunName.empty()) {
             name = result.RunName;
             break;
@@ -105,7 +106,7 @@ std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName
         // run: the console program names its own.
         return runName.empty() ? run.Html() : report::Retitled(run.Html(), runName);
     }
-    const std::vector<TDensityResult> none;
+    const std::vector<TestFramework::TRunRecord> none;
     return run.Pictures().Report(run.Stream() ? run.Stream()->Results() : none, runName);
 }
 
@@ -162,7 +163,7 @@ void TGUITestRunner::TImpl::DensityRefresh() {
 void TGUITestRunner::TImpl::DensityEnded() {
 
     DensityTimer->stop();
-    static const std::vector<TDensityResult> none;
+    static const std::vector<TestFramework::TRunRecord> none;
     const TDensityStream* stream = DensityRun->Stream();
     DensityView->Finish(stream ? stream->Results() : none);
     Pictures->SetSets(DensityRun->Pictures().Sets());

@@ -38,6 +38,7 @@
 namespace {
 
 using namespace TextTestRunner;
+using namespace TestFramework;
 
 std::vector<std::string> Environment(const std::string& behaviour, const QString& pids = {}) {
     std::vector<std::string> environment = {"FAKE_CHILD=" + behaviour};
@@ -88,12 +89,12 @@ std::set<int> IgnoredOf(const QString& path) {
     return ignored;
 }
 
-void ExpectWhole(const TDensityResult& result, TPairOutcome second = TPairOutcome::Passed) {
+void ExpectWhole(const TRunRecord& result, TOutcome second = TOutcome::Passed) {
     EXPECT_EQ(result.Problem, "") << result.Density;
     ASSERT_EQ(result.Tests.size(), 3u) << result.Density;
-    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(result.Tests[0].Outcome, TOutcome::Passed);
     EXPECT_EQ(result.Tests[1].Outcome, second);
-    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(result.Tests[2].Outcome, TOutcome::Passed);
     EXPECT_EQ(result.Tests[2].Duration, std::chrono::microseconds(1500));
 }
 
@@ -104,34 +105,42 @@ TEST(ChildRun, EachBrokenChildIsConfinedToItsDensity) {
     ASSERT_EQ(run.Results.size(), 6u);
     EXPECT_EQ(run.Interrupted, 0);
 
-    const TDensityResult& crashed = run.Results[0];
+    const TRunRecord& crashed = run.Results[0];
     EXPECT_EQ(crashed.Problem,
               "The run at 96 dpi was killed by signal SIGSEGV (Segmentation fault) before it "
               "finished.");
     ASSERT_EQ(crashed.Tests.size(), 3u);
-    EXPECT_EQ(crashed.Tests[0].Outcome, TPairOutcome::Passed) << "it ended before the crash";
-    EXPECT_EQ(crashed.Tests[1].Outcome, TPairOutcome::Error);
+    EXPECT_EQ(crashed.Tests[0].Outcome, TOutcome::Passed) << "it ended before the crash";
+    EXPECT_EQ(crashed.Tests[1].Outcome, TOutcome::Error);
     EXPECT_EQ(crashed.Tests[1].Problems.at(0).Message,
               "This test was running when the run at 96 dpi was killed by signal SIGSEGV "
               "(Segmentation fault) before it finished.");
-    EXPECT_EQ(crashed.Tests[2].Outcome, TPairOutcome::Error);
-    EXPECT_TRUE(crashed.Tests[2].Problems.at(0).Message.starts_with("Not run: the run at 96"));
+    EXPECT_EQ(crashed.Tests[2].Outcome, TOutcome::NotRun) << "never reached";
+    EXPECT_TRUE(crashed.Tests[2].Problems.empty());
+    EXPECT_EQ(crashed.Tests[2].NotRunReason,
+              "Not run: the run at 96 dpi was killed by signal SIGSEGV (Segmentation fault) "
+              "before it finished.");
 
     ExpectWhole(run.Results[1]);
 
-    const TDensityResult& malformed = run.Results[2];
+    const TRunRecord& malformed = run.Results[2];
     EXPECT_EQ(malformed.Problem, "The run at 144 dpi wrote a malformed report (line 6: \"start\" "
                                  "of TestZ, not of the next planned test TestA).");
     EXPECT_EQ(malformed.Tests.size(), 3u);
-    EXPECT_TRUE(std::all_of(malformed.Tests.begin(), malformed.Tests.end(),
-                            [](const auto& test) { return test.Outcome == TPairOutcome::Error; }));
+    // No test was running when the report went wrong: none is to blame, none was reached.
+    EXPECT_TRUE(std::all_of(malformed.Tests.begin(), malformed.Tests.end(), [](const auto& test) {
+        return test.Outcome == TOutcome::NotRun &&
+               test.NotRunReason.starts_with("Not run: the "
+                                             "run at 144 dpi "
+                                             "wrote a malformed");
+    }));
 
     EXPECT_TRUE(run.Results[3].BadUsage);
     EXPECT_EQ(run.Results[3].Problem,
               "The run at 192 dpi could not start: The fake child cannot start here.");
     EXPECT_EQ(run.Results[4].Problem, "The run at 240 dpi exited with code 3 before it finished.");
     EXPECT_EQ(run.Results[4].Errors, "gone before the report\n");
-    ExpectWhole(run.Results[5], TPairOutcome::Failed);
+    ExpectWhole(run.Results[5], TOutcome::Failed);
     EXPECT_EQ(run.Results[5].Tests[1].Problems.at(0).Message, "B at 288\tfailed");
 }
 
@@ -191,7 +200,7 @@ TEST(ChildRun, NoMoreChildrenAtOnceThanJobs) {
             RunJobs(Jobs({96, 120, 144, 192, 240}, "96=slow,120=slow,144=slow,192=slow,240=slow",
                          pids.path()),
                     parallel);
-        for (const TDensityResult& result : run.Results) {
+        for (const TRunRecord& result : run.Results) {
             ExpectWhole(result);
         }
         // Each child's start and end on the monotonic clock: count how many overlap.
@@ -225,7 +234,7 @@ TEST(ChildRun, TheNextChildStartsWhenAnyChildEnds) {
     }
     const TChildRunOutcome run = RunJobs(jobs, 2);
     EXPECT_EQ(run.Results[0].Errors, "");
-    for (const TDensityResult& result : run.Results) {
+    for (const TRunRecord& result : run.Results) {
         ExpectWhole(result);
     }
 }
@@ -635,8 +644,11 @@ TEST(ParentProbe, BrokenChildrenGiveExitCode1AndTheirDensitiesInTheReport) {
         page.contains("class=\"cell error\" data-test=\"TFake.TestB\" data-density=\"96\""));
     EXPECT_TRUE(
         page.contains("class=\"cell pass\" data-test=\"TFake.TestB\" data-density=\"120\""));
-    EXPECT_TRUE(
-        page.contains("class=\"cell error\" data-test=\"TFake.TestC\" data-density=\"96\""));
+    // The test never reached is not run, the cause beside it, in the console's words.
+    EXPECT_TRUE(page.contains("class=\"cell notrun\" data-test=\"TFake.TestC\" "
+                              "data-density=\"96\" title=\"Not run: the run at 96 dpi was killed "
+                              "by signal SIGSEGV"))
+        << page.toStdString();
 }
 
 } // namespace

@@ -336,10 +336,10 @@ TEST(DensitiesProgram, TheHtmlReportShowsEachDensitysReferenceVerdictAndDiff) {
     EXPECT_TRUE(Contains(run.out, "TtestForm differs from its reference at 144 ppi: 1200 pixels"))
         << run.out;
     const std::string page = ReadFile(html.toStdString());
-    EXPECT_TRUE(Contains(page, "class=\"refok\">TtestForm matches its reference at 96 ppi: 0 "
-                               "pixels (0.00 %) differ</li>"));
-    EXPECT_TRUE(Contains(page, "class=\"refbad\">TtestForm differs from its reference at 144 "
-                               "ppi: 1200 pixels"));
+    EXPECT_TRUE(Contains(page, "class=\"refok\" data-verdict=\"Matched\"><b>Matched:</b> TtestForm "
+                               "matches its reference at 96 ppi: 0 pixels (0.00 %) differ</li>"));
+    EXPECT_TRUE(Contains(page, "class=\"refbad\" data-verdict=\"Differed\"><b>Differed:</b> "
+                               "TtestForm differs from its reference at 144 ppi: 1200 pixels"));
     const auto diffAt = [&](const char* density) {
         return Contains(page, std::string(" diff\" role=\"img\" aria-label=\"TtestForm of "
                                           "TTestUnitAppl.TestScaleEdit at ") +

@@ -18,34 +18,40 @@
 namespace {
 
 using namespace TextTestRunner;
+using namespace TestFramework;
 using std::chrono::microseconds;
 
-TPairResult Test(const char* name, TPairOutcome outcome, int us = 250) {
-    TPairResult test{"TSuite", name, outcome, microseconds(us), {}};
-    if (outcome == TPairOutcome::Failed) {
-        test.Problems.push_back(
-            {true, "TestFramework::ETestFailure", "off by <1> & \"2\"", "suite/s.cpp", 28});
-    } else if (outcome == TPairOutcome::Error) {
-        test.Problems.push_back({false, "std::runtime_error", "boom", "", 0});
+TOutcomeRecord Pair(const char* name, TOutcome outcome, int us = 250) {
+    TOutcomeRecord test;
+    test.ClassPath = "TSuite";
+    test.Name = name;
+    test.Outcome = outcome;
+    test.Duration = microseconds(us);
+    if (outcome == TOutcome::Failed) {
+        test.Problems.push_back({TFailureKind::Failure, "TestFramework::ETestFailure",
+                                 "off by <1> & \"2\"", "suite/s.cpp", 28});
+    } else if (outcome == TOutcome::Error) {
+        test.Problems.push_back({TFailureKind::Error, "std::runtime_error", "boom", "", 0});
     }
     return test;
 }
 
 // 96: one failure; 120: all pass; 144: broke in its second test (a crash); 192: broke
 // before it named a test.
-std::vector<TDensityResult> Fixture() {
-    std::vector<TDensityResult> results(4);
+std::vector<TRunRecord> Fixture() {
+    std::vector<TRunRecord> results(4);
     results[0].Density = 96;
-    results[0].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Failed)};
+    results[0].Tests = {Pair("TestA", TOutcome::Passed), Pair("TestB", TOutcome::Failed)};
     results[1].Density = 120;
-    results[1].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Passed)};
+    results[1].Tests = {Pair("TestA", TOutcome::Passed), Pair("TestB", TOutcome::Passed)};
     results[2].Density = 144;
-    results[2].Tests = {Test("TestA", TPairOutcome::Passed), Test("TestB", TPairOutcome::Error, 0)};
+    results[2].Tests = {Pair("TestA", TOutcome::Passed), Pair("TestB", TOutcome::NotRun, 0)};
     results[2].Problem = "The run at 144 dpi was killed by signal SIGSEGV (Segmentation fault).";
+    ConcludeBrokenRun(results[2], 1);
     results[2].Errors = "a last word\n";
     results[3].Density = 192;
     results[3].Problem = "The run at 192 dpi could not start: no display.";
-    for (TDensityResult& result : results) {
+    for (TRunRecord& result : results) {
         result.RunName = "Program";
         result.Errors += "chatter\n";
     }
@@ -189,6 +195,75 @@ TEST(DensityJUnit, OneTestsuitePerDensityEachPairOnce) {
     EXPECT_EQ(cases[6].name, "the run at 192 dpi");
     EXPECT_EQ(cases[6].classname, "Program");
     EXPECT_EQ(cases[6].problems, std::set<std::string>{"error"});
+}
+
+// The one rule of a broken run, as the console shows it and the JUnit report holds it: the
+// test that was running is an error naming the death, the one never reached not run with
+// the cause, in the same words as everywhere.
+TEST(DensityBrokenRun, TheRunningTestIsAnErrorAndTheOneNeverReachedIsNotRun) {
+    std::vector<TRunRecord> results(1);
+    results[0].Density = 144;
+    results[0].RunName = "Program";
+    results[0].Tests = {Pair("TestA", TOutcome::Passed), Pair("TestB", TOutcome::NotRun, 0),
+                        Pair("TestC", TOutcome::NotRun, 0)};
+    results[0].Problem = "The run at 144 dpi was killed by signal SIGKILL (Killed).";
+    ConcludeBrokenRun(results[0], 1);
+
+    std::ostringstream out;
+    PrintDensityMatrix(out, results, false);
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("ERROR TSuite.TestB at 144 dpi (0.000 ms)\n"
+                           "      child process: This test was running when the run at 144 dpi "
+                           "was killed by signal SIGKILL (Killed).\n"),
+              std::string::npos)
+        << printed;
+    const std::vector<std::string> lines = Lines(printed);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(lines[3].starts_with("TSuite.TestC ")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with("NOT RUN")) << lines[3];
+    EXPECT_EQ(printed.find("ERROR the run at"), std::string::npos)
+        << "the error of the running test names the death; no second one";
+    EXPECT_NE(printed.find("144 dpi: FAILED: 3 tests, 1 passed, 0 failures, 1 error, 1 not run "
+                           "(0.000 s)"),
+              std::string::npos)
+        << printed;
+
+    const std::string xml = DensityJUnitReport(results, "Program");
+    EXPECT_NE(xml.find("<error message=\"This test was running when the run at 144 dpi was killed "
+                       "by signal SIGKILL (Killed).\" type=\"child process\">"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase name=\"TestC at 144 dpi\" classname=\"TSuite\" "
+                       "time=\"0.000\">\n      <skipped message=\"Not run: the run at 144 dpi was "
+                       "killed by signal SIGKILL (Killed).\"/>"),
+              std::string::npos)
+        << xml;
+    std::map<std::string, std::string> top;
+    const std::vector<TCase> cases = ReadReport(xml, &top);
+    EXPECT_EQ(cases.size(), 3u) << "no case of its own for the run";
+    EXPECT_EQ(top["errors"], "1");
+}
+
+// A run that broke where no test was running (between two tests) leaves no test to blame:
+// the run itself is the error, in the matrix's problems and as a case of the report.
+TEST(DensityBrokenRun, ABreakBetweenTestsIsTheRunsOwnError) {
+    std::vector<TRunRecord> results(1);
+    results[0].Density = 96;
+    results[0].Tests = {Pair("TestA", TOutcome::Passed), Pair("TestB", TOutcome::NotRun, 0)};
+    results[0].Problem = "The run at 96 dpi exited with code 3 before it finished.";
+    ConcludeBrokenRun(results[0], -1);
+    std::ostringstream out;
+    PrintDensityMatrix(out, results, true);
+    EXPECT_NE(out.str().find("ERROR the run at 96 dpi\n      The run at 96 dpi exited with code 3"),
+              std::string::npos)
+        << out.str();
+    std::map<std::string, std::string> top;
+    const std::vector<TCase> cases = ReadReport(DensityJUnitReport(results, "Program"), &top);
+    ASSERT_EQ(cases.size(), 3u);
+    EXPECT_EQ(cases[1].problems, std::set<std::string>{"skipped"});
+    EXPECT_EQ(cases[2].name, "the run at 96 dpi");
+    EXPECT_EQ(cases[2].problems, std::set<std::string>{"error"});
+    EXPECT_EQ(top["errors"], "1");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace TextTestRunner;
+using namespace TestFramework;
 
 std::string EventsOf(TOptions options) {
     options.Events = true;
@@ -24,8 +25,8 @@ std::string EventsOf(TOptions options) {
     return out.str();
 }
 
-TDensityResult Read(const std::string& report, bool listing = false) {
-    TDensityResult result;
+TRunRecord Read(const std::string& report, bool listing = false) {
+    TRunRecord result;
     TEventReader reader(result);
     // In uneven pieces, as a pipe hands them over.
     for (std::size_t i = 0; i < report.size(); i += 7) {
@@ -39,33 +40,33 @@ TDensityResult Read(const std::string& report, bool listing = false) {
 }
 
 TEST(EventReport, ARunReadsBackWhole) {
-    const TDensityResult result = Read(EventsOf({}));
+    const TRunRecord result = Read(EventsOf({}));
     EXPECT_EQ(result.RunName, "program");
     ASSERT_EQ(result.Tests.size(), 6u);
-    const TPairResult& fails = result.Tests[1];
+    const TOutcomeRecord& fails = result.Tests[1];
     EXPECT_EQ(fails.Path(), "TSample.TestFails");
-    EXPECT_EQ(fails.Outcome, TPairOutcome::Failed);
+    EXPECT_EQ(fails.Outcome, TOutcome::Failed);
     ASSERT_EQ(fails.Problems.size(), 1u);
-    EXPECT_TRUE(fails.Problems[0].IsFailure);
+    EXPECT_EQ(fails.Problems[0].Kind, TFailureKind::Failure);
     EXPECT_EQ(fails.Problems[0].ExceptionClass, "TestFramework::ETestFailure");
     EXPECT_EQ(fails.Problems[0].Message, sampletests::nastyMessage) << "every byte survives";
     EXPECT_EQ(fails.Problems[0].File, "tests/console/SampleTests.h");
     EXPECT_EQ(fails.Problems[0].Line, sampletests::failLine);
-    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Error);
+    EXPECT_EQ(result.Tests[2].Outcome, TOutcome::Error);
     EXPECT_EQ(result.Tests[2].Problems.at(0).Message, "boom");
     EXPECT_GE(result.Tests[3].Duration, std::chrono::milliseconds(20)) << "TestSleeps";
     EXPECT_EQ(result.Tests[5].Path(), "Nested.TMore.TestTwo");
-    EXPECT_EQ(result.Tests[5].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(result.Tests[5].Outcome, TOutcome::Passed);
 }
 
 TEST(EventReport, ListingPlansTheChosenTestsAndRunsNone) {
     TOptions options;
     options.List = true;
     options.Filter = TTestFilter::Parse("Nested.*");
-    const TDensityResult result = Read(EventsOf(options), true);
+    const TRunRecord result = Read(EventsOf(options), true);
     ASSERT_EQ(result.Tests.size(), 2u);
     EXPECT_EQ(result.Tests[0].ClassPath, "Nested.TMore");
-    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::NotRun);
+    EXPECT_EQ(result.Tests[0].Outcome, TOutcome::NotRun);
 }
 
 TEST(EventReport, ACutReportTellsWhichTestWasRunning) {
@@ -76,30 +77,30 @@ TEST(EventReport, ACutReportTellsWhichTestWasRunning) {
         cut = whole.find("start\t", cut) + 1;
     }
     cut = whole.find('\n', cut) + 1;
-    TDensityResult result;
+    TRunRecord result;
     TEventReader reader(result);
     EXPECT_TRUE(reader.Feed(std::string_view(whole).substr(0, cut)));
     reader.Finish();
     EXPECT_FALSE(reader.Malformed());
     EXPECT_FALSE(reader.Done());
     EXPECT_EQ(reader.Running(), 2);
-    EXPECT_EQ(result.Tests[1].Outcome, TPairOutcome::Failed);
-    EXPECT_EQ(result.Tests[3].Outcome, TPairOutcome::NotRun);
+    EXPECT_EQ(result.Tests[1].Outcome, TOutcome::Failed);
+    EXPECT_EQ(result.Tests[3].Outcome, TOutcome::NotRun);
 }
 
 // A run --fail-fast stopped ends with "stopped": complete, the tests it left not run.
 TEST(EventReport, AStoppedRunIsCompleteWithTheRestNotRun) {
     const std::string report = "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n"
                                "start\tA\nfailure\tE\tf.cpp\t3\tm\nend\t1\nstopped\n";
-    TDensityResult result;
+    TRunRecord result;
     TEventReader reader(result);
     EXPECT_TRUE(reader.Feed(report));
     reader.Finish();
     EXPECT_FALSE(reader.Malformed()) << reader.Problem();
     EXPECT_TRUE(reader.Done());
     ASSERT_EQ(result.Tests.size(), 2u);
-    EXPECT_EQ(result.Tests[0].Outcome, TPairOutcome::Failed);
-    EXPECT_EQ(result.Tests[1].Outcome, TPairOutcome::NotRun);
+    EXPECT_EQ(result.Tests[0].Outcome, TOutcome::Failed);
+    EXPECT_EQ(result.Tests[1].Outcome, TOutcome::NotRun);
 
     // As a child with --fail-fast writes it: the sample's second test fails.
     TOptions options;
@@ -107,11 +108,11 @@ TEST(EventReport, AStoppedRunIsCompleteWithTheRestNotRun) {
     const std::string written = EventsOf(options);
     EXPECT_TRUE(written.ends_with("\nstopped\n")) << written;
     EXPECT_EQ(written.find("\ndone\n"), std::string::npos) << written;
-    const TDensityResult stopped = Read(written);
+    const TRunRecord stopped = Read(written);
     ASSERT_EQ(stopped.Tests.size(), 6u);
-    EXPECT_EQ(stopped.Tests[1].Outcome, TPairOutcome::Failed);
+    EXPECT_EQ(stopped.Tests[1].Outcome, TOutcome::Failed);
     for (std::size_t i = 2; i < 6; ++i) {
-        EXPECT_EQ(stopped.Tests[i].Outcome, TPairOutcome::NotRun) << i;
+        EXPECT_EQ(stopped.Tests[i].Outcome, TOutcome::NotRun) << i;
     }
 }
 
@@ -161,13 +162,15 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
         {head + "start\tA\npicture\tF\ta.png\t\t\nend\t1\nstart\tB\nwarning\tw\n",
          "line 9: \"warning\" with no picture of its test"},
         {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tmaybe\tx\n",
-         "line 7: \"maybe\" is neither ok nor failed"},
-        {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tok\n",
+         "line 7: \"maybe\" is no reference's verdict"},
+        {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tnone\tx\n",
+         "line 7: \"none\" is no reference's verdict"},
+        {head + "start\tA\npicture\tF\ta.png\t\t\nreference\tmatched\n",
          "line 7: \"reference\" needs 2 fields, not 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report.substr(0, 200));
-        TDensityResult result;
+        TRunRecord result;
         TEventReader reader(result);
         reader.Feed(c.report);
         reader.Finish();
@@ -180,47 +183,71 @@ TEST(EventReport, MalformedReportsSayWhereAndWhat) {
     }
 }
 
+TPictureRecord Picture(std::string form, std::string file, std::string overlay, std::string diff,
+                       std::vector<std::string> warnings = {},
+                       TReferenceVerdict verdict = TReferenceVerdict::None,
+                       std::string reference = {}) {
+    TPictureRecord picture;
+    picture.Form = std::move(form);
+    picture.PictureFile = std::move(file);
+    picture.OverlayFile = std::move(overlay);
+    picture.DiffFile = std::move(diff);
+    picture.Warnings = std::move(warnings);
+    picture.Verdict = verdict;
+    picture.Reference = std::move(reference);
+    return picture;
+}
+
 // What a test pictured comes after its "end" and belongs to it; the next test's pictures
 // start afresh.
 TEST(EventReport, PicturesWarningsAndReferencesBelongToTheTestStartedLast) {
     std::ostringstream report;
     report << "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\nplan\tT\tC\n"
            << "start\tA\nend\t1\n";
-    WritePictureEvents(report, {"TtestForm",
-                                "T.A@96.png",
-                                "T.A@96.overlay.png",
-                                "",
-                                {"Edit1 at 96 ppi:\ttoo wide", "Label1 overlaps"},
-                                "",
-                                false});
+    WritePictureEvents(report, Picture("TtestForm", "T.A@96.png", "T.A@96.overlay.png", "",
+                                       {"Edit1 at 96 ppi:\ttoo wide", "Label1 overlaps"}));
     report << "start\tB\n";
     // A form pictured while its test still runs belongs to it too (the modal form).
-    WritePictureEvents(report, {"TOther",
-                                "T.B-2@96.png",
-                                "",
-                                "T.B-2@96.diff.png",
-                                {},
-                                "TOther differs from its reference at 96 ppi",
-                                true});
+    WritePictureEvents(report, Picture("TOther", "T.B-2@96.png", "", "T.B-2@96.diff.png", {},
+                                       TReferenceVerdict::Differed,
+                                       "TOther differs from its reference at 96 ppi"));
     report << "end\t1\nstart\tC\nend\t1\ndone\n";
-    const TDensityResult result = Read(report.str());
-    ASSERT_EQ(result.Pictures.size(), 2u);
-    const TPairPicture& a = result.Pictures[0];
-    EXPECT_EQ(a.Test, 0u);
+    const TRunRecord result = Read(report.str());
+    ASSERT_EQ(result.Tests[0].Pictures.size(), 1u);
+    const TPictureRecord& a = result.Tests[0].Pictures[0];
     EXPECT_EQ(a.Form, "TtestForm");
-    EXPECT_EQ(a.Picture, "T.A@96.png");
-    EXPECT_EQ(a.Overlay, "T.A@96.overlay.png");
-    EXPECT_EQ(a.Diff, "");
+    EXPECT_EQ(a.PictureFile, "T.A@96.png");
+    EXPECT_EQ(a.OverlayFile, "T.A@96.overlay.png");
+    EXPECT_EQ(a.DiffFile, "");
     EXPECT_EQ(a.Warnings,
               (std::vector<std::string>{"Edit1 at 96 ppi:\ttoo wide", "Label1 overlaps"}));
     EXPECT_EQ(a.Reference, "");
-    const TPairPicture& b = result.Pictures[1];
-    EXPECT_EQ(b.Test, 1u);
-    EXPECT_EQ(b.Diff, "T.B-2@96.diff.png");
+    EXPECT_EQ(a.Verdict, TReferenceVerdict::None);
+    ASSERT_EQ(result.Tests[1].Pictures.size(), 1u);
+    const TPictureRecord& b = result.Tests[1].Pictures[0];
+    EXPECT_EQ(b.DiffFile, "T.B-2@96.diff.png");
     EXPECT_TRUE(b.Warnings.empty());
     EXPECT_EQ(b.Reference, "TOther differs from its reference at 96 ppi");
-    EXPECT_TRUE(b.ReferenceFailed);
-    EXPECT_EQ(result.Tests[2].Outcome, TPairOutcome::Passed);
+    EXPECT_EQ(b.Verdict, TReferenceVerdict::Differed);
+    EXPECT_TRUE(result.Tests[2].Pictures.empty());
+    EXPECT_EQ(result.Tests[2].Outcome, TOutcome::Passed);
+}
+
+// Each verdict crosses the stream as itself: a missing reference is never read back as a
+// match, nor one recorded as compared.
+TEST(EventReport, EveryReferenceVerdictReadsBackAsItself) {
+    for (const TReferenceVerdict verdict :
+         {TReferenceVerdict::Matched, TReferenceVerdict::Differed, TReferenceVerdict::Missing,
+          TReferenceVerdict::Unusable, TReferenceVerdict::Recorded}) {
+        std::ostringstream report;
+        report << "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nstart\tA\nend\t1\n";
+        WritePictureEvents(report, Picture("F", "T.A@96.png", "", "", {}, verdict, "said"));
+        report << "done\n";
+        const TRunRecord result = Read(report.str());
+        ASSERT_EQ(result.Tests[0].Pictures.size(), 1u) << VerdictWord(verdict);
+        EXPECT_EQ(result.Tests[0].Pictures[0].Verdict, verdict) << report.str();
+        EXPECT_EQ(result.Tests[0].Pictures[0].Reference, "said");
+    }
 }
 
 TEST(EventReport, FieldsEscapeEveryControlByte) {
