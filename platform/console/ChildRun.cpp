@@ -2,6 +2,7 @@
 
 #include "platform/console/ChildProcess.h"
 #include "platform/console/EventReader.h"
+#include "platform/system/SignalMask.h"
 #include "platform/system/SysUtils.h"
 
 #include <algorithm>
@@ -77,14 +78,14 @@ public:
                 sigaddset(&caught, Signals[i]);
             }
         }
-        ::pthread_sigmask(SIG_UNBLOCK, &caught, &oldMask_);
+        letThrough_.emplace(SIG_UNBLOCK, caught);
     }
     ~TSignalCatcher() {
         ::sigaction(SIGCHLD, &oldChild_, nullptr);
         if (signalPipe[0] < 0) {
             return;
         }
-        ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+        letThrough_.reset();
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             ::sigaction(Signals[i], &old_[i], nullptr);
         }
@@ -116,7 +117,7 @@ private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction old_[std::size(Signals)]{};
     struct sigaction oldChild_ {};
-    sigset_t oldMask_{};
+    std::optional<sys::TSignalMask> letThrough_; // the caught signals, unblocked
 };
 
 struct TRunning {

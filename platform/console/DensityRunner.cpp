@@ -11,6 +11,7 @@
 #include "platform/console/TextTestRunner.h"
 #include "platform/report/HtmlReport.h"
 #include "platform/system/ModulePath.h"
+#include "platform/system/SignalMask.h"
 
 #include <algorithm>
 #include <csignal>
@@ -105,10 +106,7 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     ::sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
     ::raise(signal);
     ::_exit(128 + signal); // not reached: the signal has ended the process
 }

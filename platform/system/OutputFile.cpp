@@ -5,6 +5,8 @@
 #include "platform/system/OutputFileSeam.h"
 #include "platform/system/ProtectedLinks.h"
 #include "platform/system/ScopeGuard.h"
+#include "platform/system/SignalMask.h"
+#include "platform/system/SysUtils.h"
 
 #include <atomic>
 #include <cerrno>
@@ -57,11 +59,6 @@ const char* Remedy(int error) {
 
 [[noreturn]] void Raise(const std::string& path, int error) {
     throw EInOutError("Cannot write " + path + ": " + std::strerror(error) + Remedy(error));
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
@@ -221,9 +218,6 @@ int WriteAll(int fd, std::string_view content) {
 class TQuietPipe {
 public:
     TQuietPipe() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
         sigset_t pending;
         ::sigpending(&pending);
         pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
@@ -234,14 +228,13 @@ public:
             const timespec now{};
             ::sigtimedwait(&pipe_, nullptr, &now); // ours: take it away
         }
-        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
     TQuietPipe(const TQuietPipe&) = delete;
     TQuietPipe& operator=(const TQuietPipe&) = delete;
 
 private:
-    sigset_t pipe_;
-    sigset_t previous_;
+    const sigset_t pipe_ = SignalSet({SIGPIPE});
+    TSignalMask held_{SIG_BLOCK, pipe_}; // the mask put back after the pending one is taken
     bool pendingBefore_ = false;
 };
 
@@ -417,13 +410,8 @@ public:
     // before it is armed would find nothing to remove and leave the name behind.
     explicit TNamedWindow(int folder)
         : lock_(windowMutex)
-        , folder_(folder) {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal : Signals) {
-            sigaddset(&ending, signal);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &ending, &mask_);
+        , folder_(folder)
+        , held_(SIG_BLOCK, SignalSet({SIGINT, SIGTERM})) {
         for (std::size_t i = 0; i < std::size(Signals); ++i) {
             struct sigaction current {};
             ::sigaction(Signals[i], nullptr, &current);
@@ -459,19 +447,13 @@ public:
 
 private:
     // Lets the held signals in: a pending one now removes the armed name and ends the process.
-    void Deliver() {
-        if (held_) {
-            held_ = false;
-            ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
-        }
-    }
+    void Deliver() { held_.Restore(); }
 
     static constexpr int Signals[] = {SIGINT, SIGTERM};
     std::lock_guard<std::mutex> lock_;
     int folder_;
     bool installed_[std::size(Signals)] = {};
-    sigset_t mask_; // the thread's signal mask before the window
-    bool held_ = true;
+    TSignalMask held_; // before the handlers are installed: none runs before Arm
     struct sigaction previous_[std::size(Signals)]{};
 };
 
