@@ -4,6 +4,7 @@
 // told the truth.
 
 #include "platform/runner/settings/SettingsStores.h"
+#include "platform/system/OutputFileSeam.h"
 #include "tests/common/Files.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,40 @@ TEST_F(SettingsStores, TwoWindowsSavingOneFileAreToldTheTruth) {
         EXPECT_EQ(second.Save(theirs).Message, "");
         EXPECT_NE(first.Save(mine).Message, "");
         EXPECT_EQ(LoadSettings(File).Settings.EditorCommand, mine.EditorCommand);
+    }
+}
+
+// Another window that puts its file in place the moment after this one's was renamed into
+// place wins, and this window is told its settings were not kept (for either store).
+TEST_F(SettingsStores, AFileReplacedRightAfterItsRenameIsToldNotKept) {
+    static std::string replacedBy;
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native store" : "dunit.ini");
+        std::filesystem::remove(File);
+        std::filesystem::remove(Store);
+        const std::string target = native ? Store : File;
+        TSettingsStores window(File);
+        window.Load();
+        TRunnerSettings mine = Sample();
+        mine.Options.UseNativeStore = native;
+        // The other window's file, written whole over the renamed one at once.
+        replacedBy = target;
+        sys::TWriterCalls calls = sys::SystemWriterCalls();
+        calls.RenameAt = [](int from, const char* old, int to, const char* name) {
+            const int renamed = sys::SystemWriterCalls().RenameAt(from, old, to, name);
+            if (renamed == 0 && !replacedBy.empty()) {
+                std::ofstream(replacedBy, std::ios::binary) << "[Other]\nWindow=1\n";
+                replacedBy.clear();
+            }
+            return renamed;
+        };
+        sys::ReplaceWriterCalls(calls);
+        const TSaveOutcome outcome = window.Save(mine);
+        sys::ReplaceWriterCalls(sys::SystemWriterCalls());
+        EXPECT_FALSE(outcome.Saved);
+        EXPECT_NE(outcome.Message.find("were not kept"), std::string::npos) << outcome.Message;
+        EXPECT_NE(outcome.Message.find(target), std::string::npos) << outcome.Message;
+        EXPECT_EQ(ReadFile(target), "[Other]\nWindow=1\n");
     }
 }
 

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 namespace RunnerTests {
 namespace {
@@ -216,6 +219,33 @@ TEST(EditorLauncher, AnEditorThatStopsAtOnceIsReportedWithTheReason) {
     reports.clear();
     EXPECT_EQ(launcher.Start("/bin/sh", {"-c", "exit 0"}), "");
     EXPECT_FALSE(WaitFor([&] { return !reports.isEmpty(); }, 500));
+}
+
+// An editor that ends with an error only after the watch (a user's own editor, closed
+// later) is no news: it is reaped without a word. The stand-in waits for a file to appear.
+TEST(EditorLauncher, AnEditorThatFailsAfterTheWatchIsNotReported) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pid = dir.filePath("pid");
+    const QString go = dir.filePath("go");
+    QStringList reports;
+    constexpr std::chrono::milliseconds Watch(50);
+    GUITestRunner::TEditorLauncher launcher([&](const QString& why) { reports << why; }, Watch);
+    const QString script = "echo $$ > '" + pid + "'; while [ ! -e '" + go +
+                           "' ]; do sleep 0.01; done; echo 'gone wrong' >&2; exit 5";
+    ASSERT_EQ(launcher.Start("/bin/sh", {"-c", script}), "");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QFile pidFile(pid);
+    ASSERT_TRUE(WaitFor([&] { return pidFile.size() > 0; }));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString proc = "/proc/" + QString::fromUtf8(pidFile.readAll()).trimmed();
+    // Past the watch for certain: this timer started after the launcher's.
+    ASSERT_TRUE(WaitFor([&] { return sinceStart.elapsed() > Watch.count(); }));
+    QFile(go).open(QIODevice::WriteOnly);
+    // Reaped: the process is gone, not a zombie, once the launcher has collected it.
+    ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(proc); }, 30000));
+    EXPECT_EQ(reports, QStringList{});
 }
 
 // Terminal programs: the user's $TERMINAL (with its own options) first, then Debian's
