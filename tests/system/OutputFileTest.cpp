@@ -546,8 +546,8 @@ TEST_F(OutputFile, APathThatCannotBeWrittenIsOneSentenceAndLeavesNothing) {
         SCOPED_TRACE(path);
         try {
             TOutputFile file(path);
+            ADD_FAILURE() << "passed the check, which is to find out before any work is done";
             file.Commit("never");
-            ADD_FAILURE() << "no error";
         } catch (const EInOutError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(path), std::string::npos) << message;
