@@ -118,112 +118,155 @@ std::string TPlantedLink::Sentence() const {
     return Link + " " + Reason();
 }
 
-TFollowedPath FollowLinks(const std::string& path, bool followFinal) {
-    TFollowedPath out;
-    const auto fail = [&out](int error) {
-        out.End = TFollowedPath::TEnd::Failed;
-        out.Error = error;
-        return out;
-    };
-    std::deque<std::string> rest;
-    PushFront(rest, path);
-    std::string reached = path.starts_with('/') ? "/" : "";
-    int links = 0;
-    while (!rest.empty()) {
-        const std::string part = std::move(rest.front());
-        rest.pop_front();
+namespace {
+
+using TEnd = TFollowedPath::TEnd;
+
+// One walk along a path, a component at a time: what is left of it (links put their targets
+// in front), the real folder reached so far and the links followed. Each step says whether
+// the walk has ended, and the result says how.
+class TLinkWalk {
+public:
+    TLinkWalk(const std::string& path, bool followFinal)
+        : reached_(path.starts_with('/') ? "/" : "")
+        , followFinal_(followFinal) {
+        PushFront(rest_, path);
+    }
+
+    TFollowedPath Run() {
+        while (!rest_.empty()) {
+            const std::string part = std::move(rest_.front());
+            rest_.pop_front();
+            if (Step(part)) {
+                return out_;
+            }
+        }
+        return EndInFolder();
+    }
+
+private:
+    bool Step(const std::string& part) {
         if (part == FolderEnd) {
-            struct stat folder {};
-            if (::lstat(Shown(reached).c_str(), &folder) != 0) {
-                return fail(errno);
-            }
-            if (!S_ISDIR(folder.st_mode)) {
-                return fail(ENOTDIR);
-            }
-            continue;
+            return CheckReachedFolder();
         }
         if (part == ".") {
-            continue;
+            return false;
         }
         if (part == "..") {
-            reached = Parent(reached);
-            continue;
+            reached_ = Parent(reached_);
+            return false;
         }
-        const std::string next = Join(reached, part);
-        const bool final = rest.empty();
+        const std::string next = Join(reached_, part);
+        const bool final = rest_.empty();
         struct stat status {};
         if (::lstat(next.c_str(), &status) != 0) {
-            if (errno != ENOENT) {
-                return fail(errno);
-            }
-            out.Path = next;
-            for (const std::string& later : rest) {
-                // A link on the way that leads nowhere; or a way back out of a folder that does
-                // not exist, which the kernel refuses too ("nothere/../x").
-                if (later == FolderEnd || later == "..") {
-                    return fail(ENOENT);
-                }
-                if (later != ".") {
-                    out.Path = Join(out.Path, later);
-                }
-            }
-            out.End = TFollowedPath::TEnd::Missing;
-            return out;
+            return errno == ENOENT ? Missing(next) : Fail(errno);
         }
         if (S_ISLNK(status.st_mode)) {
-            if (final && (!followFinal || InProc(reached))) {
-                out.End = !followFinal ? TFollowedPath::TEnd::Found : TFollowedPath::TEnd::Procfs;
-                out.Path = next;
-                out.Status = status;
-                return out;
-            }
-            struct stat folder {};
-            if (::lstat(Shown(reached).c_str(), &folder) != 0) {
-                return fail(errno);
-            }
-            if (!MayFollowLink(status, folder)) {
-                out.End = TFollowedPath::TEnd::Refused;
-                out.Planted = TPlantedLink{Absolute(next), status.st_uid, Absolute(reached),
-                                           final && links == 0};
-                return out;
-            }
-            std::string target;
-            if (++links > MaxLinks) {
-                return fail(ELOOP);
-            }
-            if (!ReadLink(next, target)) {
-                return fail(errno);
-            }
-            if (target.empty()) {
-                return fail(ENOENT);
-            }
-            if (!final) {
-                rest.push_front(FolderEnd);
-            }
-            PushFront(rest, target);
-            if (target.starts_with('/')) {
-                reached = "/";
-            }
-            continue;
+            return Link(next, status, final);
         }
         if (!final && !S_ISDIR(status.st_mode)) {
-            return fail(ENOTDIR);
+            return Fail(ENOTDIR);
         }
-        reached = next;
-        if (final) {
-            out.End = TFollowedPath::TEnd::Found;
-            out.Path = reached;
-            out.Status = status;
-            return out;
-        }
+        reached_ = next;
+        return final && Found(TEnd::Found, reached_, status);
     }
+
+    // A link used as a folder must have led to one.
+    bool CheckReachedFolder() {
+        struct stat folder {};
+        if (::lstat(Shown(reached_).c_str(), &folder) != 0) {
+            return Fail(errno);
+        }
+        return !S_ISDIR(folder.st_mode) && Fail(ENOTDIR);
+    }
+
+    // `next` does not exist: the rest of the path names what is to be made there.
+    bool Missing(const std::string& next) {
+        out_.Path = next;
+        for (const std::string& later : rest_) {
+            // A link on the way that leads nowhere; or a way back out of a folder that does
+            // not exist, which the kernel refuses too ("nothere/../x").
+            if (later == FolderEnd || later == "..") {
+                return Fail(ENOENT);
+            }
+            if (later != ".") {
+                out_.Path = Join(out_.Path, later);
+            }
+        }
+        out_.End = TEnd::Missing;
+        return true;
+    }
+
+    bool Link(const std::string& next, const struct stat& status, bool final) {
+        if (final && (!followFinal_ || InProc(reached_))) {
+            return Found(!followFinal_ ? TEnd::Found : TEnd::Procfs, next, status);
+        }
+        struct stat folder {};
+        if (::lstat(Shown(reached_).c_str(), &folder) != 0) {
+            return Fail(errno);
+        }
+        if (!MayFollowLink(status, folder)) {
+            out_.End = TEnd::Refused;
+            out_.Planted = TPlantedLink{Absolute(next), status.st_uid, Absolute(reached_),
+                                        final && links_ == 0};
+            return true;
+        }
+        if (++links_ > MaxLinks) {
+            return Fail(ELOOP);
+        }
+        std::string target;
+        if (!ReadLink(next, target)) {
+            return Fail(errno);
+        }
+        if (target.empty()) {
+            return Fail(ENOENT);
+        }
+        if (!final) {
+            rest_.push_front(FolderEnd);
+        }
+        PushFront(rest_, target);
+        if (target.starts_with('/')) {
+            reached_ = "/";
+        }
+        return false;
+    }
+
     // The path ended in a folder ("/", ".", "..", or a link to a folder used as one).
-    out.Path = Shown(reached);
-    if (::lstat(out.Path.c_str(), &out.Status) != 0) {
-        return fail(errno);
+    TFollowedPath EndInFolder() {
+        out_.Path = Shown(reached_);
+        if (::lstat(out_.Path.c_str(), &out_.Status) != 0) {
+            Fail(errno);
+            return out_;
+        }
+        out_.End = TEnd::Found;
+        return out_;
     }
-    out.End = TFollowedPath::TEnd::Found;
-    return out;
+
+    bool Found(TEnd end, const std::string& path, const struct stat& status) {
+        out_.End = end;
+        out_.Path = path;
+        out_.Status = status;
+        return true;
+    }
+
+    bool Fail(int error) {
+        out_.End = TEnd::Failed;
+        out_.Error = error;
+        return true;
+    }
+
+    std::deque<std::string> rest_;
+    std::string reached_;
+    int links_ = 0;
+    bool followFinal_;
+    TFollowedPath out_;
+};
+
+} // namespace
+
+TFollowedPath FollowLinks(const std::string& path, bool followFinal) {
+    return TLinkWalk(path, followFinal).Run();
 }
 
 int OpenWithoutLinks(const std::string& path, int flags, mode_t mode) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,18 +33,16 @@ std::string SizeReason(std::size_t maxSize) {
 
 const char* const LinkReason = "is a symbolic link";
 
-} // namespace
-
-TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks links) {
-    const TFollowedPath followed = FollowLinks(path, links == TLinks::Protected);
+// Opens what the walk found, or says why not (nothing there is Missing).
+std::optional<TSmallFile> Open(const TFollowedPath& followed, std::size_t maxSize,
+                               TDescriptor& file) {
     constexpr int Flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    TDescriptor file;
     switch (followed.End) {
     case TFollowedPath::TEnd::Missing:
-        return {};
+        return TSmallFile{};
     case TFollowedPath::TEnd::Failed:
         if (followed.Error == ENOENT || followed.Error == ENOTDIR) {
-            return {};
+            return TSmallFile{};
         }
         return CannotRead(followed.Error);
     case TFollowedPath::TEnd::Refused:
@@ -70,12 +69,16 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
     if (file.Get() < 0) {
         return errno == ELOOP ? Refused(LinkReason) : CannotRead(errno);
     }
+    return std::nullopt;
+}
+
+// Reads the open file whole, checked again on what was opened: a file swapped for a larger
+// one since (or one reached through /proc, not sized before) must not size the buffer.
+TSmallFile ReadOpened(int fd, std::size_t maxSize) {
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return Refused("is not a regular file");
     }
-    // Again on what was opened: a file swapped for a larger one since (or one reached through
-    // /proc, not sized before) must not size the buffer.
     if (static_cast<std::size_t>(info.st_size) > maxSize) {
         return Refused(SizeReason(maxSize));
     }
@@ -90,7 +93,7 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
             }
             bytes.resize(maxSize + 1);
         }
-        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -107,6 +110,17 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
     }
     bytes.resize(filled);
     return {TSmallFile::TState::Read, std::move(bytes), {}};
+}
+
+} // namespace
+
+TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks links) {
+    const TFollowedPath followed = FollowLinks(path, links == TLinks::Protected);
+    TDescriptor file;
+    if (std::optional<TSmallFile> unread = Open(followed, maxSize, file)) {
+        return std::move(*unread);
+    }
+    return ReadOpened(file.Get(), maxSize);
 }
 
 } // namespace sys
