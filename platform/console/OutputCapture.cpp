@@ -13,7 +13,6 @@
 #include <iostream>
 #include <poll.h>
 #include <pthread.h>
-#include <stdio_ext.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <thread>
@@ -76,7 +75,7 @@ std::string ByteCountText(std::uint64_t bytes) {
     const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
     double value = static_cast<double>(bytes) / 1000.0;
     std::size_t unit = 0;
-    while (value >= 999.95 && unit + 1 < std::size(units)) {
+    while (value >= 999.5 && unit + 1 < std::size(units)) {
         value /= 1000.0;
         ++unit;
     }
@@ -153,8 +152,14 @@ struct TOutputCapture::TState {
     std::vector<char> Buffer = std::vector<char>(64 * 1024);
     std::thread Drainer;
 
+    // A write through the streams while a test runs: after what the test wrote to the
+    // descriptors before it (SIGIO told of it at once), so that the order is the test's.
     void AppendTest(std::string_view bytes) {
         const std::lock_guard lock(Mutex);
+        if (OutputArrived.load(std::memory_order_relaxed)) {
+            OutputArrived.store(false, std::memory_order_relaxed);
+            DrainWaiting();
+        }
         Kept.Append(bytes);
         KeptAny.store(true, std::memory_order_relaxed);
     }
@@ -180,13 +185,17 @@ struct TOutputCapture::TState {
             }
         }
     }
-    // What the pipe holds now, read on the run's thread.
-    void DrainNow() {
-        const std::lock_guard lock(Mutex);
+    // What the pipe holds now (not what arrives meanwhile: a process writing without end
+    // must not keep the run here); the mutex is held.
+    void DrainWaiting() {
         int waiting = 0;
         if (::ioctl(PipeRead, FIONREAD, &waiting) == 0 && waiting > 0) {
             DrainLocked(static_cast<std::size_t>(waiting));
         }
+    }
+    void DrainNow() {
+        const std::lock_guard lock(Mutex);
+        DrainWaiting();
     }
     void DrainLoop();
 };
@@ -200,13 +209,19 @@ void TOutputCapture::TState::DrainLoop() {
         if (watched[1].revents != 0) {
             return;
         }
+        std::uint64_t drained = 0;
         if ((watched[0].revents & POLLIN) != 0) {
             const std::lock_guard lock(Mutex);
+            const std::uint64_t before = Kept.Total();
             DrainLocked(4 * 1024 * 1024);
+            drained = Kept.Total() - before;
+        }
+        if (drained >= 64 * 1024) {
+            continue; // a test writing in bulk: keep the pipe from filling
         }
         // A pause between passes, so that a test writing a line at a time is drained by the
-        // run's thread at the test's end, not by a wake-up of this one per line; a full pipe
-        // waits at most this long. Cut short by the stop.
+        // run's thread at the test's end, not by a wake-up of this one per line. Cut short by
+        // the stop.
         const timespec pause{0, 200'000};
         ::ppoll(&watched[1], 1, &pause, nullptr);
         if (watched[1].revents != 0) {
@@ -217,7 +232,9 @@ void TOutputCapture::TState::DrainLoop() {
 
 namespace {
 
-// std::cout's, std::cerr's or std::clog's buffer while capturing.
+// std::cout's, std::cerr's or std::clog's buffer while capturing: the run's own lines are
+// buffered, a test's go straight to what is kept, so that the order of a test's writes over
+// every stream is the order they were made in.
 class TCaptureBuf : public std::streambuf {
 public:
     TCaptureBuf(TOutputCapture::TState& state, TProgramSink& program)
@@ -225,37 +242,54 @@ public:
         , program_(program) {
         setp(buffer_, buffer_ + sizeof buffer_);
     }
-    // What the buffer holds goes where the phase it was written in sends it.
+    // Before the state's phase changes.
+    void EnterTest() {
+        DeliverPending();
+        setp(nullptr, nullptr);
+    }
+    void LeaveTest() { setp(buffer_, buffer_ + sizeof buffer_); }
+    // The run's own bytes buffered so far, to their sink.
     void DeliverPending() {
         if (pptr() != pbase()) {
-            state_.Deliver(program_,
-                           std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+            program_.Write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
             setp(buffer_, buffer_ + sizeof buffer_);
         }
     }
 
 protected:
     int_type overflow(int_type c) override {
-        DeliverPending();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
         }
-        return traits_type::not_eof(c);
+        if (state_.InTest) {
+            const char byte = traits_type::to_char_type(c);
+            state_.AppendTest(std::string_view(&byte, 1));
+            return c;
+        }
+        DeliverPending();
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
     }
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        if (count <= epptr() - pptr()) {
-            std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+        const std::string_view bytes(text, static_cast<std::size_t>(count));
+        if (state_.InTest) {
+            state_.AppendTest(bytes);
+        } else if (count <= epptr() - pptr()) {
+            std::memcpy(pptr(), text, bytes.size());
             pbump(static_cast<int>(count));
         } else {
             DeliverPending();
-            state_.Deliver(program_, std::string_view(text, static_cast<std::size_t>(count)));
+            program_.Write(bytes);
         }
         return count;
     }
     int sync() override {
+        if (state_.InTest) {
+            return 0;
+        }
         DeliverPending();
-        return state_.InTest || program_.Flush() ? 0 : -1;
+        return program_.Flush() ? 0 : -1;
     }
 
 private:
@@ -399,14 +433,17 @@ struct TInstalled {
         , OutCookie{&state, &state.Out, false}
         , ErrCookie{&state, &state.Err, true} {}
 
-    // Every byte buffered so far to where the phase it was written in sends it.
-    void DeliverPending() {
-        CoutBuf.DeliverPending();
-        CerrBuf.DeliverPending();
-        ClogBuf.DeliverPending();
-        if (__fpending(OutFile) > 0) {
-            std::fflush(OutFile);
-        }
+    void EnterTest(TOutputCapture::TState& state) {
+        CoutBuf.EnterTest();
+        CerrBuf.EnterTest();
+        ClogBuf.EnterTest();
+        state.InTest = true;
+    }
+    void LeaveTest(TOutputCapture::TState& state) {
+        state.InTest = false;
+        CoutBuf.LeaveTest();
+        CerrBuf.LeaveTest();
+        ClogBuf.LeaveTest();
     }
 };
 
@@ -417,9 +454,8 @@ FILE* CookieFile(TCookie& cookie) {
         throw sys::Exception(std::string("Cannot capture the tests' output: ") +
                              std::strerror(errno) + '.');
     }
-    if (cookie.Unbuffered) {
-        std::setvbuf(file, nullptr, _IONBF, 0);
-    }
+    // Unbuffered, as the C++ streams are while a test runs: its writes stay in order.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
@@ -509,7 +545,6 @@ TOutputCapture::TOutputCapture()
     auto installed = std::make_shared<TInstalled>(state);
     installed->OutFile = CookieFile(installed->OutCookie);
     installed->ErrFile = CookieFile(installed->ErrCookie);
-    std::setvbuf(installed->OutFile, nullptr, _IOFBF, 4096);
 
     // SIGIO only says "look": restarting what it interrupts, on this thread only.
     auto saved = std::make_shared<TCaptureSaved>();
@@ -538,13 +573,10 @@ TOutputCapture::TOutputCapture()
     programOut_ = std::make_unique<TProgramStream>(state.Out);
     programErr_ = std::make_unique<TProgramStream>(state.Err);
     TInstalled* streams = installed.get();
-    starting_ = std::make_unique<TCaptureStarting>([streams, &state] {
-        streams->DeliverPending();
-        state.InTest = true;
-    });
+    starting_ =
+        std::make_unique<TCaptureStarting>([streams, &state] { streams->EnterTest(state); });
     ending_ = std::make_unique<TCaptureEnding>(*this, [streams, &state] {
-        streams->DeliverPending();
-        state.InTest = false;
+        streams->LeaveTest(state);
         if (OutputArrived.load(std::memory_order_relaxed)) {
             OutputArrived.store(false, std::memory_order_relaxed);
             state.DrainNow();
@@ -560,8 +592,10 @@ TOutputCapture::~TOutputCapture() {
     TState& state = *state_;
     auto& installed = *std::static_pointer_cast<TInstalled>(installed_);
     auto& saved = *std::static_pointer_cast<TCaptureSaved>(saved_);
-    state.InTest = false;
-    installed.DeliverPending();
+    installed.LeaveTest(state);
+    installed.CoutBuf.DeliverPending();
+    installed.CerrBuf.DeliverPending();
+    installed.ClogBuf.DeliverPending();
     programOut_->flush();
     programErr_->flush();
     std::cout.rdbuf(installed.OriginalCout);
