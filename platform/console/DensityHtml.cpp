@@ -44,9 +44,9 @@ std::string TPictureFiles::Png(const std::string& name, int* width, int* height)
         problem = "it is not a PNG picture";
     }
     if (!problem.empty()) {
-        err_ << TerminalText("The picture \"" + path +
-                             "\" cannot be shown in the report: " + problem + ".")
-             << '\n';
+        // Made safe to show as it is: the path is the user's.
+        problems_.push_back(TerminalText("The picture \"" + path +
+                                         "\" cannot be shown in the report: " + problem + "."));
         return {};
     }
     if (width && height) {
@@ -64,13 +64,16 @@ void TPictureFiles::Read(TestFramework::TPictureRecord& picture) {
 
 void ReadDensityPictures(std::span<TestFramework::TRunRecord> runs,
                          const std::string& picturesFolder, std::ostream& err) {
-    TPictureFiles files(picturesFolder, err);
+    TPictureFiles files(picturesFolder);
     for (TestFramework::TRunRecord& run : runs) {
         for (TestFramework::TOutcomeRecord& test : run.Tests) {
             for (TestFramework::TPictureRecord& picture : test.Pictures) {
                 files.Read(picture);
             }
         }
+    }
+    for (const std::string& problem : files.Problems()) {
+        err << problem << '\n';
     }
 }
 

@@ -9,28 +9,33 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace TextTestRunner {
 
 // Reads the files a picture names from one folder. A picture that cannot be read (gone, not a
-// regular file, not a PNG) is one sentence on `err` and shows as no picture.
+// regular file, not a PNG) shows as no picture, with one sentence saying why.
 class TPictureFiles {
 public:
-    TPictureFiles(const std::string& folder, std::ostream& err)
-        : folder_(folder)
-        , err_(err) {}
+    explicit TPictureFiles(std::string folder)
+        : folder_(std::move(folder)) {}
 
     // Fills the picture's Png, OverlayPng and DiffPng (and its size) from its files.
     void Read(TestFramework::TPictureRecord& picture);
+    // One sentence per file that could not be read, in the order they were read, safe to
+    // show on a terminal.
+    const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
     std::string Png(const std::string& name, int* width = nullptr, int* height = nullptr);
 
-    const std::string& folder_;
-    std::ostream& err_;
+    std::string folder_;
+    std::vector<std::string> problems_;
 };
 
-// Every picture of every test of `runs`, read from `picturesFolder`.
+// Every picture of every test of `runs`, read from `picturesFolder`; each that cannot be read
+// is one sentence on `err`.
 void ReadDensityPictures(std::span<TestFramework::TRunRecord> runs,
                          const std::string& picturesFolder, std::ostream& err);
 

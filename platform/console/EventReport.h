@@ -97,6 +97,20 @@ private:
 // warnings and its reference's verdict.
 void WritePictureEvents(std::ostream& out, const TestFramework::TPictureRecord& picture);
 
+// The pictures of a run as events, a listener of the run's pictures: each picture written
+// to the pictures folder (or, with none, a form checked and not pictured, for its warnings).
+class TPictureEventWriter : public TestFramework::IPictureListener {
+public:
+    explicit TPictureEventWriter(std::ostream& out)
+        : out_(out) {}
+    void PictureTaken(const TestFramework::TPictureRecord& picture) override {
+        WritePictureEvents(out_, picture);
+    }
+
+private:
+    std::ostream& out_;
+};
+
 // A listing (--list --events): the header, the run's name, the plan and "listed".
 void WriteEventListing(std::ostream& out, std::string_view runName,
                        const std::vector<TEventWriter::TPlanned>& plan);

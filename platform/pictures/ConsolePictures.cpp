@@ -1,5 +1,6 @@
 #include "platform/pictures/ConsolePictures.h"
 
+#include "platform/console/EventReport.h"
 #include "platform/pictures/PinnedLook.h"
 #include "platform/report/HtmlReport.h"
 #include "platform/ui/Screen.h"
@@ -59,7 +60,10 @@ TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostr
     if (!enabled_) {
         return {};
     }
-    settings_.Events = events;
+    if (events) {
+        // The event report is told of each picture, as one listener of the run's pictures.
+        settings_.Listener = &pictureEvents_.emplace(*events);
+    }
     if (const std::string problem = PinPictureLook(); !problem.empty()) {
         err << problem << '\n';
     }

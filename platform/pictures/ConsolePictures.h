@@ -4,6 +4,7 @@
 // before the run, the pinned look, the listener that pictures forms, and the HTML report
 // written when the run ends.
 
+#include "platform/console/EventReport.h"
 #include "platform/console/TextTestRunner.h"
 #include "platform/pictures/FormCapture.h"
 #include "platform/system/OutputFile.h"
@@ -51,6 +52,7 @@ private:
     bool htmlFailed_ = false; // the HTML report could not be written
     TCaptureSettings settings_;
     std::unique_ptr<sys::TOutputFile> html_;
+    std::optional<TextTestRunner::TPictureEventWriter> pictureEvents_;
     std::optional<TFormCapture> capture_;
     std::optional<THtmlReporter> reporter_;
 };

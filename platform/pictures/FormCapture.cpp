@@ -1,6 +1,5 @@
 #include "platform/pictures/FormCapture.h"
 
-#include "platform/console/EventReport.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/PictureCompare.h"
 #include "platform/report/ReportModel.h"
@@ -196,7 +195,7 @@ void TFormCapture::Capture(ui::TForm& form) {
     }
     if (picture.isNull()) {
         // Checked and not pictured (--layout-checks=warn): a parent still hears what was found.
-        if (settings_.Events && settings_.Folder.empty() && !shot.Warnings.empty()) {
+        if (settings_.Listener && settings_.Folder.empty() && !shot.Warnings.empty()) {
             TPending& pending = pending_.emplace_back();
             pending.Name = name;
             pending.Shot = std::move(shot);
@@ -229,7 +228,7 @@ void TFormCapture::KeepPending() {
 
 void TFormCapture::Keep(TPending& pending) {
     if (pending.Picture.isNull()) {
-        TextTestRunner::WritePictureEvents(*settings_.Events, pending.Shot); // no files
+        settings_.Listener->PictureTaken(pending.Shot); // no files
         return;
     }
     const bool keep = settings_.KeepForReport;
@@ -270,8 +269,8 @@ void TFormCapture::Keep(TPending& pending) {
             shot.DiffPng = diff.toStdString();
         }
     }
-    if (settings_.Events && !shot.PictureFile.empty()) {
-        TextTestRunner::WritePictureEvents(*settings_.Events, shot);
+    if (settings_.Listener && !shot.PictureFile.empty()) {
+        settings_.Listener->PictureTaken(shot);
     }
     if (keep) {
         pictures_.push_back(std::move(shot));

@@ -33,9 +33,10 @@ struct TCaptureSettings {
     bool CheckLayout = true;
     bool LayoutFails = false; // each layout warning fails its test
     bool KeepForReport = false;
-    // Where the event report goes (--events): each picture written to Folder is told there,
-    // for a parent that builds the report of several densities. Null for none.
-    std::ostream* Events = nullptr;
+    // Told of each picture written to Folder (and, with no Folder, of each form checked
+    // that has warnings), once its test's time was taken: the event report (--events), for a
+    // parent that builds the report of several densities. Null for none.
+    TestFramework::IPictureListener* Listener = nullptr;
 };
 
 // Makes the folders to write, checks the folder to read. Raises sys::Exception with one

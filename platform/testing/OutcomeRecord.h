@@ -64,6 +64,15 @@ struct TPictureRecord {
     }
 };
 
+// Told of each form a run pictured, once its test's time was taken: the picture record (its
+// files written, its warnings and its reference's verdict), naming its test in TestPath. The
+// event report is one such listener.
+class IPictureListener {
+public:
+    virtual ~IPictureListener() = default;
+    virtual void PictureTaken(const TPictureRecord& picture) = 0;
+};
+
 // One test at one density.
 struct TOutcomeRecord {
     std::string ClassPath; // the suites below the run's outermost one, joined with '.'

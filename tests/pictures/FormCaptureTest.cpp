@@ -6,6 +6,7 @@
 #include "platform/pictures/FormCapture.h"
 #include "../common/PngHeader.h"
 #include "Fixture.h"
+#include "platform/console/EventReport.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/ui/Screen.h"
 
@@ -124,15 +125,27 @@ TEST_F(FormCapture, LayoutWarningsAreSaidAndNotedOrFailTheTest) {
 }
 
 // A child of a run at several densities tells its parent each picture it wrote, by name in
-// its folder, with the form's warnings and what its reference comparison found.
+// its folder, with the form's warnings and what its reference comparison found: the capture
+// tells its listener, the event writer, which writes the lines.
 TEST_F(FormCapture, WithAnEventStreamEachWrittenPictureIsToldThere) {
     pictures::TCaptureSettings settings;
     settings.Folder = dir_.path().toStdString() + "/pictures";
     settings.CompareFolder = dir_.path().toStdString();
     pictures::PrepareFolders(settings);
     std::ostringstream events;
-    settings.Events = &events;
+    struct TTold : TestFramework::IPictureListener {
+        explicit TTold(std::ostream& out)
+            : Writer(out) {}
+        TextTestRunner::TPictureEventWriter Writer;
+        std::vector<std::string> Tests;
+        void PictureTaken(const TestFramework::TPictureRecord& picture) override {
+            Tests.push_back(picture.TestPath);
+            Writer.PictureTaken(picture);
+        }
+    } told(events);
+    settings.Listener = &told;
     const TRun run = Run(Overlapping, settings);
+    EXPECT_EQ(told.Tests, std::vector<std::string>{"TPictureCase.TestClosesForm"});
     const std::string at = std::to_string(density_);
     const std::string name = "TPictureCase.TestClosesForm@" + at;
     EXPECT_EQ(events.str(), "picture\tTFixtureForm\t" + name + ".png\t" + name +

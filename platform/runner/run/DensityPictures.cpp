@@ -3,8 +3,6 @@
 #include "platform/console/DensityHtml.h"
 #include "platform/report/HtmlReport.h"
 
-#include <sstream>
-
 #include <sys/stat.h>
 
 namespace GUITestRunner {
@@ -14,7 +12,6 @@ using namespace TestFramework;
 TDensityPictures TDensityPictures::Load(const std::vector<TRunRecord>& results,
                                         const std::string& folder) {
     TDensityPictures pictures;
-    std::ostringstream err;
     // The folder is the run's own, made by the window: one that is now a link (or anything
     // but a folder) would bring pictures from elsewhere into the pane and the saved report.
     struct stat status {};
@@ -23,7 +20,7 @@ TDensityPictures TDensityPictures::Load(const std::vector<TRunRecord>& results,
         pictures.problems_.push_back(
             "No picture of the run was read: its pictures folder had been replaced.");
     }
-    TextTestRunner::TPictureFiles files(folder, err);
+    TextTestRunner::TPictureFiles files(folder);
     for (const TRunRecord& result : results) {
         std::vector<TPictureRecord>& set = pictures.pictures_[result.Density];
         for (const TOutcomeRecord& test : result.Tests) {
@@ -36,12 +33,8 @@ TDensityPictures TDensityPictures::Load(const std::vector<TRunRecord>& results,
             }
         }
     }
-    std::istringstream lines(err.str());
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            pictures.problems_.push_back(line);
-        }
-    }
+    pictures.problems_.insert(pictures.problems_.end(), files.Problems().begin(),
+                              files.Problems().end());
     for (const TRunRecord& result : results) {
         if (!result.RunName.empty()) {
             pictures.runName_ = result.RunName;
