@@ -262,7 +262,7 @@ void TForm::SetModalResult(TModalResult value) {
     }
 }
 
-TModalResult TForm::ShowModal() {
+void TForm::CheckCanShowModal() const {
     const char* refusal = nullptr;
     if (Visible()) {
         refusal = "it is already visible";
@@ -279,7 +279,10 @@ TModalResult TForm::ShowModal() {
         throw sys::EInvalidOperation("Cannot show form " + DescribeForm(*this) +
                                      " modally: " + refusal);
     }
+}
 
+TModalResult TForm::ShowModal() {
+    CheckCanShowModal();
     // Lets other windows bring their display up to date before the nested loop paints.
     if (Application->OnModalBegin()) {
         Application->OnModalBegin()();
@@ -287,20 +290,7 @@ TModalResult TForm::ShowModal() {
     std::vector<QPointer<QWidget>> disabled;
     // Built before anything changes, so that whatever fails from here on (creating the
     // window included) leaves the form as it was: not modal, and closable as usual.
-    const sys::TScopeGuard restore([this, &disabled] {
-        for (const QPointer<QWidget>& window : disabled) {
-            if (window) {
-                window->setEnabled(true);
-            }
-        }
-        modal_ = false;
-        SetModalWindow(*this, false);
-        Hide();
-        if (releaseAfterModal_) {
-            releaseAfterModal_ = false;
-            Application->Post(*this, TMessageId::Release);
-        }
-    });
+    const sys::TScopeGuard restore([this, &disabled] { EndModal(disabled); });
     modal_ = true;
     modalResult_ = mrNone;
     QWidget* own = Handle();
@@ -311,8 +301,11 @@ TModalResult TForm::ShowModal() {
             disabled.emplace_back(window);
         }
     }
-
     Show();
+    return ModalLoop();
+}
+
+TModalResult TForm::ModalLoop() {
     for (;;) {
         if (Application->Terminated()) {
             // Ends without the close handler.
@@ -329,6 +322,21 @@ TModalResult TForm::ShowModal() {
         Application->HandleMessage();
     }
     return modalResult_;
+}
+
+void TForm::EndModal(const std::vector<QPointer<QWidget>>& disabled) {
+    for (const QPointer<QWidget>& window : disabled) {
+        if (window) {
+            window->setEnabled(true);
+        }
+    }
+    modal_ = false;
+    SetModalWindow(*this, false);
+    Hide();
+    if (releaseAfterModal_) {
+        releaseAfterModal_ = false;
+        Application->Post(*this, TMessageId::Release);
+    }
 }
 
 void TForm::CloseModal() {

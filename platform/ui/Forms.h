@@ -118,6 +118,11 @@ protected:
 
 private:
     void CloseModal();
+    // ShowModal's steps: its refusals, the nested loop and what its end puts back (the
+    // windows it disabled enabled again, the form hidden, a Release asked for meanwhile).
+    void CheckCanShowModal() const;
+    TModalResult ModalLoop();
+    void EndModal(const std::vector<QPointer<QWidget>>& disabled);
     void PlaceOnScreen();
 
     TFormStyle formStyle_ = fsNormal;

@@ -267,10 +267,82 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The tree of objects as the lines build it: the objects open at the current line, the
+// innermost last. Every method raises a plain message; Parse adds the line.
+class TObjectTree {
+public:
+    void Line(TLineScanner& scan, int lineNumber) {
+        if (rootClosed_) {
+            throw sys::Exception("text after the end of the root object");
+        }
+        const std::string word = scan.PropertyName();
+        if (word == "object") {
+            Object(scan, lineNumber);
+        } else if (word == "end") {
+            End(scan);
+        } else {
+            Property(word, scan, lineNumber);
+        }
+    }
+
+    std::unique_ptr<TObjectNode> Finish(const std::string& layout, int lastLine) {
+        if (!root_) {
+            throw EFilerError(layout, std::max(lastLine, 1), "the layout holds no object");
+        }
+        if (!open_.empty()) {
+            throw EFilerError(layout, open_.back()->Line,
+                              "object " + open_.back()->Name + " is not closed with 'end'");
+        }
+        return std::move(root_);
+    }
+
+private:
+    void Object(TLineScanner& scan, int lineNumber) {
+        auto node = std::make_unique<TObjectNode>();
+        node->Line = lineNumber;
+        node->Name = scan.Identifier();
+        scan.Expect(':');
+        node->ClassName = scan.Identifier();
+        scan.ExpectEnd();
+        if (open_.size() >= MaxLayoutNesting) {
+            throw sys::Exception("objects nested more than " + std::to_string(MaxLayoutNesting) +
+                                 " levels deep");
+        }
+        TObjectNode* raw = node.get();
+        if (open_.empty()) {
+            root_ = std::move(node);
+        } else {
+            open_.back()->Children.push_back(std::move(node));
+        }
+        open_.push_back(raw);
+    }
+
+    void End(TLineScanner& scan) {
+        scan.ExpectEnd();
+        if (open_.empty()) {
+            throw sys::Exception("'end' without 'object'");
+        }
+        open_.pop_back();
+        rootClosed_ = open_.empty();
+    }
+
+    void Property(const std::string& name, TLineScanner& scan, int lineNumber) {
+        if (open_.empty()) {
+            throw sys::Exception("'object' expected");
+        }
+        scan.Expect('=');
+        TProperty property{name, scan.Value(), lineNumber};
+        scan.ExpectEnd();
+        open_.back()->Properties.push_back(std::move(property));
+    }
+
+    std::unique_ptr<TObjectNode> root_;
+    std::vector<TObjectNode*> open_;
+    bool rootClosed_ = false;
+};
+
 std::unique_ptr<TObjectNode> Parse(std::string_view text, const std::string& layout) {
-    std::unique_ptr<TObjectNode> root;
-    std::vector<TObjectNode*> open;
-    bool rootClosed = false;
+    TObjectTree tree;
     int lineNumber = 0;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -289,58 +361,14 @@ std::unique_ptr<TObjectNode> Parse(std::string_view text, const std::string& lay
             continue;
         }
         try {
-            if (rootClosed) {
-                throw sys::Exception("text after the end of the root object");
-            }
-            const std::string word = scan.PropertyName();
-            if (word == "object") {
-                auto node = std::make_unique<TObjectNode>();
-                node->Line = lineNumber;
-                node->Name = scan.Identifier();
-                scan.Expect(':');
-                node->ClassName = scan.Identifier();
-                scan.ExpectEnd();
-                if (open.size() >= MaxLayoutNesting) {
-                    throw sys::Exception("objects nested more than " +
-                                         std::to_string(MaxLayoutNesting) + " levels deep");
-                }
-                TObjectNode* raw = node.get();
-                if (open.empty()) {
-                    root = std::move(node);
-                } else {
-                    open.back()->Children.push_back(std::move(node));
-                }
-                open.push_back(raw);
-            } else if (word == "end") {
-                scan.ExpectEnd();
-                if (open.empty()) {
-                    throw sys::Exception("'end' without 'object'");
-                }
-                open.pop_back();
-                rootClosed = open.empty();
-            } else {
-                if (open.empty()) {
-                    throw sys::Exception("'object' expected");
-                }
-                scan.Expect('=');
-                TProperty property{word, scan.Value(), lineNumber};
-                scan.ExpectEnd();
-                open.back()->Properties.push_back(std::move(property));
-            }
+            tree.Line(scan, lineNumber);
         } catch (const EFilerError&) {
             throw;
         } catch (const std::exception& e) {
             throw EFilerError(layout, lineNumber, e.what());
         }
     }
-    if (!root) {
-        throw EFilerError(layout, std::max(lineNumber, 1), "the layout holds no object");
-    }
-    if (!open.empty()) {
-        throw EFilerError(layout, open.back()->Line,
-                          "object " + open.back()->Name + " is not closed with 'end'");
-    }
-    return root;
+    return tree.Finish(layout, lineNumber);
 }
 
 // --- Building the components ------------------------------------------------------------
