@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -196,9 +197,19 @@ TEST(DensitiesProgram, ListShowsThePairsAndShardsSplitThemExactlyOnce) {
         EXPECT_EQ(Lines(run.out)[0].find("Test "), 0u) << run.out;
         const TReport report = ReadReport(xml);
         EXPECT_TRUE(report.wellFormed);
+        // A shard runs the very pairs its listing names, not merely as many.
+        std::vector<std::string> inReport;
         for (const auto& [pair, count] : report.pairs) {
             ran[pair] += count;
+            inReport.push_back(pair.first + " " + pair.second);
         }
+        std::vector<std::string> itsListing;
+        for (std::size_t i = static_cast<std::size_t>(index); i < all.size(); i += 3) {
+            itsListing.push_back(all[i]);
+        }
+        std::sort(inReport.begin(), inReport.end());
+        std::sort(itsListing.begin(), itsListing.end());
+        EXPECT_EQ(inReport, itsListing) << "shard " << index << " of 3";
     }
     ASSERT_EQ(ran.size(), all.size());
     for (const auto& [pair, count] : ran) {
