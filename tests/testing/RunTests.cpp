@@ -588,6 +588,32 @@ TEST_F(Running, AMergeHoldsEachTestOnceInTheFirstRunsOrderAndKeepsAStop) {
     }
 }
 
+// Each record brings its own failures and errors along, however the two kinds lie mixed in
+// the run: an error first, then two failures, the passing test re-run.
+TEST_F(Running, AMergeBringsEachRecordsOwnFailuresAndErrors) {
+    const auto error = CreateTest<TOutcomeCase>("TestStandardError");
+    const auto firstFailure = CreateTest<TOutcomeCase>("TestFails");
+    const auto secondFailure = CreateTest<TOutcomeCase>("TestFails");
+    const auto passes = CreateTest<TOutcomeCase>("TestPasses");
+    auto first = std::make_shared<TTestSuite>("First");
+    for (const ITestPtr& test :
+         std::initializer_list<ITestPtr>{error, firstFailure, secondFailure, passes}) {
+        first->AddTest(test);
+    }
+    auto again = std::make_shared<TTestSuite>("Again");
+    again->AddTest(passes);
+    TTestResult earlier;
+    earlier.Run(*first);
+    TTestResult later;
+    later.Run(*again);
+    const auto merged = MergedResult(earlier, later);
+    ASSERT_EQ(merged->FailureCount(), 2);
+    EXPECT_EQ(merged->Failures()[0].FailedTest, firstFailure);
+    EXPECT_EQ(merged->Failures()[1].FailedTest, secondFailure);
+    ASSERT_EQ(merged->ErrorCount(), 1);
+    EXPECT_EQ(merged->Errors()[0].FailedTest, error);
+}
+
 // The window keeps a run's own result where a merge would only copy it; wherever the merge
 // changes something (an earlier result, a stop, a test run twice) it merges.
 TEST_F(Running, ASharedMergedResultIsTheRunItselfOnlyWhereMergingWouldCopyIt) {
