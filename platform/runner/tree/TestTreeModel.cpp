@@ -31,45 +31,53 @@ std::vector<std::string> TTestTreeModel::PathsOf(const std::vector<TNode>& nodes
     return paths;
 }
 
+std::vector<TTestTreeModel::TNode> TTestTreeModel::NodesOf(
+    TestFramework::ITest* root,
+    const std::function<std::optional<bool>(const std::string& path)>& checked) {
+    std::vector<TNode> nodes;
+    if (!root) {
+        return nodes;
+    }
+    nodes.reserve(static_cast<std::size_t>(std::max(0, root->CountTestCases())) + 16);
+    TNode first;
+    first.Test = root;
+    first.Suite = IsSuite(*root);
+    nodes.push_back(first);
+    // Breadth first: each node's children are appended together.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto& children = nodes[i].Test->Tests();
+        nodes[i].FirstChild = static_cast<int>(nodes.size());
+        nodes[i].ChildCount = static_cast<int>(children.size());
+        int row = 0;
+        for (const TestFramework::ITestPtr& child : children) {
+            TNode node;
+            node.Test = child.get();
+            node.Parent = static_cast<int>(i);
+            node.Row = row++;
+            node.ShownRow = node.Row;
+            node.Suite = IsSuite(*child);
+            nodes.push_back(node);
+        }
+    }
+    for (TNode& node : nodes) {
+        node.Default = node.Test->Enabled();
+        node.Checked = node.Default;
+    }
+    if (checked) {
+        // Paths only when the saved selection has something to say.
+        const std::vector<std::string> paths = PathsOf(nodes);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i].Checked = checked(paths[i]).value_or(nodes[i].Default);
+        }
+    }
+    return nodes;
+}
+
 void TTestTreeModel::SetRoot(
     TestFramework::ITestPtr root,
     const std::function<std::optional<bool>(const std::string& path)>& checked) {
     // Everything that asks the tests is done here, on a tree of its own.
-    std::vector<TNode> nodes;
-    if (root) {
-        nodes.reserve(static_cast<std::size_t>(std::max(0, root->CountTestCases())) + 16);
-        TNode first;
-        first.Test = root.get();
-        first.Suite = IsSuite(*root);
-        nodes.push_back(first);
-        // Breadth first: each node's children are appended together.
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            const auto& children = nodes[i].Test->Tests();
-            nodes[i].FirstChild = static_cast<int>(nodes.size());
-            nodes[i].ChildCount = static_cast<int>(children.size());
-            int row = 0;
-            for (const TestFramework::ITestPtr& child : children) {
-                TNode node;
-                node.Test = child.get();
-                node.Parent = static_cast<int>(i);
-                node.Row = row++;
-                node.ShownRow = node.Row;
-                node.Suite = IsSuite(*child);
-                nodes.push_back(node);
-            }
-        }
-        for (TNode& node : nodes) {
-            node.Default = node.Test->Enabled();
-            node.Checked = node.Default;
-        }
-        if (checked) {
-            // Paths only when the saved selection has something to say.
-            const std::vector<std::string> paths = PathsOf(nodes);
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                nodes[i].Checked = checked(paths[i]).value_or(nodes[i].Default);
-            }
-        }
-    }
+    std::vector<TNode> nodes = NodesOf(root.get(), checked);
     // The names a filter searches, made now so the first keystroke does not wait for them.
     TFoldedTexts names = Fold(nodes, false);
     // Asked once here rather than of each run's records.

@@ -232,6 +232,11 @@ private:
     // type, or it holds tests. The same rule for the root and every other node.
     static bool IsSuite(const TestFramework::ITest& test);
     static std::vector<std::string> PathsOf(const std::vector<TNode>& nodes);
+    // The tree of `root` (none for no root), breadth first, each box as `checked` says of
+    // its path or as its test's Enabled.
+    static std::vector<TNode>
+    NodesOf(TestFramework::ITest* root,
+            const std::function<std::optional<bool>(const std::string& path)>& checked);
 
     // Selection
     void RecountAll();
