@@ -65,4 +65,27 @@ TEST(RunClock, AStepBackOfSteadyClockIsHeldAtTheLastReading) {
     EXPECT_EQ(last, Clock::time_point(seconds(104)));
 }
 
+// Between steady_clock's readings the clock may count the processor's ticks, but only for a
+// short span: steady_clock is read again soon, so a jump of it (a machine resumed) shows in
+// the readings at once, not never.
+TEST(RunClock, AJumpOfSteadyClockShowsInTheReadingsSoon) {
+    using namespace std::chrono;
+    static Clock::duration offset{};
+    offset = {};
+    TestFramework::ReplaceSteadyClock([] { return Clock::now() + offset; });
+    TestFramework::TRunClock clock;
+    // Long enough for the counter's rate to be measured, where there is a counter.
+    for (const Clock::time_point end = Clock::now() + 5ms; Clock::now() < end;) {
+        clock.Now();
+    }
+    offset = hours(1);
+    const Clock::time_point jumped = Clock::now() + offset;
+    bool shown = false;
+    for (const Clock::time_point end = Clock::now() + 1s; !shown && Clock::now() < end;) {
+        shown = clock.Now() >= jumped;
+    }
+    TestFramework::ReplaceSteadyClock(nullptr);
+    EXPECT_TRUE(shown) << "no reading within a second showed steady_clock's jump";
+}
+
 } // namespace
