@@ -1,4 +1,5 @@
 #include "platform/testing/MergedResult.h"
+#include "platform/testing/RunClockSeam.h"
 #include "platform/testing/TestFramework.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,43 @@ TEST_F(Running, APauseOfTheTestsClockIsLeftOutOfThatTestsDurationAlone) {
         }
         EXPECT_EQ(result.TotalDuration(), paused + result.Records()[1].Duration);
     }
+}
+
+// The same on a clock the test moves itself, ten seconds a step, so that the spans are exact:
+// work, an outer pause holding an inner one, work. Only the work counts, the whole outer
+// pause left out, not merely the part after the inner one began.
+std::chrono::steady_clock::time_point steppedNow{};
+
+class TSteppedPausesCase : public TTestCase {
+public:
+    static constexpr auto Step = std::chrono::seconds(10);
+    void TestPausesNested() {
+        steppedNow += Step; // work
+        std::optional<TTestClockPause> outer(std::in_place, *pausedResult);
+        steppedNow += Step;
+        std::optional<TTestClockPause> inner(std::in_place, *pausedResult);
+        steppedNow += Step;
+        inner.reset();
+        steppedNow += Step;
+        outer.reset();
+        steppedNow += Step; // work
+    }
+    PUBLISHED_TESTS(TSteppedPausesCase, TTestCase, TestPausesNested)
+};
+
+TEST_F(Running, ANestedPauseLeavesTheOuterPausesWholeSpanOut) {
+    steppedNow = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    ReplaceSteadyClock([] { return steppedNow; });
+    TTestResult result;
+    pausedResult = &result;
+    result.Run(*TestSuiteOf<TSteppedPausesCase>());
+    ReplaceSteadyClock(nullptr);
+    ASSERT_EQ(result.Records().size(), 1u);
+    // Where the processor's counter fills in between steady readings, a reading may lie up
+    // to its short span (50 µs) past the step.
+    const TDuration took = result.Records()[0].Duration;
+    EXPECT_GE(took, 2 * TSteppedPausesCase::Step - std::chrono::milliseconds(1));
+    EXPECT_LE(took, 2 * TSteppedPausesCase::Step + std::chrono::milliseconds(1));
 }
 
 // A run merged with nothing keeps each test once, its last record; a test run twice in one
