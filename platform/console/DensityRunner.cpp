@@ -6,6 +6,7 @@
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityMatrix.h"
 #include "platform/console/EventReport.h"
+#include "platform/console/JsonReport.h"
 #include "platform/console/PrivateFolder.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextTestRunner.h"
@@ -14,6 +15,7 @@
 #include "platform/system/SignalMask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +197,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
         // Which tests are chosen, when the pairs must be counted: one child lists them.
         const bool sharded = options.Shard.Total > 1;
         std::vector<TOutcomeRecord> chosen;
+        std::string listedName; // the run's name, as the listing child said it
         if (options.List || sharded) {
             TChildJob list{0, baseArguments, environment, true, options.Timeout};
             list.Arguments.push_back("--events");
@@ -213,6 +216,19 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
                 return result.BadUsage ? ExitUsage : ExitFailed;
             }
             chosen = result.Tests;
+            listedName = result.RunName;
+        }
+        if (options.List && !options.JsonPath.empty()) {
+            std::vector<TJsonListed> pairs;
+            for (std::size_t d = 0; d < options.Densities.size(); ++d) {
+                for (std::size_t t = 0; t < chosen.size(); ++t) {
+                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
+                        pairs.push_back(
+                            {chosen[t].ClassPath, chosen[t].Name, options.Densities[d]});
+                    }
+                }
+            }
+            WriteJsonListing(options, listedName, pairs);
         }
         if (options.List) {
             for (std::size_t d = 0; d < options.Densities.size(); ++d) {
@@ -229,6 +245,7 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
 
         // Told now that the run starts (as a run at one density does it).
         TouchStatusFiles(options.Shard);
+        const auto start = std::chrono::system_clock::now();
         if (options.Shuffle) {
             // What replays the order; beside the events, not among them.
             (options.Events ? err : out) << "NOTE  shuffled with --seed=" << *options.Seed << '\n';
@@ -334,8 +351,26 @@ int Run(const TOptions& options, std::span<const std::string_view> arguments,
                 reportFailed = true;
             }
         }
-        if (sys::TOutputFile* report = files->Report()) {
-            report->Commit(DensityJUnitReport(results, runName, options.PicturesDir));
+        const std::optional<std::uint32_t> seed =
+            options.Shuffle ? options.Seed : std::optional<std::uint32_t>();
+        const std::pair<sys::TOutputFile*, std::function<std::string()>> reports[] = {
+            {files->Report(),
+             [&] {
+                 return DensityJUnitReport(results, runName, options.PicturesDir);
+             }},
+            {files->Json(), [&] {
+                 return JsonReport(results, {runName, start, seed, true});
+             }}};
+        for (const auto& [file, text] : reports) {
+            if (file == nullptr) {
+                continue;
+            }
+            try {
+                file->Commit(text());
+            } catch (const sys::Exception& problem) {
+                SayProblem(err, problem.what());
+                reportFailed = true;
+            }
         }
         if (badUsage || reportFailed) {
             return ExitUsage;

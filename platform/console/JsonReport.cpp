@@ -3,6 +3,7 @@
 #include "platform/console/DensityJUnit.h"
 #include "platform/system/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <sstream>
@@ -134,16 +135,28 @@ void WriteSuite(std::ostream& out, const TJsonSuite& suite, bool byDensity) {
     out << "      ]\n    }";
 }
 
-// A run that broke before it named a test: a suite of one entry that fails with its problem.
+// A run that broke where no test names the cause (before or between tests): one more entry,
+// "the run", failed with the problem, as the JUnit report has it.
+bool NeedsBrokenEntry(const TRunRecord& run) {
+    return !run.Problem.empty() &&
+           std::none_of(run.Tests.begin(), run.Tests.end(), [](const TOutcomeRecord& test) {
+               return std::any_of(test.Problems.begin(), test.Problems.end(),
+                                  [](const TProblem& problem) {
+                                      return problem.ExceptionClass == BrokenRunErrorClass;
+                                  });
+           });
+}
+
 TRunRecord BrokenRunEntry(const TRunRecord& run) {
     TRunRecord broken;
     broken.Density = run.Density;
     broken.RunName = run.RunName;
     TOutcomeRecord& entry = broken.Tests.emplace_back();
-    entry.Name = run.RunName;
+    entry.Name = "the run";
     entry.Density = run.Density;
     entry.Outcome = TOutcome::Error;
-    entry.Problems.push_back({TFailureKind::Error, "problem", run.Problem, {}, 0});
+    entry.Problems.push_back(
+        {TFailureKind::Error, std::string(BrokenRunErrorClass), run.Problem, {}, 0});
     return broken;
 }
 
@@ -229,7 +242,7 @@ std::string JsonTimestamp(std::chrono::system_clock::time_point time) {
 std::string JsonReport(std::span<const TRunRecord> runs, const TJsonRun& run) {
     std::vector<TRunRecord> broken;
     for (const TRunRecord& each : runs) {
-        if (each.Tests.empty() && !each.Problem.empty()) {
+        if (NeedsBrokenEntry(each)) {
             broken.push_back(BrokenRunEntry(each));
         }
     }

@@ -34,9 +34,9 @@ struct TJsonRun {
     bool ByDensity = false;
 };
 
-// `runs` holds one record per round of a run at one density, or one per density. A run
-// whose problem left it without a test gets one entry, named after the run, that fails with
-// the problem.
+// `runs` holds one record per round of a run at one density, or one per density. A run that
+// broke where no test names the cause gets one more entry, "the run" ("the run at 96 dpi"),
+// that fails with the problem, as in the JUnit report.
 std::string JsonReport(std::span<const TestFramework::TRunRecord> runs, const TJsonRun& run);
 
 // A test as a listing names it; Density 0 at one density.

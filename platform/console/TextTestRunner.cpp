@@ -275,6 +275,13 @@ bool SameFile(const std::string& first, const std::string& second) {
 
 } // namespace
 
+void WriteJsonListing(const TOptions& options, std::string_view runName,
+                      std::span<const TJsonListed> tests) {
+    CheckReportPaths(options);
+    sys::TOutputFile file(options.JsonPath);
+    file.Commit(JsonListing(runName, tests));
+}
+
 void CheckReportPaths(const TOptions& options) {
     const std::pair<const char*, const std::string*> reports[] = {
         {"--xml", &options.XmlPath}, {"--json", &options.JsonPath}, {"--html", &options.HtmlPath}};
@@ -339,7 +346,28 @@ private:
     const TOutputCapture& capture_;
 };
 
-// Prints the chosen tests (--list), as text or events, or writes them as JSON.
+// What a test wrote, as an event after its "end", for the parent of a run at several
+// densities: one field, escaped as every field is, so no byte of it can break the stream.
+class TOutputEvents : public ITestListener {
+public:
+    TOutputEvents(std::ostream& out, const TOutputCapture& capture)
+        : out_(out)
+        , capture_(capture) {}
+    void TestFinished(const TTestRecord&) override {
+        if (!capture_.LastOutput().empty()) {
+            out_ << "output\t" << EscapeEventField(capture_.LastOutput()) << '\n';
+            out_.flush();
+        }
+    }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return TestFinishedEvent; }
+
+private:
+    std::ostream& out_;
+    const TOutputCapture& capture_;
+};
+
+// Prints the chosen tests (--list), as text or events, and writes them as JSON (--json).
 int ListTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err) {
     const std::string runName = root ? root->Name() : std::string();
     if (!options.JsonPath.empty()) {
@@ -348,7 +376,7 @@ int ListTests(const ITestPtr& root, const TOptions& options, std::ostream& out, 
             listed.push_back({test.ClassPath, test.Name, 0});
         }
         try {
-            TRunFiles(options).Json()->Commit(JsonListing(runName, listed));
+            WriteJsonListing(options, runName, listed);
         } catch (const sys::Exception& problem) {
             SayProblem(err, problem.what());
             return ExitUsage;
@@ -405,6 +433,7 @@ private:
     // With --events, the machine-readable report takes the console lines' place.
     TEventWriter events_;
     std::optional<TShowOutput> showOutput_;
+    std::optional<TOutputEvents> outputEvents_;
     TStopAtFailure stopAtFailure_;
     TBreakAtFailure breakAtFailure_;
     std::optional<TTestResult> result_;
@@ -432,6 +461,8 @@ TRounds::TRounds(const ITestPtr& root, const TOptions& options, std::ostream& ou
               options.Events ? EventPlan(planned_) : std::vector<TEventWriter::TPlanned>()) {
     if (capture != nullptr && !options.Events) {
         showOutput_.emplace(out, *capture);
+    } else if (capture != nullptr) {
+        outputEvents_.emplace(out, *capture);
     }
     StartResult();
 }
@@ -447,6 +478,9 @@ void TRounds::StartResult() {
     result_->AddListener(options_.Events ? static_cast<ITestListener*>(&events_) : &printer_);
     if (showOutput_) {
         result_->AddListener(&*showOutput_);
+    }
+    if (outputEvents_) {
+        result_->AddListener(&*outputEvents_);
     }
     if (extras_ && extras_->Started) {
         extras_->Started(*result_);

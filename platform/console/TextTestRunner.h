@@ -5,6 +5,7 @@
 // and writes the JUnit report, and turns the outcome into the exit code.
 
 #include "platform/console/CommandLine.h"
+#include "platform/console/JsonReport.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/Runtime.h"
 #include "platform/testing/JUnitReport.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,11 @@ std::vector<TChosenTest> PlannedTests(const TestFramework::ITestPtr& root,
 // folder of the kernel's (/proc, /sys), or two of --xml, --json and --html naming the same
 // file.
 void CheckReportPaths(const TOptions& options);
+
+// --list --json: the listing `tests` written to the options' JSON path (checked as a run's
+// reports are). Raises sys::Exception, one sentence, when it cannot be written.
+void WriteJsonListing(const TOptions& options, std::string_view runName,
+                      std::span<const TJsonListed> tests);
 
 // The files a run writes, checked before any test runs (a program does it before it even
 // starts its modules) but made only by the run itself: the shard status files are touched

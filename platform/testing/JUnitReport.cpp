@@ -55,6 +55,7 @@ TJUnitTestNotes PictureNotes(const TOutcomeRecord& test, const std::string& pict
                 "picture", (std::filesystem::path(picturesFolder) / picture.PictureFile).string());
         }
     }
+    notes.SystemOut += test.Output; // what the test wrote, when it was captured
     return notes;
 }
 

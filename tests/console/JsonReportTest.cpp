@@ -161,6 +161,8 @@ TEST(JsonReport, AtSeveralDensitiesEachPairIsAnEntryAndABrokenRunFails) {
     EXPECT_EQ(first["density"].toInt(), 144);
     EXPECT_EQ(first["classname"].toString(), "TSample");
     const QJsonObject broken = report["testsuites"][4]["testsuite"][0].toObject();
+    EXPECT_EQ(broken["name"].toString(), "the run at 192 dpi");
+    EXPECT_EQ(broken["failures"][0]["type"].toString(), "child process");
     EXPECT_EQ(broken["failures"][0]["failure"].toString(),
               "unknown file\nThe run at 192 dpi was killed by signal SIGKILL (Killed).");
 }
