@@ -141,6 +141,71 @@ bool NeedsTerminal(const QString& program) {
     return false;
 }
 
+namespace {
+
+// The file to open for `place`, absolute, so that no file name can pass for one of the
+// editor's options; empty with `problem` set when there is none to open.
+QString FileToOpen(const TSourcePlace& place, const QString& sourceRoot, QString& problem) {
+    const QString path =
+        QDir::isAbsolutePath(place.File) ? place.File : QDir(sourceRoot).filePath(place.File);
+    const QFileInfo found(path);
+    if (!found.isFile()) {
+        problem = QStringLiteral("The file %1 was not found under %2.")
+                      .arg(place.File, QDir::toNativeSeparators(sourceRoot));
+        return {};
+    }
+    if (!place.InsideRootOnly) {
+        return found.absoluteFilePath();
+    }
+    // Resolved, links and "..", as the editor would open it; and that path is what it gets,
+    // so what was checked is what opens.
+    const QString root = QFileInfo(sourceRoot).canonicalFilePath();
+    const QString real = found.canonicalFilePath();
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    if (root.isEmpty() || real.isEmpty() || !real.startsWith(prefix)) {
+        problem = QStringLiteral("The place %1 lies outside the source folder %2: it was not "
+                                 "opened.")
+                      .arg(place.File, QDir::toNativeSeparators(sourceRoot));
+        return {};
+    }
+    return real;
+}
+
+bool OpenOnDesktop(const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// A terminal editor's arguments run in a terminal; without one, the file opens on the
+// desktop instead, and the sentence says so (or that nothing could open it).
+std::optional<QString>
+RunInTerminal(QStringList& arguments, const TSourcePlace& place, const QString& file,
+              const std::function<std::optional<TTerminal>()>& findTerminal) {
+    const std::optional<TTerminal> terminal = findTerminal ? findTerminal() : FindTerminal();
+    if (!terminal) {
+        const QString editor = QFileInfo(arguments.first()).fileName();
+        return OpenOnDesktop(file)
+                   ? QStringLiteral("%1 needs a terminal and none was found (%2): opened %3 "
+                                    "with the desktop's default program instead.")
+                         .arg(editor, TerminalsTried(), place.File)
+                   : QStringLiteral("%1 needs a terminal and none was found (%2), and no "
+                                    "other program is set to open %3.")
+                         .arg(editor, TerminalsTried(), place.File);
+    }
+    arguments = terminal->RunCommand + arguments;
+    arguments.prepend(terminal->Program);
+    return std::nullopt;
+}
+
+// The program itself is taken as written, so only an argument after it names the line.
+bool CommandNamesLine(const QString& editorCommand, int line) {
+    const QStringList written = QProcess::splitCommand(editorCommand);
+    return line > 0 && std::any_of(written.begin() + 1, written.end(), [](const QString& part) {
+               return part.contains(QLatin1String("{line}"));
+           });
+}
+
+} // namespace
+
 QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
                    const QString& sourceRoot, TEditorLauncher* launcher,
                    const std::function<std::optional<TTerminal>()>& findTerminal, bool* lineGiven) {
@@ -150,65 +215,30 @@ QString OpenSource(const TSourcePlace& place, const QString& editorCommand,
             *lineGiven = givesLine;
         }
     });
-    const QString path =
-        QDir::isAbsolutePath(place.File) ? place.File : QDir(sourceRoot).filePath(place.File);
-    const QFileInfo found(path);
-    if (!found.isFile()) {
-        return QStringLiteral("The file %1 was not found under %2.")
-            .arg(place.File, QDir::toNativeSeparators(sourceRoot));
-    }
-    // Absolute, so no file name can pass for one of the editor's options.
-    QString file = found.absoluteFilePath();
-    if (place.InsideRootOnly) {
-        // Resolved, links and "..", as the editor would open it; and that path is what it
-        // gets, so what was checked is what opens.
-        const QString root = QFileInfo(sourceRoot).canonicalFilePath();
-        const QString real = found.canonicalFilePath();
-        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        if (root.isEmpty() || real.isEmpty() || !real.startsWith(prefix)) {
-            return QStringLiteral("The place %1 lies outside the source folder %2: it was not "
-                                  "opened.")
-                .arg(place.File, QDir::toNativeSeparators(sourceRoot));
-        }
-        file = real;
+    QString problem;
+    const QString file = FileToOpen(place, sourceRoot, problem);
+    if (file.isEmpty()) {
+        return problem;
     }
     QStringList arguments = EditorArguments(editorCommand, file, place.Line);
-    const auto desktop = [&] {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    };
     if (arguments.isEmpty()) {
-        return desktop() ? QString()
-                         : QStringLiteral("No program is set to open %1: set an editor command "
-                                          "in Options > Editor command….")
-                               .arg(place.File);
+        return OpenOnDesktop(file)
+                   ? QString()
+                   : QStringLiteral("No program is set to open %1: set an editor command "
+                                    "in Options > Editor command….")
+                         .arg(place.File);
     }
     if (NeedsTerminal(arguments.first())) {
-        const std::optional<TTerminal> terminal = findTerminal ? findTerminal() : FindTerminal();
-        if (!terminal) {
-            const QString editor = QFileInfo(arguments.first()).fileName();
-            return desktop()
-                       ? QStringLiteral("%1 needs a terminal and none was found (%2): opened %3 "
-                                        "with the desktop's default program instead.")
-                             .arg(editor, TerminalsTried(), place.File)
-                       : QStringLiteral("%1 needs a terminal and none was found (%2), and no "
-                                        "other program is set to open %3.")
-                             .arg(editor, TerminalsTried(), place.File);
+        if (std::optional<QString> instead = RunInTerminal(arguments, place, file, findTerminal)) {
+            return *instead;
         }
-        arguments = terminal->RunCommand + arguments;
-        arguments.prepend(terminal->Program);
     }
-    // The program itself is taken as written, so only an argument after it names the line.
-    const QStringList written = QProcess::splitCommand(editorCommand);
-    const bool namesLine =
-        place.Line > 0 && std::any_of(written.begin() + 1, written.end(), [](const QString& part) {
-            return part.contains(QLatin1String("{line}"));
-        });
     const QString program = arguments.takeFirst();
     const QString why = launcher ? launcher->Start(program, arguments)
                         : QProcess::startDetached(program, arguments)
                             ? QString()
                             : QStringLiteral("The editor %1 could not be started.").arg(program);
-    givesLine = why.isEmpty() && namesLine;
+    givesLine = why.isEmpty() && CommandNamesLine(editorCommand, place.Line);
     return why;
 }
 

@@ -132,7 +132,25 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(Scaled(4), Scaled(2), 0, 0);
     layout->setSpacing(Scaled(4));
+    MakeHeader(*layout);
+    line_ = new QLabel;
+    line_->setObjectName("PicturesLine");
+    line_->setTextFormat(Qt::PlainText);
+    line_->setWordWrap(true);
+    line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(line_);
 
+    QObject::connect(overlay_, &QCheckBox::toggled, this,
+                     ui::Guarded([this](bool on) { ShowOverlay(on); }));
+    QObject::connect(actual_, &QCheckBox::toggled, this,
+                     ui::Guarded([this](bool on) { ShowActualSize(on); }));
+    QObject::connect(tabs_, &QTabBar::currentChanged, this,
+                     ui::Guarded([this](int tab) { ShowDensityAt(tab); }));
+    MakeKeys();
+    ShowLine("Select a test to see the forms it showed.");
+}
+
+void TPicturesPane::MakeHeader(QVBoxLayout& layout) {
     title_ = new QLabel;
     title_->setObjectName("PicturesTitle");
     title_->setTextFormat(Qt::PlainText);
@@ -157,29 +175,17 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
     header->addWidget(zoom_);
     header->addWidget(actual_);
     header->addWidget(overlay_);
-    layout->addLayout(header);
+    layout.addLayout(header);
     tabs_ = new QTabBar;
     tabs_->setObjectName("PicturesDensities");
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
     tabs_->setVisible(false);
-    layout->addWidget(tabs_);
+    layout.addWidget(tabs_);
+}
 
-    line_ = new QLabel;
-    line_->setObjectName("PicturesLine");
-    line_->setTextFormat(Qt::PlainText);
-    line_->setWordWrap(true);
-    line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(line_);
-
-    QObject::connect(overlay_, &QCheckBox::toggled, this,
-                     ui::Guarded([this](bool on) { ShowOverlay(on); }));
-    QObject::connect(actual_, &QCheckBox::toggled, this,
-                     ui::Guarded([this](bool on) { ShowActualSize(on); }));
-    QObject::connect(tabs_, &QTabBar::currentChanged, this,
-                     ui::Guarded([this](int tab) { ShowDensityAt(tab); }));
-
+void TPicturesPane::MakeKeys() {
     // Keys that work wherever the focus is in the window while the pane shows: Ctrl+0 for
     // 100 %, Alt+1 to Alt+9 for the densities' tabs.
     auto* actualKey = new QAction(this);
@@ -202,7 +208,6 @@ TPicturesPane::TPicturesPane(int pixelsPerInch, QWidget* parent)
                          }));
         addAction(key);
     }
-    ShowLine("Select a test to see the forms it showed.");
 }
 
 void TPicturesPane::MakeArea() {
@@ -317,77 +322,16 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     pagesLayout->setSpacing(0);
     showing_ = true;
     for (const auto& [density, set] : sets) {
-        QWidget* page = nullptr;
         QVBoxLayout* rows = nullptr;
         for (const report::TFormPicture& shot : set) {
             if (shot.TestPath != path) {
                 continue;
             }
-            if (!page) {
-                page = new QWidget;
-                rows = new QVBoxLayout(page);
-                rows->setContentsMargins(0, 0, 0, 0);
-                rows->setSpacing(Scaled(4));
-                pagesLayout->addWidget(page, 1);
-                pages_.push_back({density, page});
-                // This screen's density marked as in the tree's header.
-                const int index =
-                    tabs_->addTab(QString("%1 ppi%2")
-                                      .arg(density)
-                                      .arg(density == ownDensity ? QString(" •") : QString()));
-                QString tip = density == ownDensity ? QString("This screen's density")
-                                                    : QString("The forms at %1 ppi").arg(density);
-                if (index < DensityTabKeys) {
-                    tip += QString(" (Alt+%1)").arg(index + 1);
-                }
-                tabs_->setTabToolTip(index, tip);
+            if (!rows) {
+                rows = AddPage(*pagesLayout, density, ownDensity);
             }
-            QString caption =
-                QString("%1 at %2 ppi").arg(QString::fromStdString(shot.Form)).arg(density);
-            if (densities > 1 && density == ownDensity) {
-                caption += " (this screen)";
-            }
-            TShown& shown = shown_.emplace_back();
-            shown.Picture = Decoded(shot.Png);
-            shown.Overlay = Decoded(shot.OverlayPng);
-            auto* captionLabel = new QLabel;
-            captionLabel->setTextFormat(Qt::PlainText);
-            captionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            if (densities > 1 && density == ownDensity) {
-                MakeBold(*captionLabel); // as the tree's column of this density
-            }
-            rows->addWidget(captionLabel);
-            if (shown.Picture.isNull()) {
-                auto* none = new QLabel("No picture could be taken of this form.");
-                none->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                rows->addWidget(none);
-            } else {
-                caption += ", " + Size(shot.Width, shot.Height);
-                shown.Label = new TFormPictureLabel(Scaled(32), [this] { UpdateZoom(); });
-                shown.Label->SetFit(!actual_->isChecked());
-                rows->addWidget(shown.Label, 1, Qt::Alignment());
-            }
-            captionLabel->setText(caption);
-            // The test's lamp is not drawn here: its outcome is said with the caption.
-            if (const QString word = outcome ? outcome(density) : QString(); !word.isEmpty()) {
-                captionLabel->setAccessibleName(caption + ", " + word);
-            }
-            for (const std::string& sentence : shot.Warnings) {
-                auto* item = new QTreeWidgetItem(warnings_);
-                if (const auto warning = pictures::ParseLayoutWarning(sentence)) {
-                    item->setText(FormColumn, QString::fromStdString(warning->Form));
-                    item->setText(ControlColumn, QString::fromStdString(warning->Control));
-                    item->setText(DensityColumn, QString("%1 ppi").arg(warning->Density));
-                    item->setText(ProblemColumn, pictures::ProblemName(warning->Problem));
-                    item->setText(PixelsColumn, QString::fromStdString(warning->Detail));
-                } else {
-                    item->setText(FormColumn, QString::fromStdString(shot.Form));
-                    item->setText(DensityColumn, QString("%1 ppi").arg(density));
-                    item->setText(ProblemColumn, QString::fromStdString(sentence));
-                }
-                item->setToolTip(ProblemColumn, QString::fromStdString(sentence));
-                item->setToolTip(PixelsColumn, QString::fromStdString(sentence));
-            }
+            AddForm(*rows, shot, density, densities > 1 && density == ownDensity, outcome);
+            AddWarnings(shot, density);
         }
         if (rows) {
             // At 100 % the forms stand at the top; fitted, they share the height.
@@ -395,7 +339,87 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
         }
     }
     scroll_->setWidget(content);
-    // The density on view: the user's last choice, else the window's own, else the lowest.
+    const int tab = TabToShow(ownDensity);
+    tabs_->setCurrentIndex(tab);
+    showing_ = false;
+    ShowDensityAt(tab);
+    ShowAround(path);
+    return true;
+}
+
+QVBoxLayout* TPicturesPane::AddPage(QVBoxLayout& pagesLayout, int density, int ownDensity) {
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(Scaled(4));
+    pagesLayout.addWidget(page, 1);
+    pages_.push_back({density, page});
+    // This screen's density marked as in the tree's header.
+    const int index = tabs_->addTab(
+        QString("%1 ppi%2").arg(density).arg(density == ownDensity ? QString(" •") : QString()));
+    QString tip = density == ownDensity ? QString("This screen's density")
+                                        : QString("The forms at %1 ppi").arg(density);
+    if (index < DensityTabKeys) {
+        tip += QString(" (Alt+%1)").arg(index + 1);
+    }
+    tabs_->setTabToolTip(index, tip);
+    return rows;
+}
+
+void TPicturesPane::AddForm(QVBoxLayout& rows, const report::TFormPicture& shot, int density,
+                            bool ownMarked, const std::function<QString(int density)>& outcome) {
+    QString caption = QString("%1 at %2 ppi").arg(QString::fromStdString(shot.Form)).arg(density);
+    if (ownMarked) {
+        caption += " (this screen)";
+    }
+    TShown& shown = shown_.emplace_back();
+    shown.Picture = Decoded(shot.Png);
+    shown.Overlay = Decoded(shot.OverlayPng);
+    auto* captionLabel = new QLabel;
+    captionLabel->setTextFormat(Qt::PlainText);
+    captionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (ownMarked) {
+        MakeBold(*captionLabel); // as the tree's column of this density
+    }
+    rows.addWidget(captionLabel);
+    if (shown.Picture.isNull()) {
+        auto* none = new QLabel("No picture could be taken of this form.");
+        none->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        rows.addWidget(none);
+    } else {
+        caption += ", " + Size(shot.Width, shot.Height);
+        shown.Label = new TFormPictureLabel(Scaled(32), [this] { UpdateZoom(); });
+        shown.Label->SetFit(!actual_->isChecked());
+        rows.addWidget(shown.Label, 1, Qt::Alignment());
+    }
+    captionLabel->setText(caption);
+    // The test's lamp is not drawn here: its outcome is said with the caption.
+    if (const QString word = outcome ? outcome(density) : QString(); !word.isEmpty()) {
+        captionLabel->setAccessibleName(caption + ", " + word);
+    }
+}
+
+void TPicturesPane::AddWarnings(const report::TFormPicture& shot, int density) {
+    for (const std::string& sentence : shot.Warnings) {
+        auto* item = new QTreeWidgetItem(warnings_);
+        if (const auto warning = pictures::ParseLayoutWarning(sentence)) {
+            item->setText(FormColumn, QString::fromStdString(warning->Form));
+            item->setText(ControlColumn, QString::fromStdString(warning->Control));
+            item->setText(DensityColumn, QString("%1 ppi").arg(warning->Density));
+            item->setText(ProblemColumn, pictures::ProblemName(warning->Problem));
+            item->setText(PixelsColumn, QString::fromStdString(warning->Detail));
+        } else {
+            item->setText(FormColumn, QString::fromStdString(shot.Form));
+            item->setText(DensityColumn, QString("%1 ppi").arg(density));
+            item->setText(ProblemColumn, QString::fromStdString(sentence));
+        }
+        item->setToolTip(ProblemColumn, QString::fromStdString(sentence));
+        item->setToolTip(PixelsColumn, QString::fromStdString(sentence));
+    }
+}
+
+int TPicturesPane::TabToShow(int ownDensity) const {
+    // The user's last choice, else the window's own, else the lowest.
     int tab = 0;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i].Density == ownDensity) {
@@ -407,9 +431,10 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
             tab = static_cast<int>(i);
         }
     }
-    tabs_->setCurrentIndex(tab);
-    showing_ = false;
-    ShowDensityAt(tab);
+    return tab;
+}
+
+void TPicturesPane::ShowAround(const std::string& path) {
     tabs_->setVisible(pages_.size() > 1);
     // Bold from its first text on: empty, it would load a bold face at start-up.
     if (!title_->font().bold()) {
@@ -427,7 +452,6 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     FitWarnings();
     ShowOverlay(overlay_->isChecked());
     UpdateZoom();
-    return true;
 }
 
 void TPicturesPane::FitWarnings() {

@@ -85,7 +85,17 @@ private:
         int Density = 0;
         QWidget* Widget = nullptr;
     };
+    void MakeHeader(QVBoxLayout& layout); // the path, the toggles and the densities' tabs
+    void MakeKeys();
     void Clear();
+    // ShowTest's steps: a density's page and tab, a form's caption and picture, its
+    // warnings, the tab on view, and the rest of the pane around the pictures.
+    QVBoxLayout* AddPage(QVBoxLayout& pagesLayout, int density, int ownDensity);
+    void AddForm(QVBoxLayout& rows, const report::TFormPicture& shot, int density, bool ownMarked,
+                 const std::function<QString(int density)>& outcome);
+    void AddWarnings(const report::TFormPicture& shot, int density);
+    int TabToShow(int ownDensity) const;
+    void ShowAround(const std::string& path);
     void ShowOverlay(bool on);
     void ShowActualSize(bool on);
     void ShowDensityAt(int tab);
