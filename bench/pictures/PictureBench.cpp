@@ -1,5 +1,6 @@
 // The parts of picturing a form, per call, on the test form at the density of QT_FONT_DPI:
-// rendering it, drawing the overlay, checking the layout and encoding PNG.
+// rendering it, drawing the overlay, checking the layout and encoding PNG (and Qt's own PNG
+// writer at several qualities, for comparison).
 
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/LayoutChecks.h"
@@ -53,7 +54,8 @@ void EncodePng(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(pictures::EncodePng(picture).size());
 }
-BENCHMARK(EncodePng)->Unit(benchmark::kMillisecond);
+// Deflated on several threads: the process's processor time, beside the wall time.
+BENCHMARK(EncodePng)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void EncodeQuality(benchmark::State& state) {
     const QImage picture = pictures::PictureOfForm(*form);

@@ -2,7 +2,8 @@
 # Pictures of forms: what picturing and layout checks add to a one-density console run
 # (target <= 20 %), what pictures add to the tests' own times (target: no more than a
 # test's own noise), the parts of picturing one form, the HTML report for 4 densities
-# (target <= 2 MB, written in <= 100 ms), and what --html adds to a whole --densities run.
+# (target <= 2 MB, written in <= 100 ms), and what --html adds to a whole --densities run,
+# in wall time (target <= 1.5 against a run without pictures) and in processor time.
 # Usage: bench/pictures/run.sh BUILD_DIR [RUNS]   (a build with -DBUILD_BENCHMARKS=ON)
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR [RUNS]}
@@ -30,54 +31,70 @@ echo "layout checked, nothing kept:  $c s  ratio $(ratio "$c" "$p")  (target <= 
 echo "and written as PNG (--pictures): $w s  ratio $(ratio "$w" "$p")"
 figure "layout checks in a console run" "$c s" "plain run $p s" "$(ratio "$c" "$p")" "<= 1.20"
 
-echo "== The tests' own times at 144 ppi, without and with pictures, $runs alternating runs (ms)"
-# Each test's duration as the run records it (its PASS or FAIL line), without pictures or
-# layout checks and with --pictures; the noise is the spread of its times without. Only
-# what pictures add counts: the pinned look loads its font before the first test, so the
-# first tests that build a form are quicker with pictures. What is left of a form test's
-# time with pictures is no rendering (which its test's clock leaves out) but the caches the
-# last test's encoding and writing, between the tests, left cold: tens of microseconds.
+echo "== The tests' own times at 144 ppi: plain, layout checked and pictured, $runs alternating runs (ms)"
+# Each test's duration as the run records it (its PASS or FAIL line): without pictures or
+# layout checks; with the layout checks alone (--layout-checks=warn: the pinned look, its
+# fonts loaded before the first test, and the checks, but no picture); and with --pictures,
+# which adds to that only the pictures (rendering, the overlay, encoding, writing). What
+# pictures add is the pictured run against the checked one, against the noise of the
+# checked one (the spread of its times); what the look and the checks add, the checked run
+# against the plain one, is printed beside it. The pinned look loads its fonts before the
+# first test, so the first tests that build a form are quicker with it.
 test_times() { awk -v kind="$1" '/^(PASS|FAIL)  / { t = $3; sub(/^\(/, "", t); print kind, $2, t }'; }
 : >"$work/times"
 for _ in $(seq "$runs"); do
     "$program" --density=144 --layout-checks=off 2>/dev/null | test_times plain >>"$work/times" || true
+    "$program" --density=144 --layout-checks=warn 2>/dev/null | test_times checked >>"$work/times" || true
     rm -rf "$work/tp"
     "$program" --density=144 --pictures="$work/tp" 2>/dev/null | test_times pictured >>"$work/times" || true
 done
-# "test plain pictured noise excess" per test, then "total plain pictured" (sums of medians).
-sort -k1,1 -k2,2 -k3,3g "$work/times" | awk '
-    function flush() {
-        if (n == 0) return
-        m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-        if (kind == "plain") { plain[name] = m; noise[name] = v[n] - v[1] } else pictured[name] = m
-        names[name] = 1
-    }
-    { if ($1 != kind || $2 != name) { flush(); kind = $1; name = $2; n = 0 } v[++n] = $3 }
-    END {
-        flush()
-        for (t in names) {
-            floor = noise[t] > 0.001 ? noise[t] : 0.001 # the printed resolution
-            printf "%s %.3f %.3f %.3f %.3f\n", t, plain[t], pictured[t], floor, pictured[t] - plain[t]
-            p += plain[t]; q += pictured[t]
+# excess ANCHOR KIND: "test anchor kind noise excess" per test (medians; the noise is the
+# spread of the anchor's times, at least the printed resolution), then "total anchor kind".
+excess() {
+    sort -k1,1 -k2,2 -k3,3g "$work/times" | awk -v anchor="$1" -v with="$2" '
+        function flush() {
+            if (n == 0) return
+            m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+            if (kind == anchor) { base[name] = m; noise[name] = v[n] - v[1]; names[name] = 1 }
+            else if (kind == with) { other[name] = m }
         }
-        printf "total %.3f %.3f\n", p, q
-    }' >"$work/table"
-printf '%-38s %10s %10s %10s\n' test without with noise
-grep -v '^total ' "$work/table" | sort | while read -r t a b n _; do
-    printf '%-38s %10s %10s %10s\n' "$t" "$a" "$b" "$n"
-done
-read -r _ tp tq < <(grep '^total ' "$work/table")
-echo "the run's tests, their own time:      $tp ms without pictures, $tq ms with"
-# The worst excess against its own noise (0 when pictures add nothing to any test).
-read -r worst excess noise < <(grep -v '^total ' "$work/table" |
-    awk '{ r = $5 / $4; if (!seen || r > best) { seen = 1; best = r; line = $1 " " $5 " " $4 } } END { print line }')
-r=$(awk -v e="$excess" -v n="$noise" 'BEGIN { r = e / n; printf "%.2f", (r > 0 ? r : 0) }')
-echo "most pictures add to a test's time:   $excess ms to $worst, against its noise of $noise ms: $r  (target <= 1.00)"
-figure "pictures in a test's own time" "+$excess ms ($worst)" "its noise $noise ms" "$r" "<= 1.00"
+        { if ($1 != kind || $2 != name) { flush(); kind = $1; name = $2; n = 0 } v[++n] = $3 }
+        END {
+            flush()
+            for (t in names) {
+                floor = noise[t] > 0.001 ? noise[t] : 0.001 # the printed resolution
+                printf "%s %.3f %.3f %.3f %.3f\n", t, base[t], other[t], floor, other[t] - base[t]
+                p += base[t]; q += other[t]
+            }
+            printf "total %.3f %.3f\n", p, q
+        }'
+}
+# worst TABLE: "test excess noise ratio" of the largest excess against its noise (0 when
+# nothing is added to any test).
+worst() {
+    grep -v '^total ' "$1" | awk '{ r = $5 / $4; if (!seen || r > best) { seen = 1; best = r; line = $1 " " $5 " " $4 } }
+        END { split(line, f, " "); r = f[2] / f[3]; printf "%s %s %s %.2f\n", f[1], f[2], f[3], (r > 0 ? r : 0) }'
+}
+excess plain checked >"$work/look"
+excess checked pictured >"$work/table"
+printf '%-38s %9s %9s %9s %9s\n' test plain checked pictured noise
+join <(grep -v '^total ' "$work/look" | sort) <(grep -v '^total ' "$work/table" | sort) |
+    while read -r t a b _ _ _ c n _; do
+        printf '%-38s %9s %9s %9s %9s\n' "$t" "$a" "$b" "$c" "$n"
+    done
+read -r _ tp tc < <(grep '^total ' "$work/look")
+read -r _ _ tq < <(grep '^total ' "$work/table")
+echo "the run's tests, their own time:      $tp ms plain, $tc ms layout checked, $tq ms pictured"
+read -r lworst lexcess lnoise lr < <(worst "$work/look")
+echo "the pinned look and the checks add:   $lexcess ms to $lworst, against its noise of $lnoise ms: $lr  (no picture is taken)"
+read -r worst_test excess noise r < <(worst "$work/table")
+echo "most pictures add to a test's time:   $excess ms to $worst_test, against its noise of $noise ms: $r  (target <= 1.00)"
+figure "the pinned look and checks in a test's own time" "+$lexcess ms ($lworst)" "its noise $lnoise ms" "$lr" "-"
+figure "pictures in a test's own time" "+$excess ms ($worst_test)" "its noise $noise ms" "$r" "<= 1.00"
 
-echo "== Picturing the test form once at 144 ppi (CPU time per call)"
+echo "== Picturing the test form once at 144 ppi (per call; the encoder's processor time is the process's, all its threads)"
 QT_FONT_DPI=144 "$build/bench/pictures/bench_pictures" --benchmark_min_time=0.2 2>/dev/null |
-    awk '/^(Render|Overlay|LayoutChecks|EncodePng) / { printf "%-14s %8s %s\n", $1, $4, $5 }'
+    awk '/^(Render|Overlay|LayoutChecks|EncodePng)[ \/]/ { name = $1; sub(/\/.*/, "", name); printf "%-14s %8s %s wall, %8s %s processor\n", name, $2, $3, $4, $5 }'
 
 echo "== The HTML report for 96, 120, 144 and 192 ppi"
 for d in 96 120 144 192; do
@@ -112,3 +129,18 @@ figure "--densities --html, 4 densities" "$h s (none: $b s)" "--pictures, no rep
 # What pictures and the report cost together, against the run with neither.
 figure "--densities --html, pictures at their cost" "$h s" "no pictures, no report $b s" "$(ratio "$h" "$b")" "<= 1.5"
 figure "--densities --html report size" "$all_mb MB" "-" "$all_mb" "<= 2"
+# The processor time of the same runs, the children's included: the encoder deflates on
+# several threads, so the wall time above is less than the work done; this is the work.
+processor() {
+    /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null 2>&1 || true
+    awk '{ printf "%.4f\n", $1 + $2 }' "$work/cpu"
+}
+bare_cpu=() html_cpu=()
+for _ in $(seq "$runs"); do
+    bare_cpu+=("$(processor "$program" --densities=96,120,144,192 --jobs=2 --brief)")
+    html_cpu+=("$(processor "$program" --densities=96,120,144,192 --jobs=2 --brief --html="$work/all.html")")
+done
+bc=$(printf '%s\n' "${bare_cpu[@]}" | median)
+hc=$(printf '%s\n' "${html_cpu[@]}" | median)
+echo "processor time, children included:  $bc s without pictures or report, $hc s with --html: ratio $(ratio "$hc" "$bc")"
+figure "--densities --html, processor time" "$hc s" "no pictures, no report $bc s" "$(ratio "$hc" "$bc")" "-"
