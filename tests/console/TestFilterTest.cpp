@@ -70,6 +70,11 @@ TEST(Filter, PositiveAndNegativePatternsOverFullPaths) {
         {"TGeneric<int, 2>.*", "TGeneric<int, 2>.TestOne", true},
         {"* *-*<int,*", "TGeneric<int, 2>.TestOne", false},
         {"TGeneric<int,?2>.*", "TGeneric<int, 2>.TestOne", true},
+        // The first '-' starts the negative patterns; a later one is part of a pattern (a
+        // class template's suite is named "TSigned<-1>").
+        {"*-TSigned<-1>.*", "TSigned<-1>.TestFails", false},
+        {"*-TSigned<-1>.*", "TSigned<1>.TestFails", true},
+        {"*-TSigned<-1>.*", "TTestUnitAppl.TestScaleValue", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TTestFilter::Parse(c.filter).Matches(c.path), c.chosen)
