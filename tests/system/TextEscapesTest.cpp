@@ -14,6 +14,9 @@ TEST(TextEscapes, EveryDestinationWritesOneHexCaseAndEveryReaderTakesBoth) {
     EXPECT_EQ(sys::TerminalText("\x1B"), "\\x1b");
     EXPECT_EQ(sys::EscapeEventField("\x1B"), "\\x1b");
     EXPECT_EQ(sys::EscapeSettingsText("\x1B"), "\\x1b");
+    // DEL is a control byte too: written raw, a terminal showing the file shows nothing.
+    EXPECT_EQ(sys::EscapeEventField("del\x7F"), "del\\x7f");
+    EXPECT_EQ(sys::EscapeSettingsText("del\x7F"), "del\\x7f");
     for (const char* escaped : {"\\x1b", "\\x1B"}) {
         EXPECT_EQ(sys::DecodeBackslashEscapes(escaped), "\x1B") << escaped;
         EXPECT_EQ(sys::UnescapeEventField(escaped), std::optional<std::string>("\x1B")) << escaped;
@@ -28,7 +31,7 @@ TEST(TextEscapes, EachEscapeReadsBackAsItsText) {
 }
 
 TEST(TextEscapes, AnEventFieldWithABrokenEscapeOrARawControlByteIsRefused) {
-    for (const char* broken : {"\\", "a\\q", "\\x4", "\\xg0", "tab\there"}) {
+    for (const char* broken : {"\\", "a\\q", "\\x4", "\\xg0", "tab\there", "del\x7F"}) {
         EXPECT_EQ(sys::UnescapeEventField(broken), std::nullopt) << broken;
     }
 }
