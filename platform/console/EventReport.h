@@ -11,6 +11,8 @@
 //     failure CLASS  FILE  LINE  MESSAGE
 //     error   CLASS  FILE  LINE  MESSAGE
 //     end     NANOSECONDS             the test started last has ended
+//     output  TEXT                    after its "end": what that test wrote while it ran,
+//                                     captured (kept as the console shows it)
 //     done                            the run is complete
 //     stopped                         in place of "done": the run ended early (--fail-fast),
 //                                     the planned tests that did not start were not run
