@@ -1,25 +1,64 @@
-// libFuzzer harness for the event report a parent reads from its children: any bytes, cut
-// into two pieces anywhere, are read without a crash into a record that keeps to its plan;
-// the pictures it names belong to tests that started and lie in their folder; and any text
-// written as a field comes back unchanged.
+// libFuzzer harness for the one reader of the event stream: a child's report as the parent
+// reads it (any bytes, cut into two pieces anywhere, are read without a crash into a record
+// that keeps to its plan; the pictures it names belong to tests that started and lie in their
+// folder), the parent's stream of several densities as the window reads it (the same for
+// each density's record, whatever the stream), and any text written as a field comes back
+// unchanged.
 
 #include "platform/console/EventReader.h"
 #include "platform/console/EventReport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 using namespace TextTestRunner;
 using namespace TestFramework;
 
+namespace {
+
+struct TDeaf : IDensityListener {
+    void TestStarted(int, std::size_t, const TOutcomeRecord&) override {}
+    void TestEnded(int, std::size_t, const TOutcomeRecord&) override {}
+    void DensityBroke(int, const TRunRecord&) override {}
+};
+
+std::size_t CheckRecord(const TRunRecord& result, std::optional<std::ptrdiff_t> running);
+
+// The stream of several densities: "density 96 " before each line of the bytes, some lines
+// as they are, then "done".
+void ReadDensityStream(std::string_view bytes) {
+    std::string stream = std::string(DensityEventsHeader) + '\n';
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const std::string_view line = bytes.substr(at, end - at);
+        stream += (line.size() % 3 == 0 ? std::string() : "density\t96\t") + std::string(line);
+        stream += '\n';
+        at = end + 1;
+    }
+    stream += "done\n";
+    TDeaf deaf;
+    TDensityEventReader reader({96}, deaf);
+    reader.Feed(stream);
+    reader.Finish();
+    CheckRecord(reader.Results()[0], std::nullopt); // which test runs is the reader's own
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 2) {
+        ReadDensityStream(bytes);
+        return 0;
+    }
     if (data[0] & 1) {
         // The text as a run's name and a test's names, escaped, must read back as it was.
         const std::string field = EscapeEventField(bytes);
@@ -42,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.Feed(bytes.substr(0, cut));
     reader.Feed(bytes.substr(cut));
     reader.Finish();
+    const std::size_t ended = CheckRecord(result, reader.Running());
+    // Done, every test has ended; a line after "done" makes the report malformed (the parent
+    // then calls the density broken), which is the one way to be both.
+    if (reader.Done() && !reader.Malformed() && ended != result.Tests.size()) {
+        std::abort();
+    }
+    return 0;
+}
+
+namespace {
+
+// A record keeps to its plan: a test that ended has an outcome, one still running (`running`,
+// when known) is the first without. Returns the tests that ended.
+std::size_t CheckRecord(const TRunRecord& result, std::optional<std::ptrdiff_t> running) {
     // A test that ended has an outcome; one still running is the first without.
     std::size_t ended = 0;
     while (ended < result.Tests.size() && result.Tests[ended].Outcome != TOutcome::NotRun) {
@@ -53,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    if (reader.Running() >= 0 && static_cast<std::size_t>(reader.Running()) != ended) {
+    if (running && *running >= 0 && static_cast<std::size_t>(*running) != ended) {
         std::abort();
     }
     // Each picture belongs to a test that started and names files in its folder only: the
     // parent reads them by these names.
     // (A form checked and not pictured names no file at all.)
-    const std::size_t started = ended + (reader.Running() >= 0 ? 1 : 0);
+    const std::size_t started = ended + (!running || *running >= 0 ? 1 : 0);
     for (std::size_t t = 0; t < result.Tests.size(); ++t) {
         for (const TPictureRecord& picture : result.Tests[t].Pictures) {
             if (t >= started || (picture.PictureFile.empty() &&
@@ -78,10 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // Done, every test has ended; a line after "done" makes the report malformed (the parent
-    // then calls the density broken), which is the one way to be both.
-    if (reader.Done() && !reader.Malformed() && ended != result.Tests.size()) {
-        std::abort();
-    }
-    return 0;
+    return ended;
 }
+
+} // namespace

@@ -250,6 +250,40 @@ TEST(EventReport, EveryReferenceVerdictReadsBackAsItself) {
     }
 }
 
+// The reader tells what it read as it goes: each test's start and end, and each picture once
+// its warnings and verdict are in, before the next test's news.
+TEST(EventReport, AListenerHearsTestsAndWholePicturesInOrder) {
+    struct THeard : IEventListener {
+        std::vector<std::string> Lines;
+        void TestStarted(std::size_t index, const TOutcomeRecord& test) override {
+            Lines.push_back("start " + std::to_string(index) + " " + test.Name);
+        }
+        void TestEnded(std::size_t index, const TOutcomeRecord& test) override {
+            Lines.push_back("end " + std::to_string(index) + " " +
+                            std::string(WordsOf(test.Outcome).Word));
+        }
+        void PictureTaken(std::size_t index, const TPictureRecord& picture) override {
+            Lines.push_back("picture " + std::to_string(index) + " " + picture.Form + " " +
+                            std::to_string(picture.Warnings.size()) + " " +
+                            std::string(VerdictWord(picture.Verdict)));
+        }
+    } heard;
+    std::ostringstream report;
+    report << "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\nstart\tA\n"
+           << "failure\tE\tf.cpp\t3\tm\nend\t1\n";
+    WritePictureEvents(report, Picture("TFirst", "A.png", "", "", {"w1", "w2"},
+                                       TReferenceVerdict::Matched, "matches"));
+    WritePictureEvents(report, Picture("TSecond", "A-2.png", "", ""));
+    report << "start\tB\nend\t1\ndone\n";
+    TRunRecord result;
+    TEventReader reader(result, &heard);
+    EXPECT_TRUE(reader.Feed(report.str()));
+    reader.Finish();
+    EXPECT_EQ(heard.Lines,
+              (std::vector<std::string>{"start 0 A", "end 0 FAIL", "picture 0 TFirst 2 matched",
+                                        "picture 0 TSecond 0 none", "start 1 B", "end 1 PASS"}));
+}
+
 TEST(EventReport, FieldsEscapeEveryControlByte) {
     EXPECT_EQ(EscapeEventField("a\tb\nc\rd\\e\x01\x7F\xC3\xA9"),
               "a\\tb\\nc\\rd\\\\e\\x01\\x7f\xC3\xA9");
