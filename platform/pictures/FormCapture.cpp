@@ -285,10 +285,18 @@ QByteArray TFormCapture::Encoded(const QImage& picture) {
         }
     }
     QByteArray png = EncodePng(picture);
-    if (encoded_.size() >= 16) {
+    encoded_.emplace_back(picture, png);
+    // Each kept picture holds its pixels (244 MiB at 2400 ppi): the last 16 at most, and the
+    // newest alone once they pass 64 MiB.
+    constexpr qsizetype MaxKeptBytes = qsizetype{64} << 20;
+    qsizetype kept = 0;
+    for (const auto& [image, encoded] : encoded_) {
+        kept += image.sizeInBytes();
+    }
+    while (encoded_.size() > 16 || (encoded_.size() > 1 && kept > MaxKeptBytes)) {
+        kept -= encoded_.front().first.sizeInBytes();
         encoded_.erase(encoded_.begin());
     }
-    encoded_.emplace_back(picture, png);
     return png;
 }
 
