@@ -51,6 +51,8 @@ packages=(
   # the window read by a real accessibility client: a session bus, the accessibility bus
   # and its registry, and the Python client library screen readers use
   dbus dbus-x11 at-spi2-core python3-pyatspi
+  # the console's JSON report read back by a JSON reader nobody here wrote, beside Python's
+  jq
 )
 # The HTML report's end-to-end test checks it with axe-core from npm (pinned in
 # tests/e2e/package-lock.json, installed into the build by the test): Debian's Node.js and
