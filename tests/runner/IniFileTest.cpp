@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using GUITestRunner::TIniFile;
 
@@ -76,11 +78,19 @@ TEST(IniFile, ParsingSkipsWhatItCannotUnderstand) {
                                          "  Left = 12  \r\n"
                                          "[GUITestRunner Config]\n"
                                          "Left=13\n"
+                                         "; Left=14\n"
+                                         "# Left=15\n"
                                          "\x01\x02\xff\n");
     EXPECT_EQ(ini.Read("GUITestRunner Config", "Left"), "13"); // the last one wins
     EXPECT_FALSE(ini.Read("GUITestRunner Config", "orphan"));
     EXPECT_FALSE(ini.Read("GUITestRunner Config", "garbage line"));
-    EXPECT_EQ(ini.Sections().size(), 1u);
+    ASSERT_EQ(ini.Sections().size(), 1u);
+    // Comments and a line with no key are no entries, inside a section as before it.
+    std::vector<std::string> keys;
+    for (const auto& entry : ini.Sections()[0].Entries) {
+        keys.push_back(entry.Key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Left", "Left"}));
 }
 
 // What a user's hand-made file holds must not hide the settings in it.
