@@ -1,13 +1,14 @@
 #include "platform/console/PrivateFolder.h"
 
+#include "platform/system/FolderEntries.h"
+#include "platform/system/NumberText.h"
+#include "platform/system/SmallFile.h"
 #include "platform/system/SysUtils.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -32,44 +33,10 @@ struct TOwner {
     unsigned long long Namespace = 0; // the pid namespace's inode
 };
 
-std::optional<std::string> ReadSmall(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[1024];
-    bool failed = false;
-    while (text.size() < 8192) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            text.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            failed = count < 0;
-            break;
-        }
-    }
-    ::close(fd);
-    return failed ? std::nullopt : std::optional<std::string>(text);
-}
-
-// A decimal number as we write it: digits only, no sign, no leading zero.
-template <typename T> std::optional<T> Decimal(std::string_view text) {
-    T value{};
-    if (text.empty() || (text.size() > 1 && text[0] == '0') || text[0] < '0' || text[0] > '9') {
-        return std::nullopt;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Field 22 of /proc/PID/stat, after the command name (which may hold spaces and parentheses,
 // so the fields are counted from its last parenthesis).
 std::optional<unsigned long long> StartTime(const std::string& process) {
-    const std::optional<std::string> stat = ReadSmall("/proc/" + process + "/stat");
+    const std::optional<std::string> stat = sys::ReadProcFile("/proc/" + process + "/stat");
     if (!stat) {
         return std::nullopt;
     }
@@ -86,7 +53,7 @@ std::optional<unsigned long long> StartTime(const std::string& process) {
         rest.remove_prefix(start);
         const std::string_view value = rest.substr(0, rest.find_first_of(" \n"));
         if (field == 22) {
-            return Decimal<unsigned long long>(value);
+            return sys::DecimalFrom<unsigned long long>(value);
         }
         rest.remove_prefix(value.size());
     }
@@ -100,7 +67,7 @@ std::optional<unsigned long long> PidNamespace() {
     if (!text.starts_with("pid:[") || !text.ends_with("]")) {
         return std::nullopt;
     }
-    return Decimal<unsigned long long>(text.substr(5, text.size() - 6));
+    return sys::DecimalFrom<unsigned long long>(text.substr(5, text.size() - 6));
 }
 
 std::optional<TOwner> ThisProcess() {
@@ -139,9 +106,9 @@ std::optional<TOwner> OwnerOf(std::string_view name) {
         part = numbers.substr(0, dash);
         numbers.remove_prefix(dash + 1);
     }
-    const auto pid = Decimal<pid_t>(parts[0]);
-    const auto start = Decimal<unsigned long long>(parts[1]);
-    const auto space = Decimal<unsigned long long>(parts[2]);
+    const auto pid = sys::DecimalFrom<pid_t>(parts[0]);
+    const auto start = sys::DecimalFrom<unsigned long long>(parts[1]);
+    const auto space = sys::DecimalFrom<unsigned long long>(parts[2]);
     if (!numbers.empty() || !pid || *pid <= 0 || !start || !space) {
         return std::nullopt;
     }
@@ -157,32 +124,10 @@ bool Runs(const TOwner& owner) {
     return !(::kill(owner.Pid, 0) != 0 && errno == ESRCH);
 }
 
-std::vector<std::string> Names(int folder) {
-    std::vector<std::string> names;
-    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listed < 0) {
-        return names;
-    }
-    DIR* listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        ::close(listed);
-        return names;
-    }
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
-}
-
 // Removes what the folder `fd` holds, through descriptors only: a link is removed, never
 // followed; a folder on another device (a file system mounted there) is left.
 void Empty(int fd, dev_t device, int depth) {
-    for (const std::string& name : Names(fd)) {
+    for (const std::string& name : sys::FolderEntries(fd)) {
         struct stat entry {};
         if (::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
@@ -290,7 +235,7 @@ void RemoveStalePrivateFolders(const std::string& base) {
     if (folder < 0) {
         return;
     }
-    for (const std::string& name : Names(folder)) {
+    for (const std::string& name : sys::FolderEntries(folder)) {
         const std::optional<TOwner> owner = OwnerOf(name);
         if (!owner || owner->Namespace != self->Namespace || Runs(*owner)) {
             continue;

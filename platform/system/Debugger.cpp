@@ -2,22 +2,17 @@
 
 #include "platform/system/Debugger.h"
 
+#include "platform/system/SmallFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace sys {
 
 namespace {
-
-std::string ReadProcFile(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // "lldb-server-14" -> "lldb-server", "gdb-12.1" -> "gdb": Debian installs versioned names.
 std::string_view WithoutVersion(std::string_view name) {
@@ -65,8 +60,9 @@ bool IsDebuggerName(std::string_view comm) {
 }
 
 bool DebuggerAttached() {
-    const long tracer = TracerPid(ReadProcFile("/proc/self/status"));
-    return tracer != 0 && IsDebuggerName(ReadProcFile("/proc/" + std::to_string(tracer) + "/comm"));
+    const long tracer = TracerPid(ReadProcFile("/proc/self/status").value_or(""));
+    return tracer != 0 &&
+           IsDebuggerName(ReadProcFile("/proc/" + std::to_string(tracer) + "/comm").value_or(""));
 }
 
 } // namespace sys

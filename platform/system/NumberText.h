@@ -25,4 +25,14 @@ template <class T> std::optional<T> NumberFrom(std::string_view text) {
     return value;
 }
 
+// A whole number as the program writes one into a name: digits only, no sign, no leading
+// zero ("0" itself allowed); anything else is nothing.
+template <class T> std::optional<T> DecimalFrom(std::string_view text) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0') ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return NumberFrom<T>(text);
+}
+
 } // namespace sys

@@ -123,4 +123,24 @@ TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize, TLinks li
     return ReadOpened(file.Get(), maxSize);
 }
 
+std::optional<std::string> ReadProcFile(const std::string& path) {
+    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[1024];
+    while (text.size() < 64 * 1024) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
 } // namespace sys

@@ -5,6 +5,7 @@
 // reader nor make it read for ever.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace sys {
@@ -34,5 +35,9 @@ enum class TLinks {
 
 TSmallFile ReadSmallFile(const std::string& path, std::size_t maxSize,
                          TLinks links = TLinks::Protected);
+
+// A file of /proc, which the kernel writes as it is read (its size says nothing): read to
+// its end, up to 64 KiB; nothing when it cannot be opened or read.
+std::optional<std::string> ReadProcFile(const std::string& path);
 
 } // namespace sys
