@@ -1,6 +1,7 @@
 #include "platform/system/OutputFile.h"
 
 #include "platform/system/Descriptor.h"
+#include "platform/system/FolderEntries.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/OutputFileSeam.h"
 #include "platform/system/ProtectedLinks.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -495,10 +495,7 @@ pid_t WriterOf(std::string_view entry, const std::string& name) {
     }
     const std::string_view pid =
         entry.substr(stem.size(), entry.size() - RandomLetters - 1 - stem.size());
-    if (pid.front() == '0' || pid.find_first_not_of("0123456789") != std::string_view::npos) {
-        return 0;
-    }
-    return NumberFrom<pid_t>(std::string(pid)).value_or(0);
+    return DecimalFrom<pid_t>(pid).value_or(0);
 }
 
 // How long a leftover has not been written to before it is removed. The pid decides on
@@ -511,29 +508,19 @@ constexpr time_t LeftoverAge = 60;
 // chance to): only this target's, named by the pattern above, regular files of this
 // process's user, whose writer no longer runs and that nobody wrote to for a while.
 void RemoveLeftovers(int folder, const std::string& name) {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return;
-    }
-    DIR* entries = ::fdopendir(listed);
-    if (entries == nullptr) {
-        ::close(listed);
-        return;
-    }
-    const TScopeGuard closeEntries([entries] { ::closedir(entries); });
     const time_t now = ::time(nullptr);
-    while (const dirent* entry = ::readdir(entries)) {
-        const pid_t writer = WriterOf(entry->d_name, name);
+    for (const std::string& entry : FolderEntries(folder)) {
+        const pid_t writer = WriterOf(entry, name);
         if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) {
             continue;
         }
         struct stat status {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
             now - status.st_mtime < LeftoverAge) {
             continue;
         }
-        ::unlinkat(folder, entry->d_name, 0);
+        ::unlinkat(folder, entry.c_str(), 0);
     }
 }
 
