@@ -838,6 +838,24 @@ TEST_P(DensityColumns, StartNotRunAndKeepEachDensityApart) {
     EXPECT_EQ(model.columnCount(), TTestTreeModel::ColumnCount);
 }
 
+// Passes settle only when the run ends: once every test passed at a density, every suite
+// above them, up to the root, shows passed in that density's column, and in no other.
+TEST_P(DensityColumns, EveryTestPassedAtADensitySettlesEverySuiteAboveIt) {
+    TTestTreeModel model;
+    model.SetRoot(GetParam().Tree());
+    model.ShowDensities({96, 120}, 120);
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        if (model.IsLeaf(node)) {
+            model.SetDensityStatusQuietly(1, node, TTestStatus::Passed, 1.0);
+        }
+    }
+    model.RollUpDensityStatuses();
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        ASSERT_EQ(model.DensityStatus(1, node), TTestStatus::Passed) << node;
+        ASSERT_EQ(model.DensityStatus(0, node), TTestStatus::NotRun) << node;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Trees, DensityColumns,
                          ::testing::Values(TDensityTreeCase{"NineNodes", ThreeLevelTree},
                                            TDensityTreeCase{"TenThousandTests", WideTree}),
