@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace forms {
@@ -112,9 +113,15 @@ void NoteImages(const TDesignerScan& scan, const QDir& folder, const std::string
 // size or font the user meant did not take.
 void NoteUnknownProperties(const TDesignerScan& scan, QWidget& top, const std::string& file,
                            std::vector<std::string>& notes) {
+    // By name once: a search of the tree per property made a large form quadratic.
+    std::map<std::string, QWidget*> named;
+    for (QWidget* widget : top.findChildren<QWidget*>()) {
+        named.emplace(widget->objectName().toStdString(), widget);
+    }
+    named[top.objectName().toStdString()] = &top;
     for (const TDesignerScan::TProperty& property : scan.Properties) {
-        const QString name = QString::fromStdString(property.Widget);
-        QWidget* widget = top.objectName() == name ? &top : top.findChild<QWidget*>(name);
+        const auto found = named.find(property.Widget);
+        QWidget* widget = found == named.end() ? nullptr : found->second;
         // A label's buddy is the loader's own, no property of the widget.
         if (!widget || property.Name == "buddy") {
             continue;

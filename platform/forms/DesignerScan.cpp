@@ -75,7 +75,13 @@ private:
                 Fail(Line(), "has more than " + std::to_string(MaxFormControls) +
                                  " widgets, more than any form holds");
             }
+            // Counted in the nearest widget above, through its layouts and items.
+            if (!widgets_.empty() && ++children_.back() > MaxFormSiblings) {
+                Fail(Line(), "holds more than " + std::to_string(MaxFormSiblings) + " widgets in " +
+                                 widgets_.back().second + ", more than Qt can paint");
+            }
             widgets_.push_back({Attribute("class"), Attribute("name")});
+            children_.push_back(0);
         } else if (name == "property" && Parent() == "widget" && !widgets_.empty()) {
             scan_.Properties.push_back(
                 {widgets_.back().second, widgets_.back().first, Attribute("name"), Line()});
@@ -91,6 +97,7 @@ private:
         const std::string name = Name();
         if (name == "widget" && !widgets_.empty()) {
             widgets_.pop_back();
+            children_.pop_back();
         } else if (name == "customwidget" && !custom_.empty()) {
             scan_.CustomBases[custom_] = customBase_;
         }
@@ -149,6 +156,7 @@ private:
     bool sawRoot_ = false;
     std::vector<std::string> open_;
     std::vector<std::pair<std::string, std::string>> widgets_; // class, name
+    std::vector<int> children_;                                // widgets in each of them
     std::string custom_;
     std::string customBase_;
 };

@@ -31,6 +31,9 @@ private:
 inline constexpr std::size_t MaxFormFileSize = 10 << 20;
 // No form has this many controls; building and checking a larger one would take minutes.
 inline constexpr int MaxFormControls = 100'000;
+// Nor this many inside one control: Qt paints a widget's children by a recursion per child,
+// which runs off the stack's end past some tens of thousands.
+inline constexpr int MaxFormSiblings = 2'000;
 
 enum class TFormKind {
     Unknown,

@@ -1,5 +1,6 @@
 #include "platform/forms/StoredForm.h"
 
+#include "platform/forms/FormFile.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
@@ -104,8 +105,39 @@ std::string RootClassOf(std::string_view text) {
     return found;
 }
 
+namespace {
+
+// The caps a form file keeps, counted on the object lines before anything is built.
+void CheckCounts(std::string_view text, const std::string& file) {
+    int objects = 0;
+    int line = 0;
+    std::vector<int> children{0};
+    ForEachLine(text, [&](std::string_view item) {
+        ++line;
+        if (item.starts_with("object") && item.size() > 6 && (item[6] == ' ' || item[6] == '\t')) {
+            if (++objects > MaxFormControls) {
+                throw ui::EFilerError(file, line,
+                                      "more than " + std::to_string(MaxFormControls) +
+                                          " objects, more than any form holds");
+            }
+            if (++children.back() > MaxFormSiblings && children.size() > 1) {
+                throw ui::EFilerError(file, line,
+                                      "more than " + std::to_string(MaxFormSiblings) +
+                                          " objects inside one, more than Qt can paint");
+            }
+            children.push_back(0);
+        } else if (item == "end" && children.size() > 1) {
+            children.pop_back();
+        }
+        return true;
+    });
+}
+
+} // namespace
+
 void TStoredForm::Load(std::string_view text, const std::string& file) {
     // The layout's own root class, so that the reader takes it; no field is published.
+    CheckCounts(text, file);
     const ui::TPublishedTable table{RootClassOf(text), {}, HandlersOf(text)};
     InitLayoutFromText(table, text, file);
 }

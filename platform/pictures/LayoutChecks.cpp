@@ -15,6 +15,9 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pictures {
 
 namespace {
@@ -207,22 +210,78 @@ public:
 
 private:
     void Warn(TLayoutProblem problem, const TCheckedControl& control, std::string detail) {
+        if (warnings_.size() == MaxLayoutWarnings) {
+            // The last one says that the list stops, not what it would have said.
+            detail = "and more: the checks stop at " + std::to_string(MaxLayoutWarnings) +
+                     " findings of one form";
+        } else if (Full()) {
+            return;
+        }
         warnings_.push_back({problem, form_, control.Name, density_, std::move(detail)});
     }
 
     void CheckChildren(const TCheckedControl& parent) {
         const std::vector<TCheckedControl>& shown = parent.Children;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::vector<std::vector<std::size_t>> overlapping = OverlappingLater(shown);
+        for (std::size_t i = 0; i < shown.size() && !Full(); ++i) {
             const TCheckedControl& control = shown[i];
             CheckText(control);
             CheckInside(control, parent);
             CheckConstraints(control);
-            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            for (const std::size_t j : overlapping[i]) {
                 CheckOverlap(control, shown[j]);
             }
             CheckChildren(control);
         }
     }
+
+    // For each sibling, the later ones it overlaps, in order. Swept along the axis on which
+    // their starts differ most, so that a form of thousands of controls in a row or a column
+    // compares each with its neighbours only; no more pairs than the findings a form keeps.
+    std::vector<std::vector<std::size_t>>
+    OverlappingLater(const std::vector<TCheckedControl>& shown) const {
+        std::vector<std::vector<std::size_t>> later(shown.size());
+        std::vector<std::size_t> order(shown.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        const auto distinct = [&](auto start) {
+            std::vector<int> starts;
+            for (const TCheckedControl& control : shown) {
+                starts.push_back(start(control.Bounds));
+            }
+            std::sort(starts.begin(), starts.end());
+            return std::unique(starts.begin(), starts.end()) - starts.begin();
+        };
+        const bool byLeft = distinct([](const QRect& r) { return r.left(); }) >=
+                            distinct([](const QRect& r) { return r.top(); });
+        const auto start = [&](std::size_t i) {
+            return std::int64_t{byLeft ? shown[i].Bounds.left() : shown[i].Bounds.top()};
+        };
+        const auto end = [&](std::size_t i) {
+            const QRect& r = shown[i].Bounds;
+            return byLeft ? std::int64_t{r.left()} + r.width() : std::int64_t{r.top()} + r.height();
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
+        std::size_t pairs = 0;
+        for (std::size_t a = 0; a < order.size() && pairs <= MaxLayoutWarnings; ++a) {
+            const std::size_t i = order[a];
+            for (std::size_t b = a + 1; b < order.size() && start(order[b]) < end(i); ++b) {
+                const std::size_t j = order[b];
+                if (shown[i].Bounds.intersects(shown[j].Bounds)) {
+                    later[std::min(i, j)].push_back(std::max(i, j));
+                    ++pairs;
+                }
+            }
+        }
+        for (std::vector<std::size_t>& list : later) {
+            std::sort(list.begin(), list.end());
+        }
+        return later;
+    }
+
+    bool Full() const { return warnings_.size() > MaxLayoutWarnings; }
 
     void CheckText(const TCheckedControl& control) {
         if (control.Text.empty()) {

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ struct TCheckedControl {
 // ones). The form's window is created when it has none, since text is measured with the
 // fonts its widgets resolve.
 TCheckedControl ControlTree(ui::TForm& form);
+
+// A form keeps at most this many findings and one more that says the list stops there: a
+// form of thousands of controls on top of each other would otherwise list millions.
+inline constexpr std::size_t MaxLayoutWarnings = 1000;
 
 // Checks the form and every visible control on it. The form's window is created when it
 // has none, since text is measured with the fonts its widgets resolve.

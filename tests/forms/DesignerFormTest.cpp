@@ -290,6 +290,7 @@ std::string Nested(int depth) {
     return "<ui version=\"4.0\">\n" + open + close + "\n</ui>\n";
 }
 
+// `count` labels in the form itself.
 std::string ManyWidgets(int count) {
     std::string widgets;
     widgets.reserve(static_cast<std::size_t>(count) * 40);
@@ -297,6 +298,21 @@ std::string ManyWidgets(int count) {
         widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
     }
     return UiForm(widgets);
+}
+
+// `count` labels in frames of 1000 each, below the cap on one widget's children.
+std::string ManyFramedWidgets(int count) {
+    std::string widgets;
+    widgets.reserve(static_cast<std::size_t>(count) * 40);
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) {
+            widgets += (i > 0 ? "</widget>\n" : "") +
+                       std::string("<widget class=\"QFrame\" name=\"f") + std::to_string(i) +
+                       "\">\n";
+        }
+        widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
+    }
+    return UiForm(widgets + "</widget>\n");
 }
 
 const TBadCase BadCases[] = {
@@ -321,9 +337,11 @@ const TBadCase BadCases[] = {
          "   <property name=\"font\"><font><pointsize>5000</pointsize></font></property>\n")),
      8, "a font of 5000 points is beyond the 1..1000"},
     {"widgets nested past the cap", Nested(600), 2, "nests elements more than 512 levels deep"},
-    {"more widgets than any form", ManyWidgets(100'001),
-     100'005, // the form is the first widget
+    {"more widgets than any form", ManyFramedWidgets(99'950),
+     100'104, // the form and its 100 frames count too
      "has more than 100000 widgets"},
+    {"more widgets in one than Qt can paint", ManyWidgets(2'001), 2'006,
+     "holds more than 2000 widgets in Form, more than Qt can paint"},
     {"an entity that names itself",
      "<!DOCTYPE ui [<!ENTITY a \"&a;\">]>\n<ui version=\"4.0\">&a;</ui>\n", 2,
      "is not well-formed XML"},

@@ -4,12 +4,15 @@
 // 192; every bad input as that one form's failure; and the form tests in everything that
 // works on tests (--list, --test, shards, --densities, JUnit, the HTML report).
 
+#include "../common/Files.h"
 #include "../console/ConsoleRun.h"
 #include "FormFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -229,6 +232,185 @@ TEST_F(FormsProgram, EachFormShowsItsOneFindingAtTheDensitiesItShouldInBothScali
             EXPECT_EQ(run.exitCode, anyFinding ? 1 : 0) << run.out;
         }
     }
+}
+
+// --- Everything that works on tests works on them ------------------------------------------
+
+std::vector<std::string> ListOf(const TConsoleRun& run) {
+    std::vector<std::string> forms;
+    for (const std::string& line : Lines(run.out)) {
+        if (line.starts_with("Forms.")) {
+            forms.push_back(line);
+        }
+    }
+    return forms;
+}
+
+TEST_F(FormsProgram, AreListedChosenAndShardedLikeAnyTest) {
+    const TConsoleRun list = Start({"--forms=" + Folder(), "--list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const std::vector<std::string> all = ListOf(list);
+    std::vector<std::string> expected;
+    for (const TFormCase& c : Cases()) {
+        expected.push_back(TestOf(c.File));
+    }
+    std::sort(expected.begin(), expected.end()); // a folder's files come sorted
+    EXPECT_EQ(all, expected);
+    // After the program's own tests, in a suite of their own.
+    EXPECT_TRUE(Lines(list.out).front().starts_with("TTestUnitAppl.")) << list.out;
+
+    const TConsoleRun one = Start({"--forms=" + Folder(), "--test=Forms.fits_ui"});
+    EXPECT_EQ(one.exitCode, 0) << one.out << one.err;
+    EXPECT_TRUE(Contains(one.out, "PASS  Forms.fits_ui")) << one.out;
+    EXPECT_TRUE(Contains(one.out, "OK: 1 test")) << one.out;
+
+    std::vector<std::string> sharded;
+    for (const char* index : {"0", "1"}) {
+        const TConsoleRun shard = Start({"--forms=" + Folder(), "--list"},
+                                        {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", index}});
+        const auto part = ListOf(shard);
+        EXPECT_FALSE(part.empty());
+        sharded.insert(sharded.end(), part.begin(), part.end());
+    }
+    std::sort(sharded.begin(), sharded.end());
+    EXPECT_EQ(sharded, expected);
+}
+
+TEST_F(FormsProgram, RunAtEveryDensityIntoOneMatrixJUnitReportAndHtmlReport) {
+    const QString xml = QString::fromStdString((folder_.Path() / "out" / "forms.xml").string());
+    const QString html = QString::fromStdString((folder_.Path() / "out" / "forms.html").string());
+    fs::create_directories(folder_.Path() / "out");
+    const TConsoleRun run =
+        Start({"--forms=" + Folder(), "--densities=96,120,144,192", "--filter=Forms.*",
+               "--layout-checks=fail", "--xml=" + xml, "--html=" + html});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err; // some forms have findings
+    // The matrix: one row per form, a column per density; the form that fits passes in all.
+    bool fitsRow = false;
+    for (const std::string& line : Lines(run.out)) {
+        if (line.starts_with("Forms.fits_ui ")) {
+            fitsRow = true;
+            std::size_t passes = 0;
+            for (std::size_t at = line.find("PASS"); at != std::string::npos;
+                 at = line.find("PASS", at + 1)) {
+                ++passes;
+            }
+            EXPECT_EQ(passes, 4u) << line;
+        }
+    }
+    EXPECT_TRUE(fitsRow) << run.out;
+    const std::string junit = ReadFile((folder_.Path() / "out" / "forms.xml"));
+    EXPECT_TRUE(Contains(junit, "<testcase name=\"clips_above_120_ui at 144 dpi\" "
+                                "classname=\"Forms\""))
+        << junit.substr(0, 2000);
+    EXPECT_TRUE(Contains(junit, "Layout: TDesignerForm.passwordLabel at 192 ppi: text clipped"));
+    // Each stored form's two passes side by side, and the Designer form, in the report.
+    const std::string report = ReadFile((folder_.Path() / "out" / "forms.html"));
+    for (const char* form : {"TStoredForm", "TStoredFormScaledConstraints", "TDesignerForm"}) {
+        EXPECT_TRUE(Contains(report, form)) << form;
+    }
+    EXPECT_TRUE(Contains(report, "Forms.minimum_overlaps_layout"));
+}
+
+// --- Bad input ------------------------------------------------------------------------------
+
+// `count` labels in frames of 1000 each, below the cap on one widget's children.
+std::string Widgets(int count) {
+    std::string widgets;
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) {
+            widgets += (i > 0 ? "</widget>\n" : "") +
+                       std::string("<widget class=\"QFrame\" name=\"f") + std::to_string(i) +
+                       "\">\n";
+        }
+        widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
+    }
+    return UiForm(widgets + "</widget>\n");
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.insert(entry.path().string());
+    }
+    return names;
+}
+
+TEST(FormsProgramBadInput, EachIsThatOneFormsFailureAndEveryOtherFormStands) {
+    const TFolder folder;
+    const fs::path bad = folder.Path() / "bad";
+    fs::create_directories(bad);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        return folder.Write("bad/" + name, bytes);
+    };
+    write("good.ui", Fits);
+    write("not_a_form.ui", "a shopping list\n");
+    write("malformed.ui", "<ui version=\"4.0\">\n<widget class=\"QWidget\" name=\"a\">\n");
+    write("huge.ui", std::string(10 * 1024 * 1024 + 1, ' '));
+    write("many.ui", Widgets(99'950));
+    write("beyond.layout", "object F: TF\n  ClientWidth = 99999999\nend\n");
+    write("unknown.layout", "object F: TF\n  Wobble = 1\nend\n");
+    write("unknown_class.layout", "object F: TF\n  object G: TGauge\n  end\nend\n");
+    write("self.ui", "<!DOCTYPE ui [<!ENTITY a \"&a;\">]>\n<ui version=\"4.0\">&a;</ui>\n");
+    const std::string fifo = (bad / "pipe.ui").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(bad / "replaced.ui"); // a form file become a folder: no form
+    fs::create_symlink(folder.Path() / "loop-b", folder.Path() / "loop-a");
+    fs::create_symlink(folder.Path() / "loop-a", folder.Path() / "loop-b");
+    const std::string missing = (folder.Path() / "gone.ui").string();
+    const std::set<std::string> before = FilesIn(folder.Path());
+
+    const TConsoleRun run =
+        Start({"--forms=" + QString::fromStdString(bad.string()),
+               "--forms=" + QString::fromStdString((folder.Path() / "loop-a").string()),
+               "--forms=" + QString::fromStdString(missing), "--filter=Forms.*"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto failure = [&](const std::string& test) {
+        const std::vector<std::string> lines = Lines(run.out);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].starts_with("FAIL  Forms." + test + " ")) {
+                return lines[i + 1];
+            }
+        }
+        return std::string("(no failure of ") + test + ")";
+    };
+    const std::string b = bad.string() + "/";
+    const std::map<std::string, std::string> expected = {
+        {"not_a_form_ui", b + "not_a_form.ui, line 1: is not well-formed XML"},
+        {"malformed_ui", b + "malformed.ui, line 3: is not well-formed XML"},
+        {"huge_ui", b + "huge.ui: the file "},
+        {"many_ui", b + "many.ui, line 100104: has more than 100000 widgets"},
+        {"beyond_layout", "Error in layout " + b + "beyond.layout, line 2: "},
+        {"unknown_layout", "Error in layout " + b + "unknown.layout, line 2: "},
+        {"unknown_class_layout", "Error in layout " + b + "unknown_class.layout, line 2: "},
+        {"self_ui", b + "self.ui, line 2: is not well-formed XML"},
+        {"pipe_ui", b + "pipe.ui: the file "},
+        {"loop-a", (folder.Path() / "loop-a").string() + " cannot be read: "},
+        {"gone_ui", missing + ": there is no such file"},
+    };
+    for (const auto& [test, begins] : expected) {
+        EXPECT_TRUE(Contains(failure(test), "ETestFailure: " + begins))
+            << test << ": " << failure(test);
+    }
+    EXPECT_TRUE(Contains(run.out, "PASS  Forms.good_ui")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "replaced_ui")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "FAILED: 12 tests, 1 passed, 11 failures, 0 errors")) << run.out;
+    // Nothing written where it was not asked for.
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+}
+
+TEST(FormsProgramBadInput, AFolderOfThousandsOfFormsIsListedAtOnce) {
+    const TFolder folder;
+    for (int i = 0; i < 3000; ++i) {
+        folder.Write("form" + std::to_string(10000 + i) + ".ui", "x");
+    }
+    const TConsoleRun run =
+        Start({"--forms=" + QString::fromStdString(folder.Path().string()), "--list"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> forms = ListOf(run);
+    ASSERT_EQ(forms.size(), 3000u);
+    EXPECT_EQ(forms.front(), "Forms.form10000_ui");
+    EXPECT_EQ(forms.back(), "Forms.form12999_ui");
 }
 
 } // namespace

@@ -136,6 +136,15 @@ TEST(StoredForm, WithoutTheProgramsScalingItIsCheckedOnce) {
     EXPECT_EQ(closings.Closed[0].Class, "TStoredForm");
 }
 
+// A form of `count` labels.
+std::string Objects(int count) {
+    std::string text = "object F: TF\n";
+    for (int i = 0; i < count; ++i) {
+        text += "  object L" + std::to_string(i) + ": TLabel\n  end\n";
+    }
+    return text + "end\n";
+}
+
 struct TBadLayout {
     std::string Text;
     int Line;
@@ -149,6 +158,7 @@ TEST(StoredForm, ABadLayoutIsOneSentenceWithItsFileAndLineAndLeavesNothing) {
         {"object F: TF\n  ClientWidth = 99999999\nend\n", 2, "out of range"},
         {"object F: TF\n", 1, "is not closed"},
         {"not a layout at all\n", 1, "'object' expected"},
+        {Objects(2'001), 4'002, "more than 2000 objects inside one, more than Qt can paint"},
     };
     const TFolder folder;
     for (const TBadLayout& bad : cases) {

@@ -231,3 +231,62 @@ TEST(LayoutCheck, AWarningsSentenceReadsBackAndOtherTextsDoNot) {
         EXPECT_FALSE(pictures::ParseLayoutWarning(text)) << text;
     }
 }
+
+namespace {
+
+pictures::TCheckedControl Box(const std::string& name, QRect bounds) {
+    pictures::TCheckedControl control;
+    control.Name = name;
+    control.Bounds = bounds;
+    return control;
+}
+
+// The overlaps as every pair in order gives them, to hold the sweep to.
+std::vector<std::string> OverlapsPairByPair(const pictures::TCheckedControl& parent) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < parent.Children.size(); ++i) {
+        for (std::size_t j = i + 1; j < parent.Children.size(); ++j) {
+            if (parent.Children[i].Bounds.intersects(parent.Children[j].Bounds)) {
+                found.push_back(parent.Children[i].Name + "/" + parent.Children[j].Name);
+            }
+        }
+    }
+    return found;
+}
+
+TEST(LayoutCheck, OverlapsComeInTheOrderOfEveryPairWhicheverWayTheControlsLie) {
+    pictures::TCheckedControl form = Box("TForm", QRect(0, 0, 1000, 1000));
+    // Rows, a column and a few that overlap across both, in no order of their own.
+    const QRect rects[] = {{300, 10, 50, 20},  {10, 10, 50, 20},  {40, 15, 50, 20},
+                           {10, 100, 20, 300}, {12, 150, 20, 20}, {320, 5, 10, 500},
+                           {0, 0, 1000, 3},    {90, 15, 0, 0},    {60, 10, 40, 20}};
+    int n = 0;
+    for (const QRect& rect : rects) {
+        form.Children.push_back(Box("C" + std::to_string(n++), rect));
+    }
+    std::vector<std::string> found;
+    for (const auto& warning : pictures::CheckLayout(form, "TForm", 96)) {
+        if (warning.Problem == pictures::TLayoutProblem::Overlap) {
+            found.push_back(warning.Control + "/" +
+                            warning.Detail.substr(9, warning.Detail.find(" by ") - 9));
+        }
+    }
+    EXPECT_EQ(found, OverlapsPairByPair(form));
+    EXPECT_FALSE(found.empty());
+}
+
+TEST(LayoutCheck, ThousandsOfControlsInAColumnAreCheckedAtOnceAndAPileStopsAtTheCap) {
+    pictures::TCheckedControl column = Box("TForm", QRect(0, 0, 100, 100'000));
+    pictures::TCheckedControl pile = Box("TForm", QRect(0, 0, 100, 100));
+    for (int i = 0; i < 20'000; ++i) {
+        column.Children.push_back(Box("L" + std::to_string(i), QRect(0, i * 5, 100, 5)));
+        pile.Children.push_back(Box("L" + std::to_string(i), QRect(0, 0, 100, 100)));
+    }
+    EXPECT_TRUE(pictures::CheckLayout(column, "TForm", 96).empty());
+    const auto warnings = pictures::CheckLayout(pile, "TForm", 96);
+    ASSERT_EQ(warnings.size(), pictures::MaxLayoutWarnings + 1);
+    EXPECT_EQ(warnings.back().Detail, "and more: the checks stop at 1000 findings of one form");
+    EXPECT_EQ(warnings[0].Detail, "overlaps L1 by 100 × 100 px at (0, 0)");
+}
+
+} // namespace
