@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <sstream>
@@ -157,6 +159,36 @@ TEST_F(FormCapture, WithAnEventStreamEachWrittenPictureIsToldThere) {
                                 "reference\tmissing\tTFixtureForm has no reference picture at " +
                                 at + " ppi: " + File(settings.CompareFolder) + "\n");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(File(settings.Folder))));
+}
+
+// A form's files are written together: one that cannot be (a folder holds the overlay's
+// name) is one line on the error stream and no file in the picture's record, while the
+// others are written and told; the picture recorded as its reference in the same folder
+// is the one file, written once.
+TEST_F(FormCapture, AFileThatCannotBeWrittenIsOneLineAndTheFormsOtherFilesAreWritten) {
+    pictures::TCaptureSettings settings;
+    settings.Folder = dir_.path().toStdString();
+    settings.RecordFolder = settings.Folder;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(File(settings.Folder, ".overlay.png"))));
+    struct TTold : TestFramework::IPictureListener {
+        std::vector<TestFramework::TPictureRecord> Pictures;
+        void PictureTaken(const TestFramework::TPictureRecord& picture) override {
+            Pictures.push_back(picture);
+        }
+    } told;
+    settings.Listener = &told;
+    const TRun run = Run(Fits, settings);
+    EXPECT_TRUE(run.Failures.empty());
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find(File(settings.Folder, ".overlay.png")), std::string::npos) << run.Err;
+    EXPECT_EQ(QImage(QString::fromStdString(File(settings.Folder))).size(), QSize(300, 200));
+    ASSERT_EQ(told.Pictures.size(), 1u);
+    const TestFramework::TPictureRecord& picture = told.Pictures[0];
+    EXPECT_EQ(picture.PictureFile,
+              "TPictureCase.TestClosesForm@" + std::to_string(density_) + ".png");
+    EXPECT_EQ(picture.OverlayFile, "");
+    EXPECT_EQ(picture.Verdict, TestFramework::TReferenceVerdict::Recorded);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(FormCapture, AReferenceRecordedComparesCleanAndAChangeFailsWithTheCount) {
