@@ -74,9 +74,15 @@ private:
 // modally (Qt would call a plain window a "filler"), else a window.
 class TFormWindow : public QWidget {
 public:
-    TFormWindow()
-        : QWidget(nullptr, Qt::Window) {}
-    bool Modal = false;
+    explicit TFormWindow(const TForm& form)
+        : QWidget(nullptr, Qt::Window)
+        , form_(&form) {}
+    // The form's own state, asked, not copied; none once the form is going.
+    bool Modal() const { return form_ && form_->Modal(); }
+    void Detach() { form_ = nullptr; }
+
+private:
+    const TForm* form_;
 };
 
 class TFormAccessible : public QAccessibleWidget {
@@ -84,12 +90,12 @@ public:
     explicit TFormAccessible(TFormWindow* window)
         : QAccessibleWidget(window, QAccessible::Window) {}
     QAccessible::Role role() const override {
-        return static_cast<const TFormWindow*>(widget())->Modal ? QAccessible::Dialog
-                                                                : QAccessible::Window;
+        return static_cast<const TFormWindow*>(widget())->Modal() ? QAccessible::Dialog
+                                                                  : QAccessible::Window;
     }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        state.modal = static_cast<const TFormWindow*>(widget())->Modal;
+        state.modal = static_cast<const TFormWindow*>(widget())->Modal();
         return state;
     }
 };
@@ -102,12 +108,6 @@ QAccessibleInterface* FormFactory(const QString& key, QObject* object) {
         }
     }
     return nullptr;
-}
-
-void SetModalWindow(TForm& form, bool modal) {
-    if (auto* window = dynamic_cast<TFormWindow*>(form.View())) {
-        window->Modal = modal;
-    }
 }
 
 std::string DescribeForm(const TForm& form) {
@@ -125,6 +125,10 @@ TForm::TForm(TComponent* owner)
 }
 
 TForm::~TForm() {
+    // The window outlives this part of the form by a moment (TWinControl deletes it).
+    if (auto* window = dynamic_cast<TFormWindow*>(View())) {
+        window->Detach();
+    }
     if (Application) {
         Application->FormDestroyed(*this);
     }
@@ -168,7 +172,7 @@ QWidget* TForm::CreateWidget(QWidget*) {
         return true;
     }();
     (void)factoryInstalled;
-    return new TFormWindow;
+    return new TFormWindow(*this);
 }
 
 void TForm::PrepareWidget(QWidget& widget) {
@@ -294,7 +298,6 @@ TModalResult TForm::ShowModal() {
     modal_ = true;
     modalResult_ = mrNone;
     QWidget* own = Handle();
-    SetModalWindow(*this, true);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != own && window->isWindow() && window->isVisible() && window->isEnabled()) {
             window->setEnabled(false);
@@ -331,7 +334,6 @@ void TForm::EndModal(const std::vector<QPointer<QWidget>>& disabled) {
         }
     }
     modal_ = false;
-    SetModalWindow(*this, false);
     Hide();
     if (releaseAfterModal_) {
         releaseAfterModal_ = false;
