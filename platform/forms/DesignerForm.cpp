@@ -2,7 +2,9 @@
 
 #include "platform/forms/DesignerScan.h"
 #include "platform/forms/FormFile.h"
+#include "platform/pictures/FormPicture.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -193,6 +195,13 @@ void TDesignerForm::WidgetCreated() {
     if (ownFont_) {
         View()->setFont(font_);
     }
+}
+
+void TDesignerFormQt::WidgetCreated() {
+    TDesignerForm::WidgetCreated();
+    // Pictured as Qt's scaling would show it: every pixel of the layout at density / 96.
+    const int density = ui::Screen ? ui::Screen->PixelsPerInch() : 96;
+    View()->setProperty(pictures::PictureRatioProperty, density / 96.0);
 }
 
 void TDesignerForm::ShowSettled() {

@@ -52,6 +52,9 @@ private:
 class TDesignerFormQt : public TDesignerForm {
 public:
     using TDesignerForm::TDesignerForm;
+
+protected:
+    void WidgetCreated() override;
 };
 
 // Loads `bytes` (the contents of `file`) with Qt's loader, as a form owned by `owner`.

@@ -201,8 +201,13 @@ std::string ControlName(const ui::TControl& control) {
     return control.Name().empty() ? control.ClassName() : control.Name();
 }
 
+qreal PictureRatio(const QWidget& window) {
+    const qreal ratio = window.property(PictureRatioProperty).toReal();
+    return ratio > 0 ? ratio : 1;
+}
+
 bool Picturable(ui::TForm& form) {
-    const QSize size = form.Handle()->size();
+    const QSize size = form.Handle()->size() * PictureRatio(*form.Handle());
     return !size.isEmpty() && qint64{size.width()} * size.height() <= MaxPicturePixels;
 }
 
@@ -212,7 +217,9 @@ QImage PictureOfForm(ui::TForm& form) {
     if (!Picturable(form)) {
         return {};
     }
-    QImage picture = NewPicture(window->size());
+    const qreal ratio = PictureRatio(*window);
+    QImage picture = NewPicture(window->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(window->palette().color(QPalette::Window));
     window->render(&picture, QPoint(), QRegion(),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
@@ -225,6 +232,10 @@ QImage OverlayPicture(const QImage& picture, ui::TForm& form, int density) {
     }
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
     QImage overlay = NewPicture(source.size());
+    // Drawn in the form's own pixels, its lines and names as thick as at the ratio's density.
+    const qreal ratio = source.devicePixelRatio();
+    overlay.setDevicePixelRatio(ratio);
+    density = std::max(1, static_cast<int>(density / ratio));
     overlay.setDotsPerMeterX(source.dotsPerMeterX());
     overlay.setDotsPerMeterY(source.dotsPerMeterY());
     // Washed out, so that the drawn boxes stand out from the form's own lines: white at

@@ -20,6 +20,11 @@ namespace pictures {
 // accepts, is 10400 × 6160 px (64,064,000 pixels: 244 MiB as 32-bit pixels), just below.
 inline constexpr qint64 MaxPicturePixels = 64LL * 1024 * 1024;
 
+// A window that Qt's own scaling draws at a device pixel ratio (a form under test laid out as
+// at 96 and shown at another density) holds the ratio in this property: its picture is taken
+// at the ratio, in device pixels, as the screen would show it.
+inline constexpr char PictureRatioProperty[] = "picturePixelRatio";
+
 // Renders the form and its controls; creates the form's window when it has none.
 QImage PictureOfForm(ui::TForm& form);
 // Whether PictureOfForm can picture `form`: it has a size, and not one too large to hold.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 
 #include <sys/stat.h>
 
@@ -309,6 +310,22 @@ TEST_F(FormsProgram, RunAtEveryDensityIntoOneMatrixJUnitReportAndHtmlReport) {
         EXPECT_TRUE(Contains(report, form)) << form;
     }
     EXPECT_TRUE(Contains(report, "Forms.minimum_overlaps_layout"));
+}
+
+TEST_F(FormsProgram, QtsScalingIsPicturedAtItsDevicePixelRatioTheFontsModelAtItsLayoutsSize) {
+    for (const char* model : {"fonts", "qt"}) {
+        const fs::path pictures = folder_.Path() / ("pictures-" + std::string(model));
+        const TConsoleRun run =
+            Start({"--forms=" + Folder(), "--density=144", "--forms-scaling=" + QString(model),
+                   "--pictures=" + QString::fromStdString(pictures.string()),
+                   "--test=Forms.clips_above_120_ui"});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const QImage picture(
+            QString::fromStdString((pictures / "Forms.clips_above_120_ui@144.png").string()));
+        // The form is 300 × 70 as laid out; Qt's scaling draws it 1.5 times as large.
+        EXPECT_EQ(picture.size(), std::string(model) == "qt" ? QSize(450, 105) : QSize(300, 70))
+            << model;
+    }
 }
 
 // --- Bad input ------------------------------------------------------------------------------
