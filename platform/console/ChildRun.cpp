@@ -179,141 +179,181 @@ void Conclude(TRunning& running, const TChildJob& job, TestFramework::TRunRecord
     TestFramework::ConcludeBrokenRun(result, running.Reader->Running());
 }
 
-} // namespace
-
-TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
-                             const TChildRunSettings& settings) {
-    TChildRunOutcome outcome;
-    outcome.Results.resize(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        outcome.Results[i].Density = jobs[i].Density;
+// The children of one call of RunChildren, its state kept once: the jobs not yet started,
+// those running, and their records.
+class TChildRunner {
+public:
+    TChildRunner(const std::vector<TChildJob>& jobs, const TChildRunSettings& settings)
+        : jobs_(jobs)
+        , settings_(settings)
+        // Before the catcher, which is no part of what the children are to inherit.
+        , ignored_(settings.Ignored ? *settings.Ignored : TIgnoredSignals::Now())
+        , limit_(static_cast<std::size_t>(std::max(1, settings.Jobs))) {
+        outcome_.Results.resize(jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            outcome_.Results[i].Density = jobs[i].Density;
+        }
     }
-    // Before the catcher below, which is no part of what the children are to inherit.
-    const TIgnoredSignals ignored = settings.Ignored ? *settings.Ignored : TIgnoredSignals::Now();
-    const TSignalCatcher signals;
-    std::vector<TRunning> running;
-    std::size_t next = 0;
-    const std::size_t limit = static_cast<std::size_t>(std::max(1, settings.Jobs));
 
-    while (next < jobs.size() || !running.empty()) {
-        while (running.size() < limit && next < jobs.size()) {
+    TChildRunOutcome Run() {
+        const TSignalCatcher signals;
+        while (next_ < jobs_.size() || !running_.empty()) {
+            StartChildren();
+            Wait(signals);
+            if (signals.Fd() >= 0) {
+                if (const int signal = signals.Caught()) {
+                    outcome_.Interrupted = signal;
+                    break;
+                }
+            }
+            for (TRunning& child : running_) {
+                Serve(child);
+            }
+            // A child is done once it has ended and its streams are read to their end.
+            std::erase_if(running_, [&](TRunning& child) {
+                if (child.Child->Output() >= 0 || child.Child->Errors() >= 0 ||
+                    !child.Child->TryReap()) {
+                    return false;
+                }
+                Conclude(child, jobs_[child.Job], outcome_.Results[child.Job]);
+                return true;
+            });
+        }
+        if (outcome_.Interrupted != 0) {
+            EndAll();
+        }
+        return std::move(outcome_);
+    }
+
+private:
+    // Up to the limit of children at once.
+    void StartChildren() {
+        while (running_.size() < limit_ && next_ < jobs_.size()) {
             TRunning started;
-            started.Job = next;
+            started.Job = next_;
             started.Start = TClock::now();
-            started.Reader = std::make_unique<TEventReader>(outcome.Results[next]);
-            if (settings.OnEvent) {
-                started.Reader->OnLine = [&settings, job = next](std::string_view line) {
-                    settings.OnEvent(job, line);
+            started.Reader = std::make_unique<TEventReader>(outcome_.Results[next_]);
+            if (settings_.OnEvent) {
+                started.Reader->OnLine = [this, job = next_](std::string_view line) {
+                    settings_.OnEvent(job, line);
                 };
             }
-            started.Child =
-                std::make_unique<TChildProcess>(settings.Program, jobs[next].Arguments,
-                                                jobs[next].Environment, ignored, settings.Entry);
-            running.push_back(std::move(started));
-            ++next;
+            const TChildJob& job = jobs_[next_];
+            started.Child = std::make_unique<TChildProcess>(
+                settings_.Program, job.Arguments, job.Environment, ignored_, settings_.Entry);
+            running_.push_back(std::move(started));
+            ++next_;
         }
+    }
 
-        // Wait for output, an ending child, a deadline or a signal.
+    // How long the child may be left alone: until its stream grace or its time-out ends; -1
+    // for as long as it takes.
+    std::chrono::milliseconds Patience(const TRunning& child, bool wakesOnChildEnd,
+                                       TClock::time_point now) const {
+        // SIGCHLD wakes the loop when a child ends; the interval is only a safety net.
+        std::chrono::milliseconds left = ReapInterval;
+        const auto until = [&](TClock::time_point when) {
+            return std::max(std::chrono::milliseconds(0),
+                            std::chrono::ceil<std::chrono::milliseconds>(when - now));
+        };
+        if (child.Child->Output() < 0 && child.Child->Errors() < 0) {
+            if (!wakesOnChildEnd) {
+                left = std::chrono::milliseconds(5); // it is ending: reap it soon
+            }
+        } else if (child.Ended) {
+            left = until(*child.Ended + StreamGrace);
+        } else if (const auto& timeout = jobs_[child.Job].Timeout; timeout && !child.TimedOut) {
+            left = std::min(left, until(child.Start + *timeout));
+        }
+        return left;
+    }
+
+    // Waits for output, an ending child, a deadline or a signal.
+    void Wait(const TSignalCatcher& signals) const {
         std::vector<pollfd> fds;
         if (signals.Fd() >= 0) {
             fds.push_back({signals.Fd(), POLLIN, 0});
         }
         auto wait = std::chrono::milliseconds(-1);
         const auto now = TClock::now();
-        for (const TRunning& child : running) {
+        for (const TRunning& child : running_) {
             for (const int fd : {child.Child->Output(), child.Child->Errors()}) {
                 if (fd >= 0) {
                     fds.push_back({fd, POLLIN, 0});
                 }
             }
-            // SIGCHLD wakes the loop when a child ends; the interval is only a safety net.
-            std::chrono::milliseconds left = ReapInterval;
-            if (child.Child->Output() < 0 && child.Child->Errors() < 0) {
-                if (!signals.WakesOnChildEnd()) {
-                    left = std::chrono::milliseconds(5); // it is ending: reap it soon
-                }
-            } else if (child.Ended) {
-                left = std::max(
-                    std::chrono::milliseconds(0),
-                    std::chrono::ceil<std::chrono::milliseconds>(*child.Ended + StreamGrace - now));
-            } else if (const auto& timeout = jobs[child.Job].Timeout; timeout && !child.TimedOut) {
-                left = std::min(left, std::max(std::chrono::milliseconds(0),
-                                               std::chrono::ceil<std::chrono::milliseconds>(
-                                                   child.Start + *timeout - now)));
-            }
+            const std::chrono::milliseconds left = Patience(child, signals.WakesOnChildEnd(), now);
             if (left.count() >= 0 && (wait.count() < 0 || left < wait)) {
                 wait = left;
             }
         }
-        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
-        if (ready < 0 && errno != EINTR) {
+        if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) {
             throw sys::Exception("Cannot wait for the child processes.");
         }
-        if (signals.Fd() >= 0) {
-            if (const int signal = signals.Caught()) {
-                outcome.Interrupted = signal;
-                break;
-            }
-        }
-
-        for (TRunning& child : running) {
-            TestFramework::TRunRecord& result = outcome.Results[child.Job];
-            if (child.Child->Output() >= 0) {
-                std::string bytes;
-                child.Child->Read(child.Child->Output(), bytes);
-                if (!child.KilledForReport && !child.Reader->Feed(bytes)) {
-                    // Nothing it says from here on can be trusted; its run ends now.
-                    child.KilledForReport = true;
-                    child.Child->Signal(SIGKILL);
-                }
-            }
-            if (child.Child->Errors() >= 0) {
-                std::string bytes;
-                child.Child->Read(child.Child->Errors(), bytes);
-                result.Errors.append(bytes, 0,
-                                     MaxErrorText - std::min(MaxErrorText, result.Errors.size()));
-            }
-            if (!child.Ended && child.Child->TryReap()) {
-                child.Ended = TClock::now();
-            }
-            const auto& timeout = jobs[child.Job].Timeout;
-            if (timeout && !child.TimedOut && !child.Ended &&
-                TClock::now() - child.Start >= *timeout) {
-                child.TimedOut = true;
-                child.Child->Signal(SIGKILL);
-            }
-            if (child.Ended && TClock::now() - *child.Ended >= StreamGrace) {
-                child.Child->CloseStreams();
-            }
-        }
-        // A child is done once it has ended and its streams are read to their end.
-        std::erase_if(running, [&](TRunning& child) {
-            if (child.Child->Output() >= 0 || child.Child->Errors() >= 0 ||
-                !child.Child->TryReap()) {
-                return false;
-            }
-            Conclude(child, jobs[child.Job], outcome.Results[child.Job]);
-            return true;
-        });
     }
 
-    if (outcome.Interrupted != 0) {
-        // Ask each child to end and clean up; whatever has not ended after the grace is killed.
-        // A child that inherited SIGTERM ignored gets the signal that was caught instead: not
-        // ignored here, so not by the child either.
-        const int ending = ignored.Has(SIGTERM) ? outcome.Interrupted : SIGTERM;
-        for (TRunning& child : running) {
+    // Reads what the child wrote, reaps it once it ended, and kills it past its time-out.
+    void Serve(TRunning& child) {
+        TestFramework::TRunRecord& result = outcome_.Results[child.Job];
+        if (child.Child->Output() >= 0) {
+            std::string bytes;
+            child.Child->Read(child.Child->Output(), bytes);
+            if (!child.KilledForReport && !child.Reader->Feed(bytes)) {
+                // Nothing it says from here on can be trusted; its run ends now.
+                child.KilledForReport = true;
+                child.Child->Signal(SIGKILL);
+            }
+        }
+        if (child.Child->Errors() >= 0) {
+            std::string bytes;
+            child.Child->Read(child.Child->Errors(), bytes);
+            result.Errors.append(bytes, 0,
+                                 MaxErrorText - std::min(MaxErrorText, result.Errors.size()));
+        }
+        if (!child.Ended && child.Child->TryReap()) {
+            child.Ended = TClock::now();
+        }
+        const auto& timeout = jobs_[child.Job].Timeout;
+        if (timeout && !child.TimedOut && !child.Ended && TClock::now() - child.Start >= *timeout) {
+            child.TimedOut = true;
+            child.Child->Signal(SIGKILL);
+        }
+        if (child.Ended && TClock::now() - *child.Ended >= StreamGrace) {
+            child.Child->CloseStreams();
+        }
+    }
+
+    // Asks each child to end and clean up; whatever has not ended after the grace is killed.
+    // A child that inherited SIGTERM ignored gets the signal that was caught instead: not
+    // ignored here, so not by the child either.
+    void EndAll() {
+        const int ending = ignored_.Has(SIGTERM) ? outcome_.Interrupted : SIGTERM;
+        for (TRunning& child : running_) {
             child.Child->Signal(ending);
         }
-        const auto deadline = TClock::now() + settings.Grace;
-        for (TRunning& child : running) {
+        const auto deadline = TClock::now() + settings_.Grace;
+        for (TRunning& child : running_) {
             while (!child.Child->TryReap() && TClock::now() < deadline) {
                 ::usleep(5000);
             }
         }
-        running.clear(); // kills and reaps the rest
+        running_.clear(); // kills and reaps the rest
     }
-    return outcome;
+
+    const std::vector<TChildJob>& jobs_;
+    const TChildRunSettings& settings_;
+    const TIgnoredSignals ignored_;
+    const std::size_t limit_;
+    TChildRunOutcome outcome_;
+    std::vector<TRunning> running_;
+    std::size_t next_ = 0; // the next job to start
+};
+
+} // namespace
+
+TChildRunOutcome RunChildren(const std::vector<TChildJob>& jobs,
+                             const TChildRunSettings& settings) {
+    return TChildRunner(jobs, settings).Run();
 }
 
 } // namespace TextTestRunner

@@ -113,276 +113,354 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
     ::_exit(128 + signal); // not reached: the signal has ended the process
 }
 
-// The run itself; `interrupted` is set to the signal that ended it early. The signals held
-// and the private folder are the caller's, so that both are gone before it ends by the
-// signal.
-int Run(const TOptions& options, std::span<const std::string_view> arguments,
-        const std::string& program, std::ostream& out, std::ostream& err, TChildEntry entry,
-        const std::function<void()>& check, const TIgnoredSignals& ignored,
-        std::optional<TEndingSignalsHeld>& held, std::optional<TPrivateFolder>& privateFolder,
-        int& interrupted) {
-    // The reports' paths and the shard status files checked before any child starts.
-    std::optional<TRunFiles> files;
-    std::optional<sys::TOutputFile> html;
-    if (!options.List) {
-        try {
-            files.emplace(options);
-            if (!options.HtmlPath.empty()) {
-                html.emplace(options.HtmlPath);
-            }
-            if (check) {
-                check();
-            }
-        } catch (const sys::Exception& problem) {
-            SayProblem(err, problem.what());
-            return ExitUsage;
-        }
-        // What runs killed before they could clean up left behind.
-        RemoveStalePrivateFolders(PrivateFolderBase());
+// One run at several densities, from its options to its reports, each stage a function and
+// the state kept once here. The signals held and the private folder are the caller's, so
+// that both are gone before the process ends by a signal that interrupted the run.
+class TParentRun {
+public:
+    TParentRun(const TOptions& options, std::ostream& out, std::ostream& err,
+               std::optional<TEndingSignalsHeld>& held,
+               std::optional<TPrivateFolder>& privateFolder)
+        : options_(options)
+        , out_(out)
+        , err_(err)
+        , held_(held)
+        , privateFolder_(privateFolder)
+        , sharded_(options.Shard.Total > 1) {}
+
+    // The exit code; `interrupted` is set to the signal that ended the run early.
+    int Run(std::span<const std::string_view> arguments, const std::string& program,
+            TChildEntry entry, const std::function<void()>& check, const TIgnoredSignals& ignored,
+            int& interrupted);
+
+private:
+    bool CheckOutputs(const std::function<void()>& check);
+    bool MakePrivateFolders();
+    void PrepareChildren(std::span<const std::string_view> arguments, const std::string& program,
+                         TChildEntry entry, const TIgnoredSignals& ignored);
+    // Runs `jobs`; false when a signal ended them (`interrupted`), the results then unused.
+    bool RunJobs(const std::vector<TChildJob>& jobs, TChildRunOutcome& outcome, int& interrupted);
+    // Which tests are chosen, when the pairs must be counted: one child lists them. An exit
+    // code when the run ends here.
+    std::optional<int> ListTests(int& interrupted);
+    int PrintListing();
+    std::vector<TChildJob> PlanJobs(std::vector<std::size_t>& densityOfJob);
+    void Conclude(const std::string& program);
+    void PrintOutcome();
+    // False when a report could not be written (said already).
+    bool WriteReports();
+    bool Owns(std::size_t density, std::size_t test) const {
+        return OwnsPair(options_.Shard, density, chosen_.size(), test);
     }
-    // The HTML report needs each child's pictures: in the user's --pictures folder (each
-    // name holds its density, so the children never write the same file), else in a folder
-    // of this run's own that no signal leaves behind.
-    std::string picturesFolder = options.PicturesDir;
-    const bool privatePictures = html && picturesFolder.empty();
-    // Qt in each child asks for the user's runtime folder; with none it makes one in /tmp
-    // and says so. The children share one in the private folder, gone with it.
+
+    const TOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::optional<TEndingSignalsHeld>& held_;
+    std::optional<TPrivateFolder>& privateFolder_;
+    const bool sharded_;
+    std::optional<TRunFiles> files_; // the reports' files, made before any child starts
+    std::optional<sys::TOutputFile> html_;
+    std::string picturesFolder_; // where the children picture, when they do
+    bool privatePictures_ = false;
+    std::string runtimeFolder_; // Qt's runtime folder for the children, or empty
+    std::vector<std::string> baseArguments_;
+    std::vector<std::string> environment_;
+    TChildRunSettings settings_;
+    std::vector<TOutcomeRecord> chosen_; // the tests a listing child named (sharded, --list)
+    std::string listedName_;
+    std::vector<TRunRecord> results_;                   // one per density
+    std::vector<std::vector<TOutcomeRecord>> expected_; // what each density was to run
+    std::string runName_;
+    bool badUsage_ = false;
+    std::chrono::system_clock::time_point start_;
+};
+
+// The reports' paths and the shard status files checked before any child starts.
+bool TParentRun::CheckOutputs(const std::function<void()>& check) {
+    if (options_.List) {
+        return true;
+    }
+    try {
+        files_.emplace(options_);
+        if (!options_.HtmlPath.empty()) {
+            html_.emplace(options_.HtmlPath);
+        }
+        if (check) {
+            check();
+        }
+    } catch (const sys::Exception& problem) {
+        SayProblem(err_, problem.what());
+        return false;
+    }
+    // What runs killed before they could clean up left behind.
+    RemoveStalePrivateFolders(PrivateFolderBase());
+    return true;
+}
+
+// The HTML report needs each child's pictures: in the user's --pictures folder (each name
+// holds its density, so the children never write the same file), else in a folder of this
+// run's own that no signal leaves behind. Qt in each child asks for the user's runtime
+// folder; with none it makes one in /tmp and says so: the children share one in the private
+// folder, gone with it.
+bool TParentRun::MakePrivateFolders() {
+    picturesFolder_ = options_.PicturesDir;
+    privatePictures_ = html_ && picturesFolder_.empty();
     const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
     const bool privateRuntime = runtime == nullptr || *runtime == '\0';
-    std::string runtimeFolder;
-    if (privatePictures || privateRuntime) {
-        try {
-            held.emplace(); // before the folder: it goes first
-            const std::string& folder = privateFolder.emplace().Path();
-            if (privatePictures) {
-                picturesFolder = folder;
-            }
-            if (privateRuntime) {
-                runtimeFolder = folder + "/runtime";
-                if (::mkdir(runtimeFolder.c_str(), 0700) != 0) {
-                    runtimeFolder.clear(); // Qt's own fallback then
-                }
-            }
-        } catch (const sys::Exception& problem) {
-            SayProblem(err, problem.what());
-            return ExitUsage;
+    if (!privatePictures_ && !privateRuntime) {
+        return true;
+    }
+    try {
+        held_.emplace(); // before the folder: it goes first
+        const std::string& folder = privateFolder_.emplace().Path();
+        if (privatePictures_) {
+            picturesFolder_ = folder;
         }
+        if (privateRuntime) {
+            runtimeFolder_ = folder + "/runtime";
+            if (::mkdir(runtimeFolder_.c_str(), 0700) != 0) {
+                runtimeFolder_.clear(); // Qt's own fallback then
+            }
+        }
+    } catch (const sys::Exception& problem) {
+        SayProblem(err_, problem.what());
+        return false;
     }
+    return true;
+}
+
+void TParentRun::PrepareChildren(std::span<const std::string_view> arguments,
+                                 const std::string& program, TChildEntry entry,
+                                 const TIgnoredSignals& ignored) {
     std::vector<const char*> parentEnvironment;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        parentEnvironment.push_back(*entry);
+    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+        parentEnvironment.push_back(*variable);
     }
-    std::vector<std::string> baseArguments = ChildArguments(arguments);
-    if (privatePictures) {
-        baseArguments.push_back("--pictures=" + picturesFolder);
+    baseArguments_ = ChildArguments(arguments);
+    if (privatePictures_) {
+        baseArguments_.push_back("--pictures=" + picturesFolder_);
     }
-    if (options.Shuffle) {
+    if (options_.Shuffle) {
         // Every density in the same order: the parent's seed, one from the clock included.
-        baseArguments.push_back("--seed=" + std::to_string(*options.Seed));
+        baseArguments_.push_back("--seed=" + std::to_string(*options_.Seed));
     }
-    std::vector<std::string> environment = ChildEnvironment(parentEnvironment);
-    if (!runtimeFolder.empty()) {
-        std::erase_if(environment, [](const std::string& variable) {
+    environment_ = ChildEnvironment(parentEnvironment);
+    if (!runtimeFolder_.empty()) {
+        std::erase_if(environment_, [](const std::string& variable) {
             return variable.starts_with("XDG_RUNTIME_DIR=");
         });
-        environment.push_back("XDG_RUNTIME_DIR=" + runtimeFolder);
+        environment_.push_back("XDG_RUNTIME_DIR=" + runtimeFolder_);
     }
-    TChildRunSettings settings;
-    settings.Program = program;
-    settings.Entry = entry;
-    settings.Jobs = Jobs(options);
-    settings.Ignored = ignored;
+    settings_.Program = program;
+    settings_.Entry = entry;
+    settings_.Jobs = Jobs(options_);
+    settings_.Ignored = ignored;
+}
 
-    try {
-        // Which tests are chosen, when the pairs must be counted: one child lists them.
-        const bool sharded = options.Shard.Total > 1;
-        std::vector<TOutcomeRecord> chosen;
-        std::string listedName; // the run's name, as the listing child said it
-        if (options.List || sharded) {
-            TChildJob list{0, baseArguments, environment, true, options.Timeout};
-            list.Arguments.push_back("--events");
-            list.Arguments.push_back("--list");
-            TChildRunOutcome listed;
-            interrupted = RunLettingSignals(held, [&] { listed = RunChildren({list}, settings); });
-            if (interrupted == 0) {
-                interrupted = listed.Interrupted;
-            }
-            if (interrupted != 0) {
-                return ExitFailed;
-            }
-            const TRunRecord& result = listed.Results.front();
-            if (!result.Problem.empty()) {
-                err << "Cannot list the tests: " << result.Problem << '\n';
-                return result.BadUsage ? ExitUsage : ExitFailed;
-            }
-            chosen = result.Tests;
-            listedName = result.RunName;
-        }
-        if (options.List && !options.JsonPath.empty()) {
-            std::vector<TJsonListed> pairs;
-            for (std::size_t d = 0; d < options.Densities.size(); ++d) {
-                for (std::size_t t = 0; t < chosen.size(); ++t) {
-                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
-                        pairs.push_back(
-                            {chosen[t].ClassPath, chosen[t].Name, options.Densities[d]});
-                    }
-                }
-            }
-            WriteJsonListing(options, listedName, pairs);
-        }
-        if (options.List) {
-            for (std::size_t d = 0; d < options.Densities.size(); ++d) {
-                for (std::size_t t = 0; t < chosen.size(); ++t) {
-                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
-                        out << options.Densities[d] << ' ' << TerminalText(chosen[t].Path())
-                            << '\n';
-                    }
-                }
-            }
-            out.flush();
-            return ExitPassed;
-        }
+bool TParentRun::RunJobs(const std::vector<TChildJob>& jobs, TChildRunOutcome& outcome,
+                         int& interrupted) {
+    interrupted = RunLettingSignals(held_, [&] { outcome = RunChildren(jobs, settings_); });
+    if (interrupted == 0) {
+        interrupted = outcome.Interrupted;
+    }
+    return interrupted == 0;
+}
 
-        // Told now that the run starts (as a run at one density does it).
-        TouchStatusFiles(options.Shard);
-        const auto start = std::chrono::system_clock::now();
-        if (options.Shuffle) {
-            // What replays the order; beside the events, not among them.
-            (options.Events ? err : out) << "NOTE  shuffled with --seed=" << *options.Seed << '\n';
-        }
+std::optional<int> TParentRun::ListTests(int& interrupted) {
+    if (!options_.List && !sharded_) {
+        return std::nullopt;
+    }
+    TChildJob list{0, baseArguments_, environment_, true, options_.Timeout};
+    list.Arguments.push_back("--events");
+    list.Arguments.push_back("--list");
+    TChildRunOutcome listed;
+    if (!RunJobs({list}, listed, interrupted)) {
+        return ExitFailed;
+    }
+    const TRunRecord& result = listed.Results.front();
+    if (!result.Problem.empty()) {
+        err_ << "Cannot list the tests: " << result.Problem << '\n';
+        return result.BadUsage ? ExitUsage : ExitFailed;
+    }
+    chosen_ = result.Tests;
+    listedName_ = result.RunName;
+    return options_.List ? std::optional<int>(PrintListing()) : std::nullopt;
+}
 
-        std::vector<TChildJob> jobs;
-        std::vector<std::size_t> densityOfJob;
-        std::vector<TRunRecord> results(options.Densities.size());
-        std::vector<std::vector<TOutcomeRecord>> expected(options.Densities.size());
-        for (std::size_t d = 0; d < options.Densities.size(); ++d) {
-            results[d].Density = options.Densities[d];
-            TChildJob job{options.Densities[d], baseArguments, environment, false, options.Timeout};
-            job.Arguments.push_back("--events");
-            job.Arguments.push_back("--density=" + std::to_string(options.Densities[d]));
-            if (sharded) {
-                for (std::size_t t = 0; t < chosen.size(); ++t) {
-                    if (OwnsPair(options.Shard, d, chosen.size(), t)) {
-                        expected[d].push_back(chosen[t]);
-                    }
-                }
-                if (expected[d].empty()) {
-                    continue; // none of this density's pairs is ours: no child for it
-                }
-                job.Environment.push_back("TEST_TOTAL_SHARDS=" +
-                                          std::to_string(options.Shard.Total));
-                job.Environment.push_back(
-                    "TEST_SHARD_INDEX=" +
-                    std::to_string(ChildShardIndex(options.Shard, d, chosen.size())));
+// --list: each pair this run (its shard) owns, with --json first as JSON.
+int TParentRun::PrintListing() {
+    std::vector<TJsonListed> pairs;
+    for (std::size_t d = 0; d < options_.Densities.size(); ++d) {
+        for (std::size_t t = 0; t < chosen_.size(); ++t) {
+            if (Owns(d, t)) {
+                pairs.push_back({chosen_[t].ClassPath, chosen_[t].Name, options_.Densities[d]});
             }
-            jobs.push_back(std::move(job));
-            densityOfJob.push_back(d);
         }
-        if (options.Events) {
-            // Each child's events as they come, by density, for a program that shows the
-            // run while it goes (the runner window).
-            out << DensityEventsHeader << '\n';
-            out.flush();
-            settings.OnEvent = [&](std::size_t job, std::string_view line) {
-                out << "density\t" << jobs[job].Density << '\t' << line << '\n';
-                out.flush();
-            };
-        }
-        TChildRunOutcome run;
-        interrupted = RunLettingSignals(held, [&] { run = RunChildren(jobs, settings); });
-        if (interrupted == 0) {
-            interrupted = run.Interrupted;
-        }
-        if (interrupted != 0) {
-            return ExitFailed; // nothing written: the reports are made at the end
-        }
-        for (std::size_t j = 0; j < jobs.size(); ++j) {
-            results[densityOfJob[j]] = std::move(run.Results[j]);
-        }
-        // The run is named even when no child said its name: as each would have named it.
-        std::string runName;
-        bool badUsage = false;
-        for (std::size_t d = 0; d < results.size(); ++d) {
-            if (!sharded) {
-                // Every child runs the same tests: any complete plan says what they were.
-                for (const TRunRecord& other : results) {
-                    if (!other.Tests.empty()) {
-                        expected[d] = other.Tests;
-                        break;
-                    }
-                }
-            }
-            FillBrokenRun(results[d], expected[d]);
-            if (runName.empty()) {
-                runName = results[d].RunName;
-            }
-            badUsage = badUsage || results[d].BadUsage;
-        }
-        if (runName.empty()) {
-            runName = sys::TestNameFromPath(program);
-        }
+    }
+    if (!options_.JsonPath.empty()) {
+        WriteJsonListing(options_, listedName_, pairs);
+    }
+    for (const TJsonListed& pair : pairs) {
+        out_ << pair.Density << ' '
+             << TerminalText(pair.ClassPath.empty() ? pair.Name : pair.ClassPath + '.' + pair.Name)
+             << '\n';
+    }
+    out_.flush();
+    return ExitPassed;
+}
 
+// One child per density, each told its density and, sharded, the shard that gives it exactly
+// this run's pairs; `densityOfJob` says whose each job is.
+std::vector<TChildJob> TParentRun::PlanJobs(std::vector<std::size_t>& densityOfJob) {
+    std::vector<TChildJob> jobs;
+    results_.assign(options_.Densities.size(), {});
+    expected_.assign(options_.Densities.size(), {});
+    for (std::size_t d = 0; d < options_.Densities.size(); ++d) {
+        results_[d].Density = options_.Densities[d];
+        TChildJob job{options_.Densities[d], baseArguments_, environment_, false, options_.Timeout};
+        job.Arguments.push_back("--events");
+        job.Arguments.push_back("--density=" + std::to_string(options_.Densities[d]));
+        if (sharded_) {
+            for (std::size_t t = 0; t < chosen_.size(); ++t) {
+                if (Owns(d, t)) {
+                    expected_[d].push_back(chosen_[t]);
+                }
+            }
+            if (expected_[d].empty()) {
+                continue; // none of this density's pairs is ours: no child for it
+            }
+            job.Environment.push_back("TEST_TOTAL_SHARDS=" + std::to_string(options_.Shard.Total));
+            job.Environment.push_back(
+                "TEST_SHARD_INDEX=" +
+                std::to_string(ChildShardIndex(options_.Shard, d, chosen_.size())));
+        }
+        jobs.push_back(std::move(job));
+        densityOfJob.push_back(d);
+    }
+    return jobs;
+}
+
+// Each density's record made whole: a child that broke before it planned stands for the tests
+// it was to run, and the run is named even when no child said its name, as each would have.
+void TParentRun::Conclude(const std::string& program) {
+    for (std::size_t d = 0; d < results_.size(); ++d) {
+        if (!sharded_) {
+            // Every child runs the same tests: any complete plan says what they were.
+            for (const TRunRecord& other : results_) {
+                if (!other.Tests.empty()) {
+                    expected_[d] = other.Tests;
+                    break;
+                }
+            }
+        }
+        FillBrokenRun(results_[d], expected_[d]);
+        if (runName_.empty()) {
+            runName_ = results_[d].RunName;
+        }
+        badUsage_ = badUsage_ || results_[d].BadUsage;
+    }
+    if (runName_.empty()) {
+        runName_ = sys::TestNameFromPath(program);
+    }
+}
+
+// With --events the densities that broke and "done"; else the matrix.
+void TParentRun::PrintOutcome() {
+    if (!options_.Events) {
         std::vector<std::string> order;
-        for (const TOutcomeRecord& test : chosen) {
+        for (const TOutcomeRecord& test : chosen_) {
             order.push_back(test.Path());
         }
-        if (options.Events) {
-            for (const TRunRecord& result : results) {
-                if (!result.Problem.empty()) {
-                    out << "problem\t" << result.Density << '\t' << EscapeEventField(result.Problem)
-                        << '\n';
-                }
-            }
-            out << "done\n";
-            out.flush();
-        } else {
-            PrintDensityMatrix(out, results, options.Brief, order);
+        PrintDensityMatrix(out_, results_, options_.Brief, order);
+        return;
+    }
+    for (const TRunRecord& result : results_) {
+        if (!result.Problem.empty()) {
+            out_ << "problem\t" << result.Density << '\t' << EscapeEventField(result.Problem)
+                 << '\n';
         }
-        // A report that cannot be written is one sentence and bad usage, as at one density;
-        // the other report is still written.
-        bool reportFailed = false;
-        if (html) {
-            try {
-                // The pictures' bytes read into the records; the other reports name the files.
-                ReadDensityPictures(results, picturesFolder, err);
-                html->Commit(report::HtmlReport(results, runName));
-            } catch (const sys::Exception& problem) {
-                SayProblem(err, problem.what());
-                reportFailed = true;
-            }
+    }
+    out_ << "done\n";
+    out_.flush();
+}
+
+// A report that cannot be written is one sentence and bad usage, as at one density; the
+// others are still written.
+bool TParentRun::WriteReports() {
+    bool written = true;
+    const auto commit = [&](sys::TOutputFile* file, const std::function<std::string()>& text) {
+        if (file == nullptr) {
+            return;
         }
-        const std::optional<std::uint32_t> seed =
-            options.Shuffle ? options.Seed : std::optional<std::uint32_t>();
-        const std::pair<sys::TOutputFile*, std::function<std::string()>> reports[] = {
-            {files->Report(),
-             [&] {
-                 return DensityJUnitReport(results, runName, options.PicturesDir);
-             }},
-            {files->Json(), [&] {
-                 return JsonReport(results, {runName, start, seed, true});
-             }}};
-        for (const auto& [file, text] : reports) {
-            if (file == nullptr) {
-                continue;
-            }
-            try {
-                file->Commit(text());
-            } catch (const sys::Exception& problem) {
-                SayProblem(err, problem.what());
-                reportFailed = true;
-            }
+        try {
+            file->Commit(text());
+        } catch (const sys::Exception& problem) {
+            SayProblem(err_, problem.what());
+            written = false;
         }
-        if (badUsage || reportFailed) {
-            return ExitUsage;
-        }
-        return std::all_of(results.begin(), results.end(),
-                           [](const TRunRecord& result) { return result.Passed(); })
-                   ? ExitPassed
-                   : ExitFailed;
-    } catch (const sys::Exception& problem) {
-        SayProblem(err, problem.what());
+    };
+    commit(html_ ? &*html_ : nullptr, [&] {
+        // The pictures' bytes read into the records; the other reports name the files.
+        ReadDensityPictures(results_, picturesFolder_, err_);
+        return report::HtmlReport(results_, runName_);
+    });
+    if (!files_) {
+        return written; // a listing writes no report
+    }
+    commit(files_->Report(),
+           [&] { return DensityJUnitReport(results_, runName_, options_.PicturesDir); });
+    const std::optional<std::uint32_t> seed =
+        options_.Shuffle ? options_.Seed : std::optional<std::uint32_t>();
+    commit(files_->Json(), [&] { return JsonReport(results_, {runName_, start_, seed, true}); });
+    return written;
+}
+
+int TParentRun::Run(std::span<const std::string_view> arguments, const std::string& program,
+                    TChildEntry entry, const std::function<void()>& check,
+                    const TIgnoredSignals& ignored, int& interrupted) {
+    if (!CheckOutputs(check) || !MakePrivateFolders()) {
         return ExitUsage;
     }
+    PrepareChildren(arguments, program, entry, ignored);
+    if (const std::optional<int> code = ListTests(interrupted)) {
+        return *code;
+    }
+    // Told now that the run starts (as a run at one density does it).
+    TouchStatusFiles(options_.Shard);
+    start_ = std::chrono::system_clock::now();
+    if (options_.Shuffle) {
+        // What replays the order; beside the events, not among them.
+        (options_.Events ? err_ : out_) << "NOTE  shuffled with --seed=" << *options_.Seed << '\n';
+    }
+    std::vector<std::size_t> densityOfJob;
+    const std::vector<TChildJob> jobs = PlanJobs(densityOfJob);
+    if (options_.Events) {
+        // Each child's events as they come, by density, for a program that shows the run
+        // while it goes (the runner window).
+        out_ << DensityEventsHeader << '\n';
+        out_.flush();
+        settings_.OnEvent = [&](std::size_t job, std::string_view line) {
+            out_ << "density\t" << jobs[job].Density << '\t' << line << '\n';
+            out_.flush();
+        };
+    }
+    TChildRunOutcome run;
+    if (!RunJobs(jobs, run, interrupted)) {
+        return ExitFailed; // nothing written: the reports are made at the end
+    }
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        results_[densityOfJob[j]] = std::move(run.Results[j]);
+    }
+    Conclude(program);
+    PrintOutcome();
+    if (!WriteReports() || badUsage_) {
+        return ExitUsage;
+    }
+    return std::all_of(results_.begin(), results_.end(),
+                       [](const TRunRecord& result) { return result.Passed(); })
+               ? ExitPassed
+               : ExitFailed;
 }
 
 } // namespace
@@ -426,8 +504,13 @@ int RunAtDensities(const TOptions& options, std::span<const std::string_view> ar
         const TBrokenPipeIgnored brokenPipe;
         std::optional<TEndingSignalsHeld> held; // before the folder: it goes first
         std::optional<TPrivateFolder> privateFolder;
-        code = Run(options, arguments, program, out, err, entry, check, ignored, held,
-                   privateFolder, interrupted);
+        try {
+            code = TParentRun(options, out, err, held, privateFolder)
+                       .Run(arguments, program, entry, check, ignored, interrupted);
+        } catch (const sys::Exception& problem) {
+            SayProblem(err, problem.what()); // a child that could not be started at all
+            code = ExitUsage;
+        }
         if (held && interrupted == 0) {
             // One that came while the reports were written: they are whole, and it still ends
             // the process.

@@ -186,9 +186,9 @@ std::string FieldCount(std::string_view kind, const std::vector<std::string>& fi
 } // namespace
 
 void TEventReader::Event(std::string_view kind, const std::vector<std::string>& fields) {
-    static constexpr std::string_view Known[] = {"root",    "plan",    "listed",  "start",
-                                                 "failure", "error",   "end",     "stopped",
-                                                 "done",    "picture", "warning", "reference"};
+    static constexpr std::string_view Known[] = {
+        "root",    "plan", "listed",  "start",   "failure",   "error", "end",
+        "stopped", "done", "picture", "warning", "reference", "output"};
     const bool known = std::find(std::begin(Known), std::end(Known), kind) != std::end(Known);
     if (!known && options_.PassOverUnknownKinds) {
         return; // a newer program's news
