@@ -78,6 +78,11 @@ TEST(ConsolePictures, ReferencesRecordedAtADensityCompareCleanAtItAndAreMissingA
     const TRun same = Start({"--density=120", "--pictures-compare=" + references});
     EXPECT_EQ(same.exitCode, 0) << same.out;
     EXPECT_FALSE(Contains(same.out, "differs")) << same.out;
+    // The same pictures differ in no pixel: clean even with no tolerance at all.
+    const TRun exact =
+        Start({"--density=120", "--pictures-compare=" + references, "--pictures-tolerance=0"});
+    EXPECT_EQ(exact.exitCode, 0) << exact.out;
+    EXPECT_FALSE(Contains(exact.out, "differs")) << exact.out;
 
     const TRun other = Start({"--density=144", "--pictures-compare=" + references, "--brief"});
     EXPECT_EQ(other.exitCode, 1); // TestDsgnVsRtmPPI only
