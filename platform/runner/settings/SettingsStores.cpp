@@ -41,17 +41,13 @@ void SetSettingsFilePath(std::string path) {
 }
 
 std::string NativeStorePath() {
-    // As the XDG rules say: a relative $XDG_CONFIG_HOME is ignored.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && config[0] == '/') {
-        folder = config;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-        folder = std::string(home) + "/.config";
-    } else {
-        folder = ".config"; // no home: beside wherever the program runs
-    }
-    return folder + "/DUnit/GUITestRunner.conf";
+    // The user's configuration folder as the installed program's settings find it (a
+    // relative $XDG_CONFIG_HOME ignored, as the XDG rules say).
+    const std::filesystem::path config = sys::UserConfigFolder(std::getenv);
+    // No home at all: beside wherever the program runs.
+    return ((config.empty() ? std::filesystem::path(".config") : config) / "DUnit" /
+            "GUITestRunner.conf")
+        .string();
 }
 
 // A store as it stands, for reading or for changing. Refused when something is there that

@@ -20,7 +20,8 @@ inline constexpr std::string_view SettingsFileName = "dunit.ini";
 std::string SettingsFilePath();
 // Overrides the file for this process; an empty path restores the default.
 void SetSettingsFilePath(std::string path);
-// The native store: DUnit/GUITestRunner.conf in $XDG_CONFIG_HOME, else in ~/.config.
+// The native store: DUnit/GUITestRunner.conf in the user's configuration folder
+// (sys::UserConfigFolder: $XDG_CONFIG_HOME, else ~/.config).
 std::string NativeStorePath();
 
 struct TLoadedSettings {
