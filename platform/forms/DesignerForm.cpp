@@ -69,11 +69,19 @@ private:
 // Qt's loader tells what it could not do through Qt's messages: kept as notes of the form
 // instead of lines on the console. Installed only while the loader runs.
 std::vector<std::string>* LoaderNotes = nullptr;
+// A connection to a slot of the form's own class (which the program does not have) is a few
+// lines of Qt's each: counted, and told once.
+int LostConnections = 0;
 
 void KeepLoaderMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (LoaderNotes) {
-        LoaderNotes->push_back("Qt's loader: " + message.toStdString());
+    if (!LoaderNotes) {
+        return;
     }
+    if (message.startsWith(QLatin1String("QObject::connect:"))) {
+        LostConnections += message.contains(QLatin1String("No such")) ? 1 : 0;
+        return;
+    }
+    LoaderNotes->push_back("Qt's loader: " + message.toStdString());
 }
 
 class TLoaderMessages {
@@ -84,7 +92,13 @@ public:
     }
     ~TLoaderMessages() {
         qInstallMessageHandler(previous_);
+        if (LostConnections > 0) {
+            LoaderNotes->push_back(std::to_string(LostConnections) +
+                                   " of the file's connections name a signal or slot its "
+                                   "widgets do not have (the form's own class's): left out");
+        }
         LoaderNotes = nullptr;
+        LostConnections = 0;
     }
     TLoaderMessages(const TLoaderMessages&) = delete;
     TLoaderMessages& operator=(const TLoaderMessages&) = delete;

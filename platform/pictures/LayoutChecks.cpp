@@ -5,6 +5,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -177,6 +178,10 @@ void AddDeclaredWidgets(const QWidget& widget, const QWidget& holder, const QWid
         }
         TCheckedControl checked = CheckedWidget(*child, window, false);
         checked.Bounds.moveTopLeft(child->mapTo(&holder, QPoint(0, 0)));
+        for (const QWidget* above = child->parentWidget(); above && !checked.Scrolls;
+             above = above == &holder ? nullptr : above->parentWidget()) {
+            checked.Scrolls = qobject_cast<const QAbstractScrollArea*>(above) != nullptr;
+        }
         into.Children.push_back(std::move(checked));
     }
 }
@@ -300,6 +305,9 @@ private:
     // By the edges, not QRect::contains, which holds no empty rectangle inside another: a
     // 0 × 0 control within its parent is inside it.
     void CheckInside(const TCheckedControl& control, const TCheckedControl& parent) {
+        if (control.Scrolls) {
+            return;
+        }
         std::string detail;
         const auto add = [&](std::int64_t beyond, const char* edge) {
             if (beyond > 0) {

@@ -50,6 +50,8 @@ struct TCheckedControl {
     // A windowed control of the platform keeps its size, by design, when its constraints
     // change while it has no window: its size says nothing of them.
     bool SizeMayLag = false;
+    // Inside a scroll area, which shows a part of it at a time: it may lie past its holder.
+    bool Scrolls = false;
     std::string Text;                      // the text it draws within its bounds, or empty
     QSize TextNeeds;                       // the size that text needs, frame and margins included
     std::vector<TCheckedControl> Children; // the visible ones, in order

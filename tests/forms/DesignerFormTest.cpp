@@ -135,6 +135,38 @@ TEST(DesignerForm, ALaidOutFormHasNoFindingAndItsWidgetsAreItsControls) {
     EXPECT_EQ(tree.Bounds.size(), loaded.Form->View()->size());
 }
 
+TEST(DesignerForm, TheContentsOfAScrollAreaMayLiePastItAndOnlyThey) {
+    const TFolder folder;
+    const std::string widgets =
+        "  <widget class=\"QScrollArea\" name=\"scroll\">\n"
+        "   <property name=\"geometry\"><rect><x>10</x><y>10</y><width>100</width>"
+        "<height>80</height></rect></property>\n"
+        "   <widget class=\"QWidget\" name=\"contents\">\n"
+        "    <property name=\"geometry\"><rect><x>0</x><y>0</y><width>400</width>"
+        "<height>400</height></rect></property>\n" +
+        Placed("QLineEdit", "deep", 300, 300, 50, 24) + "   </widget>\n  </widget>\n" +
+        Placed("QLineEdit", "beyond", 250, 10, 100, 24);
+    const TLoaded loaded = Load(folder, UiForm(widgets));
+    const auto warnings = pictures::CheckLayout(*loaded.Form, Density());
+    ASSERT_EQ(warnings.size(), 1u) << warnings.front().Text();
+    EXPECT_EQ(warnings[0].Control, "beyond");
+    EXPECT_EQ(warnings[0].Problem, TLayoutProblem::OutsideParent);
+}
+
+TEST(DesignerForm, ConnectionsToSlotsOfTheFormsOwnClassAreOneNote) {
+    const TFolder folder;
+    const std::string connections =
+        " <connections>\n  <connection><sender>go</sender><signal>clicked()</signal>"
+        "<receiver>Form</receiver><slot>start()</slot></connection>\n"
+        "  <connection><sender>go</sender><signal>clicked()</signal>"
+        "<receiver>Form</receiver><slot>stop()</slot></connection>\n </connections>\n";
+    const TLoaded loaded = Load(
+        folder, UiForm(Placed("QPushButton", "go", 10, 10, 80, 30, "Go"), 300, 200, connections));
+    EXPECT_EQ(loaded.Notes, (std::vector<std::string>{
+                                "2 of the file's connections name a signal or slot its widgets "
+                                "do not have (the form's own class's): left out"}));
+}
+
 TEST(DesignerForm, IsPicturedByItsOwnPaintingAtItsSize) {
     const TFolder folder;
     const TLoaded loaded =
