@@ -331,6 +331,27 @@ TEST_F(RunnerWindow, ClosingDuringARunStopsItAndThenCloses) {
     EXPECT_FALSE(form.Window()->isVisible());
 }
 
+// The window shown modally is asked to end (its modal result set by code, as a program's own
+// Close button does): the run stops after the test running then, not at the suite's end.
+TEST_F(RunnerWindow, AModalResultSetDuringARunStopsItAfterThatTest) {
+    auto suite = std::make_shared<TTestSuite>("Root");
+    TGUITestRunner* runner = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        suite->AddTest(StepTest([&, i] {
+            if (i == 1) {
+                runner->SetModalResult(ui::mrCancel);
+            }
+        }));
+    }
+    TGUITestRunner& form = NewRunner(suite);
+    runner = &form;
+    form.Show();
+    form.RunSelected();
+    form.SetModalResult(ui::mrNone);
+    EXPECT_TRUE(form.LastResult()->WasStopped());
+    EXPECT_EQ(form.LastResult()->RunCount(), 2);
+}
+
 // Requests posted to the application object (a closed test form's release) wait for the
 // run to end; repainting between tests handles Qt's events only.
 TEST_F(RunnerWindow, PostedRequestsAreNotHandledBetweenTests) {
