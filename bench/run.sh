@@ -36,6 +36,7 @@ area bench/runner/run.sh "$build" fit
 area bench/settings/run.sh "$build"
 area bench/console/run.sh "$build"
 area bench/pictures/run.sh "$build"
+area bench/forms/run.sh "$build"
 
 echo "== Benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores; load average at the start $started, at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 {
