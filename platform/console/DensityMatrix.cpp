@@ -61,15 +61,17 @@ struct TTally {
     }
 };
 
-void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
-                 const std::vector<std::string>& order) {
-    // Rows: every test any density ran or planned. A test new to the rows goes right after
-    // the one before it at its density, so that shards, each running some of the tests in
-    // declaration order, together give the declaration order back.
+// Rows: every test any density ran or planned. A test new to the rows goes right after the one
+// before it at its density, so that shards, each running some of the tests in declaration
+// order, together give the declaration order back; with `order` (test paths), they follow it.
+// `cells` gets each density's tests by path.
+std::vector<std::string>
+MatrixRows(const std::vector<TRunRecord>& results, const std::vector<std::string>& order,
+           std::vector<std::map<std::string, const TOutcomeRecord*>>& cells) {
     // A list with an index of its places keeps this linear in the tests, however many.
     std::list<std::string> ordered;
     std::unordered_map<std::string, std::list<std::string>::iterator> place;
-    std::vector<std::map<std::string, const TOutcomeRecord*>> cells(results.size());
+    cells.assign(results.size(), {});
     for (std::size_t d = 0; d < results.size(); ++d) {
         auto after = ordered.begin();
         for (const TOutcomeRecord& test : results[d].Tests) {
@@ -97,10 +99,25 @@ void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
                    (second == rank.end() ? order.size() : second->second);
         });
     }
+    return rows;
+}
+
+// The line, without the blanks at its end.
+void PrintTrimmed(std::ostream& out, std::string line) {
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    out << line << '\n';
+}
+
+void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
+                 const std::vector<std::string>& order) {
+    std::vector<std::map<std::string, const TOutcomeRecord*>> cells;
+    const std::vector<std::string> rows = MatrixRows(results, order, cells);
     const auto cell = [&](std::size_t d, const std::string& path) {
         const auto found = cells[d].find(path);
         if (found == cells[d].end() || found->second->Outcome == TOutcome::NotRun) {
-            return std::string("NOT RUN");
+            return std::string(WordsOf(TOutcome::NotRun).Word);
         }
         const TOutcomeRecord& test = *found->second;
         // A test a broken run never reached has no time of its own.
@@ -113,30 +130,22 @@ void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
         nameWidth = std::max(nameWidth, row.size());
     }
     std::vector<std::size_t> widths;
+    std::string line = Padded("Test", nameWidth);
     for (std::size_t d = 0; d < results.size(); ++d) {
         std::size_t width = Heading(results[d].Density).size();
         for (const std::string& row : rows) {
             width = std::max(width, cell(d, row).size());
         }
         widths.push_back(width);
+        line += "  " + Padded(Heading(results[d].Density), width);
     }
-    std::string line = Padded("Test", nameWidth);
-    for (std::size_t d = 0; d < results.size(); ++d) {
-        line += "  " + Padded(Heading(results[d].Density), widths[d]);
-    }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    out << line << '\n';
+    PrintTrimmed(out, line);
     for (const std::string& row : rows) {
         line = Padded(row, nameWidth);
         for (std::size_t d = 0; d < results.size(); ++d) {
             line += "  " + Padded(cell(d, row), widths[d]);
         }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        out << line << '\n';
+        PrintTrimmed(out, line);
     }
 }
 

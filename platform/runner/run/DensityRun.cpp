@@ -185,10 +185,7 @@ bool TDensityRun::Running() const {
     return running_;
 }
 
-void TDensityRun::Start(const TDensityRequest& request) {
-    if (running_) {
-        return;
-    }
+void TDensityRun::Reset(const TDensityRequest& request) {
     if (process_) {
         process_->Process.disconnect();
     }
@@ -207,34 +204,28 @@ void TDensityRun::Start(const TDensityRequest& request) {
     stopped_ = false;
     running_ = true;
     clock_.start();
+}
 
+bool TDensityRun::CanStart() {
     const QFileInfo file(program_);
     if (!file.exists()) {
         End(QString("The console program %1 was not found; it belongs beside this program.")
                 .arg(program_));
-        return;
+        return false;
     }
     if (!file.isFile() || !file.isExecutable()) {
         End(QString("The console program %1 is not an executable file.").arg(program_));
-        return;
+        return false;
     }
     if (!process_->Folder.isValid() || !QDir(process_->Folder.path()).mkdir(PicturesName)) {
         End("No temporary folder for the run's reports: " + process_->Folder.errorString());
-        return;
+        return false;
     }
+    return true;
+}
 
+void TDensityRun::Connect() {
     QProcess& process = process_->Process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : ChoosingVariables) {
-        environment.remove(name);
-    }
-    // The children run the tests unattended, never on the user's display.
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setProgram(program_);
-    process.setArguments(DensityArguments(request, process_->Folder.path()));
-    process.setStandardInputFile(QProcess::nullDevice());
-
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
                      [this] { Read(process_->Process.readAllStandardOutput()); });
     QObject::connect(&process, &QProcess::readyReadStandardError, &process, [this] {
@@ -257,6 +248,28 @@ void TDensityRun::Start(const TDensityRequest& request) {
     process_->KillTimer.setSingleShot(true);
     QObject::connect(&process_->KillTimer, &QTimer::timeout, &process,
                      [this] { process_->Process.kill(); });
+}
+
+void TDensityRun::Start(const TDensityRequest& request) {
+    if (running_) {
+        return;
+    }
+    Reset(request);
+    if (!CanStart()) {
+        return;
+    }
+    QProcess& process = process_->Process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : ChoosingVariables) {
+        environment.remove(name);
+    }
+    // The children run the tests unattended, never on the user's display.
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setProgram(program_);
+    process.setArguments(DensityArguments(request, process_->Folder.path()));
+    process.setStandardInputFile(QProcess::nullDevice());
+    Connect();
     if (request.Deadline.count() > 0) {
         process_->Deadline.setRemainingTime(request.Deadline);
         process_->DeadlineTimer.setSingleShot(true);

@@ -92,6 +92,13 @@ public:
     const TDensityPictures& Pictures() const { return pictures_; }
 
 private:
+    // A new run's state: a process, a stream, nothing said yet.
+    void Reset(const TDensityRequest& request);
+    // False, and the run ended with a sentence, when the console program or the run's
+    // folder is not there to start.
+    bool CanStart();
+    // The process's output, errors, end and failure to start, to this run.
+    void Connect();
     void Read(const QByteArray& bytes);
     void Finished(int exitCode, bool crashed);
     // The run broke while going (its stream went wrong, or it passed its deadline): the

@@ -160,6 +160,67 @@ void TGUITestRunner::TImpl::DensityRefresh() {
     }
 }
 
+namespace {
+
+// The caption's word on a run at several densities: "2 failures at 96 and 144 ppi", "all
+// passed", "3 of 8 tests at …: …", and whether it was stopped or is incomplete.
+QString DensityOutcome(const TDensityView& view, const TDensityRun& run, int testCount,
+                       const QString& where) {
+    QStringList parts;
+    if (view.Failures() > 0) {
+        parts << Counted(view.Failures(), "failure", "failures");
+    }
+    if (view.Errors() > 0) {
+        parts << Counted(view.Errors(), "error", "errors");
+    }
+    // "all passed" only when every pair ran; a run of some of the tests says so first.
+    const QString scope = view.Tests() < testCount
+                              ? QString("%1 of %2 at %3: ")
+                                    .arg(view.Tests())
+                                    .arg(Counted(testCount, "test", "tests"), where)
+                              : QString();
+    QString outcome = parts.join(", ");
+    if (parts.isEmpty()) {
+        const int ended = view.Ended();
+        outcome =
+            ended == view.Pairs() ? QString("all passed")
+            : ended == 0
+                ? QString("nothing run")
+                : QString("%1 of %2 passed").arg(ended).arg(Counted(view.Pairs(), "pair", "pairs"));
+    }
+    outcome = scope.isEmpty() ? outcome + " at " + where : scope + outcome;
+    if (run.Stopped()) {
+        outcome += " (stopped)";
+    } else if (!run.Problem().isEmpty()) {
+        outcome += " (incomplete)";
+    }
+    return outcome;
+}
+
+// The status line after a run at several densities: what ran, and the cause that matters
+// most: the whole run's, else the first density that broke, the report's, the pictures'.
+QString DensityStatus(const TDensityView& view, const TDensityRun& run, const QString& where) {
+    QString status = QString("%1 at %2: %3 of %4 run, %5, %6 in %7")
+                         .arg(run.Stopped() ? "Stopped" : "Finished", where)
+                         .arg(view.Ended())
+                         .arg(Counted(view.Pairs(), "pair", "pairs"))
+                         .arg(Counted(view.Failures(), "failure", "failures"))
+                         .arg(Counted(view.Errors(), "error", "errors"))
+                         .arg(ElapsedText(run.ElapsedMs()));
+    if (!run.Problem().isEmpty()) {
+        status = run.Problem();
+    } else if (!view.Broken().empty()) {
+        status += ". " + view.Broken().front();
+    } else if (!run.ReportProblem().isEmpty()) {
+        status += ". " + run.ReportProblem();
+    } else if (const QString pictures = PicturesProblem(run); !pictures.isEmpty()) {
+        status += ". " + pictures;
+    }
+    return status;
+}
+
+} // namespace
+
 void TGUITestRunner::TImpl::DensityEnded() {
 
     DensityTimer->stop();
@@ -172,58 +233,11 @@ void TGUITestRunner::TImpl::DensityEnded() {
     DensityRefresh();
     UpdateActions();
 
-    const int failures = DensityView->Failures();
-    const int errors = DensityView->Errors();
-    QStringList parts;
-    if (failures > 0) {
-        parts << Counted(failures, "failure", "failures");
-    }
-    if (errors > 0) {
-        parts << Counted(errors, "error", "errors");
-    }
     const QString where = DensitiesText(Densities);
-    // "all passed" only when every pair ran; a run of some of the tests says so first.
-    const int tests = DensityView->Tests();
-    const QString scope = tests < Model->TestCount()
-                              ? QString("%1 of %2 at %3: ")
-                                    .arg(tests)
-                                    .arg(Counted(Model->TestCount(), "test", "tests"), where)
-                              : QString();
-    QString outcome = parts.join(", ");
-    if (parts.isEmpty()) {
-        const int ended = DensityView->Ended();
-        outcome = ended == DensityView->Pairs() ? QString("all passed")
-                  : ended == 0                  ? QString("nothing run")
-                                                : QString("%1 of %2 passed")
-                                     .arg(ended)
-                                     .arg(Counted(DensityView->Pairs(), "pair", "pairs"));
-    }
-    outcome = scope.isEmpty() ? outcome + " at " + where : scope + outcome;
-    const QString problem = DensityRun->Problem();
-    if (DensityRun->Stopped()) {
-        outcome += " (stopped)";
-    } else if (!problem.isEmpty()) {
-        outcome += " (incomplete)";
-    }
-    Form.SetCaption(ApplicationTitle() + " — " + outcome.toStdString());
-
-    QString status = QString("%1 at %2: %3 of %4 run, %5, %6 in %7")
-                         .arg(DensityRun->Stopped() ? "Stopped" : "Finished", where)
-                         .arg(DensityView->Ended())
-                         .arg(Counted(DensityView->Pairs(), "pair", "pairs"))
-                         .arg(Counted(failures, "failure", "failures"))
-                         .arg(Counted(errors, "error", "errors"))
-                         .arg(ElapsedText(DensityRun->ElapsedMs()));
-    // The cause that matters most: the whole run's, else the first density that broke.
-    if (!problem.isEmpty()) {
-        status = problem;
-    } else if (!DensityView->Broken().empty()) {
-        status += ". " + DensityView->Broken().front();
-    } else if (!DensityRun->ReportProblem().isEmpty()) {
-        status += ". " + DensityRun->ReportProblem();
-    } else if (const QString pictures = PicturesProblem(*DensityRun); !pictures.isEmpty()) {
-        status += ". " + pictures;
-    }
+    Form.SetCaption(
+        ApplicationTitle() + " — " +
+        DensityOutcome(*DensityView, *DensityRun, Model->TestCount(), where).toStdString());
+    const QString status = DensityStatus(*DensityView, *DensityRun, where);
     SetStatus(status);
     Layout.Status->Announce();
     if (FocusBeforeRun && FocusBeforeRun->isEnabled() && FocusBeforeRun->isVisible()) {
@@ -248,6 +262,30 @@ void TGUITestRunner::RunAtAllDensities() {
     }
     impl_->RunAtDensities(impl_->Model->RunPlan());
 }
+
+namespace {
+
+// The tree takes the width its columns need from the pane beside it, up to three quarters of
+// the window; `before` keeps the sizes a plain run gives back.
+void WidenTree(QSplitter* split, QTreeView& tree, QList<int>& before) {
+    if (!split || split->count() != 2 || split->widget(1)->isHidden()) {
+        return;
+    }
+    const QList<int> sizes = split->sizes();
+    const int total = sizes[0] + sizes[1];
+    const int wanted =
+        std::min(tree.header()->length() + tree.verticalScrollBar()->sizeHint().width() +
+                     2 * tree.frameWidth() + 2,
+                 total * 3 / 4);
+    if (wanted > sizes[0]) {
+        if (before.isEmpty()) {
+            before = sizes;
+        }
+        split->setSizes({wanted, total - wanted});
+    }
+}
+
+} // namespace
 
 void TGUITestRunner::TImpl::RunAtDensities(const std::vector<int>& plan) {
     TImpl& d = *this;
@@ -280,23 +318,8 @@ void TGUITestRunner::TImpl::RunAtDensities(const std::vector<int>& plan) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, sys::MulDiv(DurationColumnWidth, d.Ppi, 96));
     }
-    // The tree takes the width its columns need from the pane beside it, up to three
-    // quarters of the window; a plain run gives it back.
-    if (auto* split = d.Window->findChild<QSplitter*>("PicturesSplitter");
-        split && split->count() == 2 && !split->widget(1)->isHidden()) {
-        const QList<int> sizes = split->sizes();
-        const int total = sizes[0] + sizes[1];
-        const int wanted =
-            std::min(header->length() + d.Layout.Tree->verticalScrollBar()->sizeHint().width() +
-                         2 * d.Layout.Tree->frameWidth() + 2,
-                     total * 3 / 4);
-        if (wanted > sizes[0]) {
-            if (d.SplitBeforeDensities.isEmpty()) {
-                d.SplitBeforeDensities = sizes;
-            }
-            split->setSizes({wanted, total - wanted});
-        }
-    }
+    WidenTree(d.Window->findChild<QSplitter*>("PicturesSplitter"), *d.Layout.Tree,
+              d.SplitBeforeDensities);
     d.DensitiesShown = true;
     d.Shown.reset();         // what the tree showed of a run at one density is gone
     d.Pictures->SetSets({}); // and its pictures: this run's come when it ends
