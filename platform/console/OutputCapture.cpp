@@ -1,6 +1,7 @@
 #include "platform/console/OutputCapture.h"
 
 #include "platform/console/TerminalText.h"
+#include "platform/system/SignalMask.h"
 #include "platform/system/SysUtils.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -494,26 +496,20 @@ void MakePipe(TOutputCapture::TState& state, int& writeEnd) {
 
 // The drain thread, started with SIGIO blocked so that it stays the run's thread's.
 void StartDrainer(TOutputCapture::TState& state) {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGIO);
-    sigset_t before;
-    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    const sys::TSignalMask held(SIG_BLOCK, sys::SignalSet({SIGIO}));
     try {
         state.Drainer = std::thread([&state] { state.DrainLoop(); });
     } catch (const std::system_error& problem) {
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         throw sys::Exception(std::string("Cannot capture the tests' output: ") + problem.what() +
                              '.');
     }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace
 
 struct TCaptureSaved {
     struct sigaction OldAction {};
-    sigset_t OldMask{};
+    std::optional<sys::TSignalMask> LetIn; // SIGIO unblocked on this thread
 };
 
 TOutputCapture::TOutputCapture()
@@ -554,10 +550,7 @@ TOutputCapture::TOutputCapture()
     arrived.sa_flags = SA_RESTART;
     sigemptyset(&arrived.sa_mask);
     ::sigaction(SIGIO, &arrived, &saved->OldAction);
-    sigset_t io;
-    sigemptyset(&io);
-    sigaddset(&io, SIGIO);
-    ::pthread_sigmask(SIG_UNBLOCK, &io, &saved->OldMask);
+    saved->LetIn.emplace(SIG_UNBLOCK, sys::SignalSet({SIGIO}));
 
     ::dup2(writeEnd, STDOUT_FILENO);
     ::dup2(writeEnd, STDERR_FILENO);
@@ -618,7 +611,7 @@ TOutputCapture::~TOutputCapture() {
     state.Drainer.join();
     ::fcntl(state.PipeRead, F_SETFL, O_NONBLOCK);
     ::sigaction(SIGIO, &saved.OldAction, nullptr);
-    ::pthread_sigmask(SIG_SETMASK, &saved.OldMask, nullptr);
+    saved.LetIn.reset();
     OutputArrived.store(false);
     // What a process a test left running writes from now on finds no reader (EPIPE).
     ::close(state.PipeRead);
