@@ -1,6 +1,7 @@
-// bench_console_trivial N [options]: the text runner running N trivial passing tests, as a
-// whole program (module table, registration, run, shut-down), to compare with GoogleTest
-// running as many (bench_gtest_trivial). The options are the console runner's. The seconds
+// bench_console_trivial N [options]: the text runner running N trivial passing tests (each
+// printing a line with BENCH_TESTS_PRINT set), as a whole program (module table,
+// registration, run, shut-down), to compare with GoogleTest running as many
+// (bench_gtest_trivial). The options are the console runner's. The seconds
 // the run itself took (RunRegisteredTests, as GoogleTest's RUN_ALL_TESTS) go last to
 // standard error, for the in-process figure beside the window's.
 
@@ -20,14 +21,19 @@ namespace {
 class TTrivial : public TestFramework::TTestCase {
 public:
     void TestTrivial() {}
-    PUBLISHED_TESTS(TTrivial, TTestCase, TestTrivial)
+    // A line on standard output, as a test that logs what it does.
+    void TestPrints() { std::cout << "a line of the test's own\n"; }
+    PUBLISHED_TESTS(TTrivial, TTestCase, TestTrivial, TestPrints)
 };
 
 int count = 100000;
 
-// Registers `count` instances, named Test0, Test1, … like GoogleTest's side.
+// Registers `count` instances, named Test0, Test1, … like GoogleTest's side; with
+// BENCH_TESTS_PRINT set, tests that print a line each.
 void RegisterTrivialTests() {
-    const TestFramework::TPublishedMethod method = TestFramework::PublishedMethodsOf<TTrivial>()[0];
+    const bool print = std::getenv("BENCH_TESTS_PRINT") != nullptr;
+    const TestFramework::TPublishedMethod method =
+        TestFramework::PublishedMethodsOf<TTrivial>()[print ? 1 : 0];
     auto suite = std::make_shared<TestFramework::TTestSuite>("Trivial");
     for (int i = 0; i < count; ++i) {
         const std::string name = "Test" + std::to_string(i);

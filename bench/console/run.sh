@@ -39,6 +39,8 @@ echo "memory ratio:    $(ratio_of 2 4)  (median of pairs, target <= 1.0)"
 figure "console, whole process" "$(column 1) s" "GoogleTest brief $(column 3) s" "$(printf '%.2f' "$(ratio_of 1 3)")" "<= 0.5"
 figure "console, whole process, memory" "$(($(column 2) / 1024)) MiB" "GoogleTest $(($(column 4) / 1024)) MiB" "$(printf '%.2f' "$(ratio_of 2 4)")" "<= 1.0"
 
+# What keeping each test's output costs, and --shuffle and --repeat against GoogleTest's.
+bash "$(dirname "$0")/capture.sh" "$build" "$pairs"
 # A run at several densities against single runs (its own script, so it can run alone).
 bash "$(dirname "$0")/densities.sh" "$build"
 # The program's own suite at the densest --density accepts: what the largest forms cost.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <poll.h>
 #include <pthread.h>
@@ -54,6 +55,9 @@ void TKeptOutput::Append(std::string_view bytes) {
 }
 
 std::string TKeptOutput::Text() const {
+    if (tail_.empty()) {
+        return TerminalText(head_, true);
+    }
     const std::string tail = tail_.substr(tailStart_) + tail_.substr(0, tailStart_);
     const std::uint64_t dropped = total_ - head_.size() - tail.size();
     if (dropped == 0) {
@@ -152,7 +156,15 @@ struct TOutputCapture::TState {
     TKeptOutput Kept;
     std::atomic<bool> KeptAny{false};
     std::vector<char> Buffer = std::vector<char>(64 * 1024);
-    std::thread Drainer;
+
+    // The last owner is the capture or its drain thread, whichever ends later.
+    ~TState() {
+        for (const int fd : {PipeRead, StopFd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
 
     // A write through the streams while a test runs: after what the test wrote to the
     // descriptors before it (SIGIO told of it at once), so that the order is the test's.
@@ -211,6 +223,11 @@ void TOutputCapture::TState::DrainLoop() {
         if (watched[1].revents != 0) {
             return;
         }
+        if ((watched[0].revents & POLLIN) == 0) {
+            // Every writer gone (the capture ended): nothing more comes but the stop.
+            ::poll(&watched[1], 1, -1);
+            return;
+        }
         std::uint64_t drained = 0;
         if ((watched[0].revents & POLLIN) != 0) {
             const std::lock_guard lock(Mutex);
@@ -234,70 +251,33 @@ void TOutputCapture::TState::DrainLoop() {
 
 namespace {
 
-// std::cout's, std::cerr's or std::clog's buffer while capturing: the run's own lines are
-// buffered, a test's go straight to what is kept, so that the order of a test's writes over
-// every stream is the order they were made in.
+// std::cout's, std::cerr's or std::clog's buffer while capturing, with no buffer of its own:
+// each write goes at once where the phase sends it, a test's to what is kept, the run's own to
+// its sink (which buffers), so that the order of all writes is the order they were made in
+// and a change of phase costs nothing.
 class TCaptureBuf : public std::streambuf {
 public:
     TCaptureBuf(TOutputCapture::TState& state, TProgramSink& program)
         : state_(state)
-        , program_(program) {
-        setp(buffer_, buffer_ + sizeof buffer_);
-    }
-    // Before the state's phase changes.
-    void EnterTest() {
-        DeliverPending();
-        setp(nullptr, nullptr);
-    }
-    void LeaveTest() { setp(buffer_, buffer_ + sizeof buffer_); }
-    // The run's own bytes buffered so far, to their sink.
-    void DeliverPending() {
-        if (pptr() != pbase()) {
-            program_.Write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
-            setp(buffer_, buffer_ + sizeof buffer_);
-        }
-    }
+        , program_(program) {}
 
 protected:
     int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) {
-            return traits_type::not_eof(c);
-        }
-        if (state_.InTest) {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
             const char byte = traits_type::to_char_type(c);
-            state_.AppendTest(std::string_view(&byte, 1));
-            return c;
+            state_.Deliver(program_, std::string_view(&byte, 1));
         }
-        DeliverPending();
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-        return c;
+        return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        const std::string_view bytes(text, static_cast<std::size_t>(count));
-        if (state_.InTest) {
-            state_.AppendTest(bytes);
-        } else if (count <= epptr() - pptr()) {
-            std::memcpy(pptr(), text, bytes.size());
-            pbump(static_cast<int>(count));
-        } else {
-            DeliverPending();
-            program_.Write(bytes);
-        }
+        state_.Deliver(program_, std::string_view(text, static_cast<std::size_t>(count)));
         return count;
     }
-    int sync() override {
-        if (state_.InTest) {
-            return 0;
-        }
-        DeliverPending();
-        return program_.Flush() ? 0 : -1;
-    }
+    int sync() override { return state_.InTest || program_.Flush() ? 0 : -1; }
 
 private:
     TOutputCapture::TState& state_;
     TProgramSink& program_;
-    char buffer_[1024];
 };
 
 // The run's own lines: always to the program's sink, whatever the phase.
@@ -355,59 +335,6 @@ ssize_t CookieWrite(void* cookie, const char* bytes, std::size_t size) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// The listeners
-
-class TCaptureEnding : public ITestListener {
-public:
-    TCaptureEnding(TOutputCapture& capture, std::function<void()> leave)
-        : capture_(capture)
-        , leave_(std::move(leave)) {}
-    void TestFinished(const TTestRecord& record) override;
-    bool QuickBetweenTests() const override { return true; }
-    unsigned TestEvents() const override { return TestFinishedEvent; }
-
-private:
-    TOutputCapture& capture_;
-    std::function<void()> leave_;
-};
-
-namespace {
-
-class TCaptureStarting : public ITestListener {
-public:
-    explicit TCaptureStarting(std::function<void()> enter)
-        : enter_(std::move(enter)) {}
-    void StartTest(const ITest&) override { enter_(); }
-    bool QuickBetweenTests() const override { return true; }
-    unsigned TestEvents() const override { return StartTestEvent; }
-
-private:
-    std::function<void()> enter_;
-};
-
-} // namespace
-
-void TCaptureEnding::TestFinished(const TTestRecord& record) {
-    leave_();
-    TOutputCapture::TState& state = *capture_.state_;
-    capture_.last_.clear();
-    if (state.KeptAny.load(std::memory_order_relaxed)) {
-        const std::lock_guard lock(state.Mutex);
-        capture_.last_ = state.Kept.Text();
-        state.Kept.Clear();
-        state.KeptAny.store(false, std::memory_order_relaxed);
-    }
-    if (!capture_.last_.empty() && capture_.result_ != nullptr) {
-        const std::span<const TTestRecord> records = capture_.result_->Records();
-        if (!records.empty() && &record >= records.data() &&
-            &record < records.data() + records.size()) {
-            capture_.outputs_.emplace_back(static_cast<std::size_t>(&record - records.data()),
-                                           capture_.last_);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------
 // Starting and ending a capture
 
 namespace {
@@ -434,20 +361,72 @@ struct TInstalled {
         , ClogBuf(state, state.Err)
         , OutCookie{&state, &state.Out, false}
         , ErrCookie{&state, &state.Err, true} {}
-
-    void EnterTest(TOutputCapture::TState& state) {
-        CoutBuf.EnterTest();
-        CerrBuf.EnterTest();
-        ClogBuf.EnterTest();
-        state.InTest = true;
-    }
-    void LeaveTest(TOutputCapture::TState& state) {
-        state.InTest = false;
-        CoutBuf.LeaveTest();
-        CerrBuf.LeaveTest();
-        ClogBuf.LeaveTest();
-    }
 };
+
+// The listeners that delimit each test. The start costs a few stores; the end of a test that
+// wrote nothing, two loads more: no call to the system, no lock.
+class TCaptureStarting : public ITestListener {
+public:
+    explicit TCaptureStarting(TOutputCapture::TState& state)
+        : state_(state) {}
+    void StartTest(const ITest&) override { state_.InTest = true; }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return StartTestEvent; }
+
+private:
+    TOutputCapture::TState& state_;
+};
+
+class TCaptureEnding : public ITestListener {
+public:
+    TCaptureEnding(TOutputCapture& capture, TOutputCapture::TState& state)
+        : capture_(capture)
+        , state_(state) {}
+    void TestFinished(const TTestRecord& record) override {
+        state_.InTest = false;
+        if (OutputArrived.load(std::memory_order_relaxed)) {
+            OutputArrived.store(false, std::memory_order_relaxed);
+            state_.DrainNow();
+        }
+        capture_.TakeOutput(record);
+    }
+    bool QuickBetweenTests() const override { return true; }
+    unsigned TestEvents() const override { return TestFinishedEvent; }
+
+private:
+    TOutputCapture& capture_;
+    TOutputCapture::TState& state_;
+};
+
+} // namespace
+
+void TOutputCapture::TakeOutput(const TTestRecord& record) {
+    TState& state = *state_;
+    lastKept_ = false;
+    if (!state.KeptAny.load(std::memory_order_relaxed)) {
+        return;
+    }
+    std::string text;
+    {
+        const std::lock_guard lock(state.Mutex);
+        text = state.Kept.Text();
+        state.Kept.Clear();
+        state.KeptAny.store(false, std::memory_order_relaxed);
+    }
+    // By the record's place in the bound result, so that the reports find it.
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    if (result_ != nullptr) {
+        const std::span<const TTestRecord> records = result_->Records();
+        if (!records.empty() && &record >= records.data() &&
+            &record < records.data() + records.size()) {
+            index = static_cast<std::size_t>(&record - records.data());
+        }
+    }
+    outputs_.emplace_back(index, std::move(text));
+    lastKept_ = true;
+}
+
+namespace {
 
 FILE* CookieFile(TCookie& cookie) {
     FILE* file =
@@ -494,11 +473,13 @@ void MakePipe(TOutputCapture::TState& state, int& writeEnd) {
     }
 }
 
-// The drain thread, started with SIGIO blocked so that it stays the run's thread's.
-void StartDrainer(TOutputCapture::TState& state) {
+// The drain thread, started with SIGIO blocked so that it stays the run's thread's. It owns
+// the state with the capture: the capture's end tells it to stop and does not wait for it
+// (on a loaded machine its waking alone took a millisecond).
+void StartDrainer(const std::shared_ptr<TOutputCapture::TState>& state) {
     const sys::TSignalMask held(SIG_BLOCK, sys::SignalSet({SIGIO}));
     try {
-        state.Drainer = std::thread([&state] { state.DrainLoop(); });
+        std::thread([state] { state->DrainLoop(); }).detach();
     } catch (const std::system_error& problem) {
         throw sys::Exception(std::string("Cannot capture the tests' output: ") + problem.what() +
                              '.');
@@ -513,7 +494,7 @@ struct TCaptureSaved {
 };
 
 TOutputCapture::TOutputCapture()
-    : state_(std::make_unique<TState>()) {
+    : state_(std::make_shared<TState>()) {
     if (CaptureActive.exchange(true)) {
         throw sys::Exception("Cannot capture the tests' output twice at once.");
     }
@@ -528,9 +509,9 @@ TOutputCapture::TOutputCapture()
         MakePipe(state, writeEnd);
         state.Out.Fd = DuplicateAbove2(STDOUT_FILENO);
         state.Err.Fd = DuplicateAbove2(STDERR_FILENO);
-        StartDrainer(state);
+        StartDrainer(state_);
     } catch (...) {
-        for (const int fd : {state.PipeRead, writeEnd, state.StopFd, state.Out.Fd, state.Err.Fd}) {
+        for (const int fd : {writeEnd, state.Out.Fd, state.Err.Fd}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -565,16 +546,8 @@ TOutputCapture::TOutputCapture()
 
     programOut_ = std::make_unique<TProgramStream>(state.Out);
     programErr_ = std::make_unique<TProgramStream>(state.Err);
-    TInstalled* streams = installed.get();
-    starting_ =
-        std::make_unique<TCaptureStarting>([streams, &state] { streams->EnterTest(state); });
-    ending_ = std::make_unique<TCaptureEnding>(*this, [streams, &state] {
-        streams->LeaveTest(state);
-        if (OutputArrived.load(std::memory_order_relaxed)) {
-            OutputArrived.store(false, std::memory_order_relaxed);
-            state.DrainNow();
-        }
-    });
+    starting_ = std::make_unique<TCaptureStarting>(state);
+    ending_ = std::make_unique<TCaptureEnding>(*this, state);
     installed_ = std::move(installed);
     saved_ = std::move(saved);
     ActiveCapture = this;
@@ -585,10 +558,7 @@ TOutputCapture::~TOutputCapture() {
     TState& state = *state_;
     auto& installed = *std::static_pointer_cast<TInstalled>(installed_);
     auto& saved = *std::static_pointer_cast<TCaptureSaved>(saved_);
-    installed.LeaveTest(state);
-    installed.CoutBuf.DeliverPending();
-    installed.CerrBuf.DeliverPending();
-    installed.ClogBuf.DeliverPending();
+    state.InTest = false;
     programOut_->flush();
     programErr_->flush();
     std::cout.rdbuf(installed.OriginalCout);
@@ -606,16 +576,14 @@ TOutputCapture::~TOutputCapture() {
     ::close(state.Out.Fd);
     ::close(state.Err.Fd);
     const std::uint64_t stop = 1;
-    while (::write(state.StopFd, &stop, sizeof stop) < 0 && errno == EINTR) {
-    }
-    state.Drainer.join();
     ::fcntl(state.PipeRead, F_SETFL, O_NONBLOCK);
     ::sigaction(SIGIO, &saved.OldAction, nullptr);
     saved.LetIn.reset();
     OutputArrived.store(false);
-    // What a process a test left running writes from now on finds no reader (EPIPE).
-    ::close(state.PipeRead);
-    ::close(state.StopFd);
+    // The drain thread stops and lets the state go; what a process a test left running writes
+    // from then on finds no reader (EPIPE).
+    while (::write(state.StopFd, &stop, sizeof stop) < 0 && errno == EINTR) {
+    }
     CaptureActive.store(false);
 }
 
@@ -688,6 +656,12 @@ std::ostream& TOutputCapture::ErrFor(std::ostream& stream) {
 void TOutputCapture::Bind(const TTestResult& result) {
     result_ = &result;
     outputs_.clear();
+    lastKept_ = false;
+}
+
+const std::string& TOutputCapture::LastOutput() const {
+    static const std::string none;
+    return lastKept_ ? outputs_.back().second : none;
 }
 
 const std::string& TOutputCapture::OutputOf(std::size_t index) const {

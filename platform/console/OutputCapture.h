@@ -92,28 +92,29 @@ public:
     void Bind(const TestFramework::TTestResult& result);
 
     // The kept text of the test that finished last; empty when it wrote nothing.
-    const std::string& LastOutput() const { return last_; }
+    const std::string& LastOutput() const;
     // The kept text of record `index` of the bound result; empty when it wrote nothing.
     const std::string& OutputOf(std::size_t index) const;
 
     // Inside the class so that its parts (buffers, the stdio streams, the drain) reach the
-    // state; not for callers.
+    // state; not for callers. TakeOutput is the Ending listener's last step: what the test
+    // wrote, taken from the state and kept by its record.
     struct TState;
+    void TakeOutput(const TestFramework::TTestRecord& record);
 
 private:
-    std::unique_ptr<TState> state_;
+    std::shared_ptr<TState> state_;
     std::unique_ptr<std::ostream> programOut_;
     std::unique_ptr<std::ostream> programErr_;
     std::unique_ptr<TestFramework::ITestListener> ending_;
     std::unique_ptr<TestFramework::ITestListener> starting_;
     std::shared_ptr<void> installed_; // the streams put in place of the process's own
     std::shared_ptr<void> saved_;     // the signal's action and mask before
-    std::string last_;
     const TestFramework::TTestResult* result_ = nullptr;
-    // The outputs kept, by record index: only the tests that wrote something.
+    // The outputs kept, by record index: only the tests that wrote something; the last is
+    // the test's that finished last when lastKept_.
     std::vector<std::pair<std::size_t, std::string>> outputs_;
-
-    friend class TCaptureEnding;
+    bool lastKept_ = false;
 };
 
 } // namespace TextTestRunner
