@@ -63,6 +63,7 @@ if [ -z "$tree" ]; then
 fi
 build="$work/build"
 log="$work/log"
+rm -rf "$log"
 mkdir -p "$log"
 # One test may hang under a mutant (a table that never finds an empty slot): it counts as
 # killed once it passes this many seconds, far past any test's own time.
@@ -95,6 +96,14 @@ baseline_of() { # regex: fills failing_before for it once
     grep -q 'No tests were found' "$log/baseline-$key" && return 1
     return 0
 }
+
+# Every row's tests on the unchanged build first: a baseline taken after a mutant was put
+# back but before the next build would see that mutant still.
+while IFS=$'\t' read -r id file expression regex what; do
+    case "$id" in '' | '#'*) continue ;; esac
+    [ -n "$only" ] && [[ "$only" != *",$id,"* ]] && continue
+    baseline_of "$regex" || true
+done <"$table"
 
 total=0
 killed=0
