@@ -2,6 +2,9 @@
 # layer may not, by the table in cmake/layers.txt (which scripts/check-includes.py reads
 # for the includes). Called once every target exists.
 
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/ProjectTargets.cmake)
+
 function(_layers_read table)
     file(STRINGS ${table} lines)
     set(layers)
@@ -33,16 +36,6 @@ function(_layers_read table)
     set(LAYERS ${layers} PARENT_SCOPE)
 endfunction()
 
-function(_layers_targets directory out)
-    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-    foreach(subdirectory IN LISTS subdirectories)
-        _layers_targets(${subdirectory} more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # check_layers([TABLE file] [DIRECTORY dir]): every library of the table and every
 # platform_* target under the directory (default: the whole project).
 function(check_layers)
@@ -54,7 +47,7 @@ function(check_layers)
         set(ARG_DIRECTORY ${PROJECT_SOURCE_DIR})
     endif()
     _layers_read(${ARG_TABLE})
-    _layers_targets(${ARG_DIRECTORY} targets)
+    project_targets(${ARG_DIRECTORY} targets)
     set(problems)
     foreach(target IN LISTS targets)
         set(layer "${LAYER_OF_${target}}")
