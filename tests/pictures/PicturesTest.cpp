@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -246,6 +248,22 @@ TEST(PictureCompare, CountsChangedPixelsAndMarksThemInTheDiff) {
     EXPECT_EQ(difference.Diff.pixel(31, 9), qRgb(255, 0, 200));
     EXPECT_NE(difference.Diff.pixel(30, 9), qRgb(255, 0, 200));
     EXPECT_NE(difference.Diff.pixel(0, 0), qRgb(255, 0, 200));
+}
+
+// Each channel on its own, either way: off by the tolerance is the same pixel, one more is a
+// changed one.
+TEST(PictureCompare, EachChannelIsAllowedTheToleranceAndNoMore) {
+    const int tolerance = pictures::ChannelTolerance;
+    const QImage reference = Plain({3, 2}, qRgb(100, 100, 100));
+    for (const int off : {-(tolerance + 1), -tolerance, tolerance, tolerance + 1}) {
+        QImage picture = reference;
+        picture.setPixel(0, 0, qRgb(100 + off, 100, 100));
+        picture.setPixel(1, 0, qRgb(100, 100 + off, 100));
+        picture.setPixel(2, 0, qRgb(100, 100, 100 + off));
+        const pictures::TPictureDifference difference =
+            pictures::ComparePictures(picture, reference);
+        EXPECT_EQ(difference.Pixels, std::abs(off) > tolerance ? 3 : 0) << "off by " << off;
+    }
 }
 
 TEST(PictureCompare, IdenticalPicturesDifferNowhereAndOtherSizesAreNotCompared) {
