@@ -17,8 +17,8 @@ import sys
 
 SOURCE_SUFFIXES = {".cpp", ".h", ".hpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-# Qt's headers: <QWidget>, <QtCore/qobject.h>, <qpa/...>; nothing else of ours starts so.
-QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*/.*|qpa/.*|q\w+\.h)$")
+# Qt's headers: <QWidget>, <QtCore>, <QtCore/qobject.h>, <qpa/...>, <qglobal.h>.
+QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*(/.*)?|qpa/.*|q\w+\.h)$")
 
 
 class Layer:
