@@ -18,6 +18,8 @@
 # the tests that cover it, and what the mutant does.
 set -u
 
+# The whole run is one function, read before it starts: the script may change while it runs.
+main() {
 here=$(cd "$(dirname "$0")" && pwd)
 source_tree=$(cd "$here/../.." && pwd)
 table="$here/mutants.tsv"
@@ -169,3 +171,7 @@ if [ "$total" -gt 0 ]; then
 else
     echo "No mutant built."
 fi
+}
+
+main "$@"
+exit $?
