@@ -332,21 +332,6 @@ std::string ManyWidgets(int count) {
     return UiForm(widgets);
 }
 
-// `count` labels in frames of 1000 each, below the cap on one widget's children.
-std::string ManyFramedWidgets(int count) {
-    std::string widgets;
-    widgets.reserve(static_cast<std::size_t>(count) * 40);
-    for (int i = 0; i < count; ++i) {
-        if (i % 1000 == 0) {
-            widgets += (i > 0 ? "</widget>\n" : "") +
-                       std::string("<widget class=\"QFrame\" name=\"f") + std::to_string(i) +
-                       "\">\n";
-        }
-        widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
-    }
-    return UiForm(widgets + "</widget>\n");
-}
-
 const TBadCase BadCases[] = {
     {"plain text", "just some words\n", 1, "is not well-formed XML"},
     {"another XML document", "<html>\n<body/>\n</html>\n", 1,
@@ -369,7 +354,7 @@ const TBadCase BadCases[] = {
          "   <property name=\"font\"><font><pointsize>5000</pointsize></font></property>\n")),
      8, "a font of 5000 points is beyond the 1..1000"},
     {"widgets nested past the cap", Nested(600), 2, "nests elements more than 512 levels deep"},
-    {"more widgets than any form", ManyFramedWidgets(99'950),
+    {"more widgets than any form", FramedLabels(99'950),
      100'104, // the form and its 100 frames count too
      "has more than 100000 widgets"},
     {"more widgets in one than Qt can paint", ManyWidgets(2'001), 2'006,

@@ -38,6 +38,21 @@ inline std::string Placed(const std::string& cls, const std::string& name, int x
            more + "  </widget>\n";
 }
 
+// `count` labels in frames of 1000 each (a widget holds at most 2000), in a form.
+inline std::string FramedLabels(int count) {
+    std::string widgets;
+    widgets.reserve(static_cast<std::size_t>(count) * 40);
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) {
+            widgets += (i > 0 ? "</widget>\n" : "") +
+                       std::string("<widget class=\"QFrame\" name=\"f") + std::to_string(i) +
+                       "\">\n";
+        }
+        widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
+    }
+    return UiForm(widgets + "</widget>\n");
+}
+
 class TFolder {
 public:
     TFolder() {

@@ -330,20 +330,6 @@ TEST_F(FormsProgram, QtsScalingIsPicturedAtItsDevicePixelRatioTheFontsModelAtIts
 
 // --- Bad input ------------------------------------------------------------------------------
 
-// `count` labels in frames of 1000 each, below the cap on one widget's children.
-std::string Widgets(int count) {
-    std::string widgets;
-    for (int i = 0; i < count; ++i) {
-        if (i % 1000 == 0) {
-            widgets += (i > 0 ? "</widget>\n" : "") +
-                       std::string("<widget class=\"QFrame\" name=\"f") + std::to_string(i) +
-                       "\">\n";
-        }
-        widgets += "<widget class=\"QLabel\" name=\"l" + std::to_string(i) + "\"/>\n";
-    }
-    return UiForm(widgets + "</widget>\n");
-}
-
 std::set<std::string> FilesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -363,7 +349,7 @@ TEST(FormsProgramBadInput, EachIsThatOneFormsFailureAndEveryOtherFormStands) {
     write("not_a_form.ui", "a shopping list\n");
     write("malformed.ui", "<ui version=\"4.0\">\n<widget class=\"QWidget\" name=\"a\">\n");
     write("huge.ui", std::string(10 * 1024 * 1024 + 1, ' '));
-    write("many.ui", Widgets(99'950));
+    write("many.ui", FramedLabels(99'950));
     write("beyond.layout", "object F: TF\n  ClientWidth = 99999999\nend\n");
     write("unknown.layout", "object F: TF\n  Wobble = 1\nend\n");
     write("unknown_class.layout", "object F: TF\n  object G: TGauge\n  end\nend\n");
