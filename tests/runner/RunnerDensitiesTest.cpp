@@ -345,7 +345,7 @@ TEST_F(RunnerDensities, AConsoleProgramPastItsDeadlineIsStoppedWithASentence) {
         void DensityBroke(int, const TestFramework::TRunRecord&) override {}
     } deaf;
     int ended = 0;
-    GUITestRunner::TDensityRun run(deaf, [&] { ++ended; });
+    GUITestRunner::TConsoleDensitiesRun run(deaf, [&] { ++ended; });
     GUITestRunner::TDensityRequest request;
     request.Program = FakeConsole(StreamHeader, "exec sleep 600");
     request.Densities = {96};

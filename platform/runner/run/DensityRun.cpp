@@ -105,7 +105,7 @@ constexpr std::chrono::milliseconds MaxTimerStep = std::chrono::hours(24);
 
 } // namespace
 
-struct TDensityRun::TProcess {
+struct TConsoleDensitiesRun::TProcess {
     QProcess Process;
     // The reports the console program writes at the end and the pictures its children
     // write as they go: this window's alone, removed once read.
@@ -162,11 +162,11 @@ QStringList DensityArguments(const TDensityRequest& request, const QString& fold
     return arguments;
 }
 
-TDensityRun::TDensityRun(IDensityListener& listener, std::function<void()> ended)
+TConsoleDensitiesRun::TConsoleDensitiesRun(IDensityListener& listener, std::function<void()> ended)
     : listener_(listener)
     , ended_(std::move(ended)) {}
 
-TDensityRun::~TDensityRun() {
+TConsoleDensitiesRun::~TConsoleDensitiesRun() {
     if (!process_) {
         return;
     }
@@ -181,11 +181,11 @@ TDensityRun::~TDensityRun() {
     }
 }
 
-bool TDensityRun::Running() const {
+bool TConsoleDensitiesRun::Running() const {
     return running_;
 }
 
-void TDensityRun::Reset(const TDensityRequest& request) {
+void TConsoleDensitiesRun::Reset(const TDensityRequest& request) {
     if (process_) {
         process_->Process.disconnect();
     }
@@ -206,7 +206,7 @@ void TDensityRun::Reset(const TDensityRequest& request) {
     clock_.start();
 }
 
-bool TDensityRun::CanStart() {
+bool TConsoleDensitiesRun::CanStart() {
     const QFileInfo file(program_);
     if (!file.exists()) {
         End(QString("The console program %1 was not found; it belongs beside this program.")
@@ -224,7 +224,7 @@ bool TDensityRun::CanStart() {
     return true;
 }
 
-void TDensityRun::Connect() {
+void TConsoleDensitiesRun::Connect() {
     QProcess& process = process_->Process;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
                      [this] { Read(process_->Process.readAllStandardOutput()); });
@@ -250,7 +250,7 @@ void TDensityRun::Connect() {
                      [this] { process_->Process.kill(); });
 }
 
-void TDensityRun::Start(const TDensityRequest& request) {
+void TConsoleDensitiesRun::Start(const TDensityRequest& request) {
     if (running_) {
         return;
     }
@@ -280,7 +280,7 @@ void TDensityRun::Start(const TDensityRequest& request) {
     process.start(QIODevice::ReadOnly);
 }
 
-void TDensityRun::Read(const QByteArray& bytes) {
+void TConsoleDensitiesRun::Read(const QByteArray& bytes) {
     if (!stream_->Feed(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         // Nothing more of it is read: waiting for the console program to end by itself
@@ -293,7 +293,7 @@ void TDensityRun::Read(const QByteArray& bytes) {
     }
 }
 
-void TDensityRun::CheckDeadline() {
+void TConsoleDensitiesRun::CheckDeadline() {
     if (!running_) {
         return;
     }
@@ -309,7 +309,7 @@ void TDensityRun::CheckDeadline() {
               .arg(SpanText(total)));
 }
 
-void TDensityRun::Abort(const QString& problem) {
+void TConsoleDensitiesRun::Abort(const QString& problem) {
     if (!running_ || !aborted_.isEmpty() || process_->Process.state() == QProcess::NotRunning) {
         return;
     }
@@ -321,7 +321,7 @@ void TDensityRun::Abort(const QString& problem) {
     }
 }
 
-void TDensityRun::Stop() {
+void TConsoleDensitiesRun::Stop() {
     if (!running_ || !process_ || process_->Process.state() == QProcess::NotRunning) {
         return;
     }
@@ -330,7 +330,7 @@ void TDensityRun::Stop() {
     process_->KillTimer.start(StopGraceMs);
 }
 
-void TDensityRun::Finished(int exitCode, bool crashed) {
+void TConsoleDensitiesRun::Finished(int exitCode, bool crashed) {
     if (!running_) {
         return;
     }
@@ -377,12 +377,12 @@ void TDensityRun::Finished(int exitCode, bool crashed) {
     }
 }
 
-void TDensityRun::ReadReports() {
+void TConsoleDensitiesRun::ReadReports() {
     report_ = ReadReport(process_->Folder.path(), JUnitName, MaxJUnitSize, reportProblem_);
     html_ = ReadReport(process_->Folder.path(), HtmlName, MaxHtmlSize, reportProblem_);
 }
 
-void TDensityRun::End(const QString& problem) {
+void TConsoleDensitiesRun::End(const QString& problem) {
     process_->DeadlineTimer.stop();
     problem_ = problem;
     running_ = false;

@@ -52,15 +52,17 @@ QString DefaultConsoleProgram();
 // pictures go into `folder`.
 QStringList DensityArguments(const TDensityRequest& request, const QString& folder);
 
-class TDensityRun {
+// The window's Run at all densities: the console program run at every density, its stream
+// read as it goes, its reports and pictures read when it ends.
+class TConsoleDensitiesRun {
 public:
     // `ended` is called once per started run, when it is over however it ended (also when
     // the program could not be started).
-    TDensityRun(IDensityListener& listener, std::function<void()> ended);
+    TConsoleDensitiesRun(IDensityListener& listener, std::function<void()> ended);
     // A run still going is stopped and waited for.
-    ~TDensityRun();
-    TDensityRun(const TDensityRun&) = delete;
-    TDensityRun& operator=(const TDensityRun&) = delete;
+    ~TConsoleDensitiesRun();
+    TConsoleDensitiesRun(const TConsoleDensitiesRun&) = delete;
+    TConsoleDensitiesRun& operator=(const TConsoleDensitiesRun&) = delete;
 
     // Called after each piece of the stream has been read: a window that shows the changes
     // then keeps each repaint small however fast the stream comes.
@@ -130,9 +132,9 @@ private:
 // The all-densities JUnit report of the run: the console program's own when it wrote one,
 // else made from what was read (a stopped run), named after the run (`runName` when the
 // stream named none).
-std::string DensityReport(const TDensityRun& run, const std::string& runName);
+std::string DensityReport(const TConsoleDensitiesRun& run, const std::string& runName);
 // The all-densities HTML report, likewise: the console program's own, else made by the same
 // writer from what was read and the pictures.
-std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName);
+std::string DensityHtmlReport(const TConsoleDensitiesRun& run, const std::string& runName);
 
 } // namespace GUITestRunner

@@ -71,6 +71,7 @@ void TGUITestRunner::SetSuite(ITestPtr test) {
                                                      : std::optional<bool>(found->second);
         };
     }
+    d.LeaveDensities(); // a new suite is no run's at several densities
     d.Model->SetRoot(std::move(test), saved);
     d.Failures->Clear();
     d.Layout.Progress->Reset(0);
@@ -174,15 +175,13 @@ void TGUITestRunner::PostCommand(QAction& action, void (*run)(TGUITestRunner& ru
         return; // a second press before the first started: one run
     }
     impl_->CommandPending = true;
-    QMetaObject::invokeMethod(
-        impl_->Slots.get(),
-        ui::Guarded([this, &action, run] {
-            impl_->CommandPending = false;
-            if (action.isEnabled() && !impl_->Busy()) {
-                run(*this);
-            }
-        }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(impl_->Slots.get(), ui::Guarded([this, &action, run] {
+                                  impl_->CommandPending = false;
+                                  if (action.isEnabled() && !impl_->Busy()) {
+                                      run(*this);
+                                  }
+                              }),
+                              Qt::QueuedConnection);
 }
 
 bool TGUITestRunner::Running() const {

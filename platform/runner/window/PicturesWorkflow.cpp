@@ -44,7 +44,7 @@ void TGUITestRunner::TImpl::ShowPictures() {
     }
     const std::string path = RecordPath(*Model, node);
     const auto outcome = [this, node](int density) {
-        if (!DensitiesShown) {
+        if (!DensitiesShown()) {
             return StatusWord(Model->Status(node));
         }
         for (int d = 0; d < Model->DensityCount(); ++d) {
@@ -58,7 +58,7 @@ void TGUITestRunner::TImpl::ShowPictures() {
         return;
     }
     const QString name = FromStd(Model->Test(node).Name());
-    if (DensitiesShown) {
+    if (DensitiesShown()) {
         // A run at several densities: its pictures are read when it ends.
         pane.ShowLine(DensityRun->Running()
                           ? QString("The pictures of each density show when the run ends.")
@@ -93,7 +93,7 @@ void TGUITestRunner::SetPictureSets(TPictureSets sets) {
 
 bool TGUITestRunner::SaveReport(const QString& path) {
     TImpl& d = *impl_;
-    if (d.DensitiesShown) {
+    if (d.DensitiesShown()) {
         if (!d.DensityRun->Stream()) {
             return false;
         }

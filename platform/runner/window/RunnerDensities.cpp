@@ -48,7 +48,7 @@ QString DensitiesText(const std::vector<int>& densities) {
 }
 
 // Why some of the run's pictures are not shown, in one sentence; empty when all are.
-QString PicturesProblem(const TDensityRun& run) {
+QString PicturesProblem(const TConsoleDensitiesRun& run) {
     const TDensityStream* stream = run.Stream();
     const std::vector<std::string>& unread = run.Pictures().Problems();
     const std::size_t count = (stream ? stream->PictureProblemCount() : 0) + unread.size();
@@ -82,7 +82,7 @@ void SetFirstCounterCaption(QLabel& counter, const QString& caption) {
 
 } // namespace
 
-std::string DensityReport(const TDensityRun& run, const std::string& runName) {
+std::string DensityReport(const TConsoleDensitiesRun& run, const std::string& runName) {
     if (!run.Report().empty()) {
         return run.Report(); // the console program's own, exactly as its --xml writes it
     }
@@ -100,7 +100,7 @@ std::string DensityReport(const TDensityRun& run, const std::string& runName) {
     return TextTestRunner::DensityJUnitReport(results, name);
 }
 
-std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName) {
+std::string DensityHtmlReport(const TConsoleDensitiesRun& run, const std::string& runName) {
     if (!run.Html().empty()) {
         // The console program's own, as its --html writes it, but named after the window's
         // run: the console program names its own.
@@ -112,7 +112,7 @@ std::string DensityHtmlReport(const TDensityRun& run, const std::string& runName
 
 void TGUITestRunner::TImpl::BuildDensityRun() {
     DensityView = std::make_unique<TDensityView>(*Model, *Failures);
-    DensityRun = std::make_unique<TDensityRun>(
+    DensityRun = std::make_unique<TConsoleDensitiesRun>(
         *DensityView, [this] { ui::Guarded([this] { DensityEnded(); })(); });
     // The tree's rows announced per piece of the stream: the view's cost of an announcement
     // grows with the rows in it.
@@ -126,7 +126,8 @@ void TGUITestRunner::TImpl::BuildDensityRun() {
 }
 
 void TGUITestRunner::TImpl::LeaveDensities() {
-    if (DensitiesShown || Model->DensityCount() > 0) {
+    if (DensitiesShown()) {
+        Pictures->SetSets({}); // the densities' pictures go with their columns
         Model->ShowDensities({}, Ppi);
         Layout.Tree->header()->setSectionResizeMode(TTestTreeModel::NameColumn,
                                                     QHeaderView::Stretch);
@@ -138,10 +139,6 @@ void TGUITestRunner::TImpl::LeaveDensities() {
         Failures->ShowDensityColumn(false);
         SetFirstCounterCaption(*Layout.TestsCounter, "Tests");
         Layout.TestsCounter->setText(QString::number(Model->TestCount()));
-        if (DensitiesShown) {
-            Pictures->SetSets({}); // the densities' pictures go with their columns
-        }
-        DensitiesShown = false;
     }
 }
 
@@ -164,7 +161,7 @@ namespace {
 
 // The caption's word on a run at several densities: "2 failures at 96 and 144 ppi", "all
 // passed", "3 of 8 tests at …: …", and whether it was stopped or is incomplete.
-QString DensityOutcome(const TDensityView& view, const TDensityRun& run, int testCount,
+QString DensityOutcome(const TDensityView& view, const TConsoleDensitiesRun& run, int testCount,
                        const QString& where) {
     QStringList parts;
     if (view.Failures() > 0) {
@@ -199,7 +196,8 @@ QString DensityOutcome(const TDensityView& view, const TDensityRun& run, int tes
 
 // The status line after a run at several densities: what ran, and the cause that matters
 // most: the whole run's, else the first density that broke, the report's, the pictures'.
-QString DensityStatus(const TDensityView& view, const TDensityRun& run, const QString& where) {
+QString DensityStatus(const TDensityView& view, const TConsoleDensitiesRun& run,
+                      const QString& where) {
     QString status = QString("%1 at %2: %3 of %4 run, %5, %6 in %7")
                          .arg(run.Stopped() ? "Stopped" : "Finished", where)
                          .arg(view.Ended())
@@ -320,7 +318,6 @@ void TGUITestRunner::TImpl::RunAtDensities(const std::vector<int>& plan) {
     }
     WidenTree(d.Window->findChild<QSplitter*>("PicturesSplitter"), *d.Layout.Tree,
               d.SplitBeforeDensities);
-    d.DensitiesShown = true;
     d.Shown.reset();         // what the tree showed of a run at one density is gone
     d.Pictures->SetSets({}); // and its pictures: this run's come when it ends
     d.ShowPictures();

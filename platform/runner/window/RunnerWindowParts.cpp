@@ -189,10 +189,10 @@ void TGUITestRunner::TImpl::UpdateActions() {
     Commands.SelectFailedAction->setEnabled(idle && !Failures->Records().empty());
     Commands.SaveResultsAction->setEnabled(
         idle &&
-        (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
+        (DensitiesShown() ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
     Commands.SaveReportAction->setEnabled(
         idle &&
-        (DensitiesShown ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
+        (DensitiesShown() ? DensityRun->Stream() != nullptr : Controller->Result() != nullptr));
     Commands.RunFailedAction->setEnabled(idle && haveTests && Model->FailedTestCount() > 0);
     Commands.CopyMessageToClipboardAction->setEnabled(idle && Failures->Selected());
     UpdateSelection();

@@ -103,12 +103,13 @@ struct TGUITestRunner::TImpl {
     // A run at several densities (RunnerDensities.cpp): the console program in the
     // background, the window's view of it, and the timer that repaints it meanwhile.
     std::unique_ptr<TDensityView> DensityView;
-    std::unique_ptr<TDensityRun> DensityRun;
+    std::unique_ptr<TConsoleDensitiesRun> DensityRun;
     QTimer* DensityTimer = nullptr;
     std::vector<int> Densities = DefaultDensities();
     QString ConsoleProgram; // empty: the one beside this program
-    // The tree and the failure list show the last run at several densities.
-    bool DensitiesShown = false;
+    // The tree and the failure list show the last run at several densities: the tree's
+    // density columns are the one record of it.
+    bool DensitiesShown() const { return Model->DensityCount() > 0; }
     // The tree's and the Pictures pane's widths before density columns widened the tree.
     QList<int> SplitBeforeDensities;
 

@@ -37,7 +37,7 @@ void TGUITestRunner::RunFailed() {
     if (failed.empty() || Running()) {
         return;
     }
-    if (impl_->DensitiesShown) {
+    if (impl_->DensitiesShown()) {
         // A failure at one density is that density's: run at one density alone, it could
         // pass and hide it.
         impl_->RunAtDensities(failed);
@@ -150,15 +150,15 @@ bool TGUITestRunner::SaveResults(const QString& path) {
     // What the tree shows: after Run failed, every test's latest result; after a run at
     // several densities, each density's.
     const TTestResult* result = d.Shown.get();
-    if (!result && !d.DensitiesShown) {
+    if (!result && !d.DensitiesShown()) {
         return false;
     }
     return d.WriteAndSay(
         path,
         [&] {
             const std::string runName = d.Model->Root() ? d.Model->Root()->Name() : std::string();
-            return d.DensitiesShown ? DensityReport(*d.DensityRun, runName)
-                                    : TestFramework::JUnitReport(*result, runName);
+            return d.DensitiesShown() ? DensityReport(*d.DensityRun, runName)
+                                      : TestFramework::JUnitReport(*result, runName);
         },
         "Results saved", "The results were not saved");
 }
