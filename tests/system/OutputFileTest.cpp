@@ -885,7 +885,7 @@ TEST_F(OutputFile, AnInterruptedOrShortWriteGoesOnUntilEverythingIsWritten) {
 
 // /proc/PID/fd/N of another process (the console program's output, named to a child) is an
 // open file at that process's offset: the report goes after what it wrote, as for our own.
-TEST_F(OutputFile, AnotherProcesssDescriptorIsWrittenAfterWhatItHolds) {
+TEST_F(OutputFile, ADescriptorOfAnotherProcessIsWrittenAfterWhatItHolds) {
     const fs::path out = folder / "console.txt";
     int ready[2];
     int release[2];
