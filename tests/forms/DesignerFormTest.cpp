@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 
@@ -165,6 +166,39 @@ TEST(DesignerForm, ConnectionsToSlotsOfTheFormsOwnClassAreOneNote) {
     EXPECT_EQ(loaded.Notes, (std::vector<std::string>{
                                 "2 of the file's connections name a signal or slot its widgets "
                                 "do not have (the form's own class's): left out"}));
+}
+
+// A main window and a dialog are forms too, with what Qt adds to them (a menu bar, a status
+// bar): each checked by its declared widgets, the menu bar's text among them.
+TEST(DesignerForm, AMainWindowAndADialogLoadShowAndAreChecked) {
+    const TFolder folder;
+    const std::string mainWindow =
+        "<ui version=\"4.0\">\n <class>Main</class>\n"
+        " <widget class=\"QMainWindow\" name=\"Main\">\n"
+        "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>400</width>"
+        "<height>300</height></rect></property>\n"
+        "  <widget class=\"QWidget\" name=\"centralwidget\">\n" +
+        Placed("QLabel", "tiny", 10, 10, 8, 8, "Much too long") +
+        "  </widget>\n"
+        "  <widget class=\"QMenuBar\" name=\"menubar\"/>\n"
+        "  <widget class=\"QStatusBar\" name=\"statusbar\"/>\n"
+        " </widget>\n</ui>\n";
+    const TLoaded main = Load(folder, mainWindow);
+    const auto warnings = pictures::CheckLayout(*main.Form, Density());
+    ASSERT_EQ(warnings.size(), 1u) << warnings.front().Text();
+    EXPECT_EQ(warnings[0].Control, "tiny");
+    std::vector<std::string> names;
+    for (const auto& child : pictures::ControlTree(*main.Form).Children) {
+        names.push_back(child.Name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"centralwidget", "menubar", "statusbar"}));
+
+    const std::string dialog = UiForm(Placed("QPushButton", "ok", 10, 10, 8, 8, "OK"))
+                                   .replace(UiForm("").find("QWidget"), 7, "QDialog");
+    const TLoaded shown = Load(folder, dialog);
+    EXPECT_NE(qobject_cast<QDialog*>(shown.Form->View()), nullptr);
+    EXPECT_EQ(pictures::CheckLayout(*shown.Form, Density()).size(), 1u);
+    EXPECT_TRUE(shown.Form->View()->isVisible());
 }
 
 TEST(DesignerForm, IsPicturedByItsOwnPaintingAtItsSize) {
