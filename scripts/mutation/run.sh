@@ -81,9 +81,10 @@ fi
 # The tests a row names that already fail unchanged (a machine without some tool) would
 # count as kills: they are found once and left out of every verdict.
 declare -A failing_before=()
-failed_tests() { # ctest's output on stdin: the names of the tests that failed
+failed_tests() { # ctest's output on stdin: the names of the tests that failed (a
+    # parameterised one is followed by its parameter: "NAME  # GetParam() = P (Failed)")
     sed -n '/^The following tests FAILED:/,$p' |
-        sed -E -n 's/^[[:space:]]*[0-9]+ - ([^ ]+) \(.*\)$/\1/p'
+        sed -E -n 's/^[[:space:]]*[0-9]+ - ([^ ]+) .*\([^()]*\)$/\1/p'
 }
 run_tests() { # regex, output file
     ctest --test-dir "$build" -R "$1" -j 6 --timeout "$test_timeout" --output-on-failure >"$2" 2>&1
