@@ -39,7 +39,17 @@ public:
 
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
         if (available_.contains(className)) {
-            return QUiLoader::createWidget(className, parent, name);
+            QWidget* widget = QUiLoader::createWidget(className, parent, name);
+            if (!widget || !widget->inherits("QOpenGLWidget")) {
+                return widget;
+            }
+            // It draws through a GPU surface, which the offscreen platform has not: Qt
+            // crashes flushing one. A placeholder of its geometry stands in.
+            delete widget;
+            notes_.push_back(name.toStdString() + " is a " + className.toStdString() +
+                             ", drawn by OpenGL, which the program does not show: shown as a "
+                             "plain placeholder of its geometry");
+            return QUiLoader::createWidget(QStringLiteral("QWidget"), parent, name);
         }
         QString base = className;
         // A custom class may extend another custom class: followed a few steps, no further.
@@ -52,7 +62,8 @@ public:
                 break;
             }
         }
-        const bool known = !base.isEmpty() && available_.contains(base);
+        const bool known =
+            !base.isEmpty() && available_.contains(base) && base != QLatin1String("QOpenGLWidget");
         const std::string what = name.toStdString() + " is a " + className.toStdString() +
                                  ", a class this program cannot create: ";
         notes_.push_back(what + (known ? "shown as the " + base.toStdString() + " it extends"

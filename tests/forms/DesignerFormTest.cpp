@@ -301,6 +301,30 @@ TEST(DesignerForm, AClassOfNoKnownBaseIsAPlaceholderOfItsGeometry) {
         << Joined(loaded.Notes);
 }
 
+// The offscreen platform has no GPU surface, on which Qt crashes flushing an OpenGL widget.
+TEST(DesignerForm, AnOpenGLWidgetOrOneExtendingItIsAPlaceholderWithANote) {
+    const TFolder folder;
+    const std::string custom = " <customwidgets>\n  <customwidget>\n   <class>Scene</class>\n"
+                               "   <extends>QOpenGLWidget</extends>\n  </customwidget>\n"
+                               " </customwidgets>\n";
+    const TLoaded loaded = Load(folder, UiForm(Placed("QOpenGLWidget", "gl", 10, 10, 100, 50) +
+                                                   Placed("Scene", "scene", 10, 70, 100, 50),
+                                               300, 200, custom));
+    ui::Application->ProcessMessages(); // painted and flushed
+    const auto* gl = loaded.Form->View()->findChild<QWidget*>("gl");
+    ASSERT_NE(gl, nullptr);
+    EXPECT_FALSE(gl->inherits("QOpenGLWidget"));
+    EXPECT_EQ(gl->geometry(), QRect(10, 10, 100, 50));
+    EXPECT_FALSE(loaded.Form->View()->findChild<QWidget*>("scene")->inherits("QOpenGLWidget"));
+    const std::string notes = Joined(loaded.Notes);
+    EXPECT_NE(notes.find("gl is a QOpenGLWidget, drawn by OpenGL"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("scene is a Scene, a class this program cannot create: shown as a plain "
+                         "placeholder"),
+              std::string::npos)
+        << notes;
+    EXPECT_FALSE(pictures::PictureOfForm(*loaded.Form).isNull());
+}
+
 TEST(DesignerForm, AnImageIsFoundBesideTheFileElseANoteNamesItsLine) {
     const TFolder folder;
     QImage dot(4, 4, QImage::Format_RGB32);
