@@ -366,6 +366,14 @@ void CheckCombinations(TOptions& options) {
     if (options.Repeat > 1 && options.Events) {
         throw EUsageError("--repeat does not go with --events: the event report holds one run.");
     }
+    // A test's bytes let through would land among the events, which a child's standard
+    // output carries.
+    if (!options.Capture && (options.Events || !options.Densities.empty())) {
+        throw EUsageError(std::string("--capture=no does not go with ") +
+                          (options.Events ? "--events" : "--densities") +
+                          ": standard output carries the events; run one density with --density "
+                          "to see the output as it comes.");
+    }
     if (options.Seed && !options.Shuffle) {
         throw EUsageError("--seed applies only to a run with --shuffle.");
     }

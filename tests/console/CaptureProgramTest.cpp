@@ -205,6 +205,9 @@ TEST(CaptureProgram, BadUsesOfJsonAndCaptureAreOneSentenceAndLeaveNothing) {
     } cases[] = {
         {{"--capture=maybe"}, "--capture takes yes or no, not \"maybe\"."},
         {{"--capture"}, "--capture needs a value: write --capture=VALUE."},
+        {{"--capture=no", "--events"},
+         "--capture=no does not go with --events: standard output carries the events; run one "
+         "density with --density to see the output as it comes."},
         {{"--json="}, "--json needs the path of the report to write."},
         {{"--json"}, "--json needs a value: write --json=VALUE."},
         {{"--json=" + report, "--xml=" + report},
@@ -226,6 +229,11 @@ TEST(CaptureProgram, BadUsesOfJsonAndCaptureAreOneSentenceAndLeaveNothing) {
             EXPECT_TRUE(QDir(folder.path()).isEmpty()) << what;
         }
     }
+    const TConsoleRun several = Output({"--capture=no", "--densities=96,120"});
+    EXPECT_EQ(several.exitCode, 2);
+    EXPECT_EQ(several.err, "--capture=no does not go with --densities: standard output carries "
+                           "the events; run one density with --density to see the output as "
+                           "it comes.\n");
 }
 
 } // namespace
