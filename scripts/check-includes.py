@@ -4,7 +4,8 @@
     scripts/check-includes.py [--root DIR] [--table FILE]
 
 A source may include its own layer's headers and those of the layers its line names; a
-layer without Qt may include no Qt header. Prints one line per forbidden include
+layer without Qt may include no Qt header; a source under a layer's folder (platform/,
+app/...) that no layer's files name is a problem too. Prints one line per forbidden include
 ("file:line: layer includes what"), and exits 1 when there is any, 2 when the table or
 a source cannot be read. cmake/Layers.cmake checks the libraries' links by the same table.
 """
@@ -63,6 +64,8 @@ def check(root, layers):
             relative = path.relative_to(root).as_posix()
             layer = layer_of(layers, relative)
             if layer is None:
+                # A new folder is a line of the table first, or nothing checks it.
+                problems.append(f"{relative}: in no layer of the table")
                 continue
             lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
             for number, line in enumerate(lines, 1):

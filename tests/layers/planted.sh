@@ -46,6 +46,10 @@ plant platform/console/TestFilter.cpp '#include "platform/console/ModalCloser.h"
 expect_include_failure "console including its Qt part" \
     "console includes platform/console/ModalCloser.h (console_ui)"
 sed -i '2d' "$root/platform/console/TestFilter.cpp"
+mkdir -p "$root/platform/newfolder"
+cp "$source_dir/platform/system/Utf8.cpp" "$root/platform/newfolder/"
+expect_include_failure "a folder in no layer" "platform/newfolder/Utf8.cpp: in no layer"
+rm -r "$root/platform/newfolder"
 # An include of a layer its line names stays allowed.
 plant platform/ui/Forms.cpp '#include "platform/system/SysUtils.h"'
 if ! out=$(includes); then
