@@ -415,13 +415,11 @@ TOptions ParseCommandLine(std::span<const std::string_view> arguments,
     return options;
 }
 
-std::string UsageText(std::string_view program) {
-    const std::string name(program);
-    return "Usage: " + name +
-           " [options]\n"
-           "Runs the program's tests without a window and reports each on standard output.\n"
-           "\n"
-           "  --list            print the path of each test that would run, one per line\n"
+namespace {
+
+// The options that choose tests, report and picture them: the first half of the usage text.
+std::string UsageOfChoiceAndReports() {
+    return "  --list            print the path of each test that would run, one per line\n"
            "  --filter=FILTER   run only the tests whose paths match FILTER, GoogleTest's\n"
            "                    syntax: patterns with * and ?, separated by ':', and after a\n"
            "                    '-' the patterns to leave out (\"TTestUnitAppl.*-*Scale*\");\n"
@@ -459,8 +457,12 @@ std::string UsageText(std::string_view program) {
            "  --pictures-compare-strict     a missing reference fails the test too\n"
            "  --html=FILE       write one self-contained HTML report: outcomes, failures and\n"
            "                    each form's pictures (with --densities: every density in one\n"
-           "                    report, each form's densities side by side)\n"
-           "  --densities=LIST  run at each density of LIST (\"96,120,144,192\", each 24 to\n"
+           "                    report, each form's densities side by side)\n";
+}
+
+// The options of a run at several densities, of the order of a run, then the environment.
+std::string UsageOfRunsAndEnvironment() {
+    return "  --densities=LIST  run at each density of LIST (\"96,120,144,192\", each 24 to\n"
            "                    2400), each in a child process, and print a matrix of the\n"
            "                    outcomes; --xml then writes one testsuite per density\n"
            "  --jobs=N          with --densities: at most N child processes at once\n"
@@ -494,6 +496,17 @@ std::string UsageText(std::string_view program) {
            "\n"
            "Exit code: 0 all tests passed, 1 a test failed or raised an error, 2 bad usage or\n"
            "the program could not start.\n";
+}
+
+} // namespace
+
+std::string UsageText(std::string_view program) {
+    const std::string name(program);
+    return "Usage: " + name +
+           " [options]\n"
+           "Runs the program's tests without a window and reports each on standard output.\n"
+           "\n" +
+           UsageOfChoiceAndReports() + UsageOfRunsAndEnvironment();
 }
 
 std::optional<TOptions> ReadCommandLine(std::span<const std::string_view> arguments,
