@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QUiLoader>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,30 @@ TEST(DesignerForm, AnOpenGLWidgetOrOneExtendingItIsAPlaceholderWithANote) {
               std::string::npos)
         << notes;
     EXPECT_FALSE(pictures::PictureOfForm(*loaded.Form).isNull());
+}
+
+// Whatever Qt's loader can make, as a child and as the form itself, loads, shows, is checked
+// and pictured, and is freed: none of them crashes a run.
+TEST(DesignerForm, EachClassQtsLoaderOffersIsShownCheckedAndPictured) {
+    const TFolder folder;
+    const QStringList classes = QUiLoader().availableWidgets();
+    ASSERT_GT(classes.size(), 40);
+    for (const QString& name : classes) {
+        const std::string cls = name.toStdString();
+        SCOPED_TRACE(cls);
+        const std::string top = "<ui version=\"4.0\"><widget class=\"" + cls +
+                                "\" name=\"Top\"><property name=\"geometry\"><rect><x>0</x>"
+                                "<y>0</y><width>200</width><height>100</height></rect></property>"
+                                "</widget></ui>\n";
+        for (const std::string& form : {UiForm(Placed(cls, "child", 10, 10, 150, 80)), top}) {
+            const TLoaded loaded = Load(folder, form);
+            ui::Application->ProcessMessages();
+            (void)pictures::CheckLayout(*loaded.Form, Density());
+            const QImage picture = pictures::PictureOfForm(*loaded.Form);
+            EXPECT_FALSE(pictures::OverlayPicture(picture, *loaded.Form, Density()).isNull());
+        }
+    }
+    EXPECT_EQ(ui::Application->ComponentCount(), 0);
 }
 
 TEST(DesignerForm, AnImageIsFoundBesideTheFileElseANoteNamesItsLine) {
