@@ -373,6 +373,25 @@ TEST(DesignerForm, AnImageIsFoundBesideTheFileElseANoteNamesItsLine) {
         << notes;
 }
 
+// An entity that names a file is never read: nothing reaches the form from outside it.
+TEST(DesignerForm, AnExternalEntityIsNotReadAndAResourceFileIsANote) {
+    const TFolder folder;
+    const std::string secret = folder.Write("secret.txt", "the secret");
+    const TLoaded loaded =
+        Load(folder, "<!DOCTYPE ui [<!ENTITY x SYSTEM \"file://" + secret +
+                         "\">]>\n"
+                         "<ui version=\"4.0\"><widget class=\"QLabel\" name=\"l\"><property "
+                         "name=\"text\"><string>&x;</string></property></widget>\n"
+                         "<resources>\n<include location=\"icons.qrc\"/>\n</resources></ui>\n");
+    const auto* label = qobject_cast<QLabel*>(loaded.Form->View());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString().find("secret"), std::string::npos);
+    EXPECT_EQ(loaded.Notes,
+              (std::vector<std::string>{"the resource file icons.qrc (" +
+                                        (folder.Path() / "form.ui").string() +
+                                        ", line 4) is not loaded: its images are left out"}));
+}
+
 TEST(DesignerForm, APropertyTheWidgetDoesNotHaveIsANoteWithItsLine) {
     const TFolder folder;
     const TLoaded loaded =
