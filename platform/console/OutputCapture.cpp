@@ -428,12 +428,15 @@ void TOutputCapture::TakeOutput(const TTestRecord& record) {
 
 namespace {
 
+[[noreturn]] void CaptureFailed(const std::string& reason) {
+    throw sys::Exception("Cannot capture the tests' output: " + reason + '.');
+}
+
 FILE* CookieFile(TCookie& cookie) {
     FILE* file =
         ::fopencookie(&cookie, "w", cookie_io_functions_t{nullptr, CookieWrite, nullptr, nullptr});
     if (file == nullptr) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") +
-                             std::strerror(errno) + '.');
+        CaptureFailed(std::strerror(errno));
     }
     // Unbuffered, as the C++ streams are while a test runs: its writes stay in order.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -443,8 +446,7 @@ FILE* CookieFile(TCookie& cookie) {
 int DuplicateAbove2(int fd) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (copy < 0) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") +
-                             std::strerror(errno) + '.');
+        CaptureFailed(std::strerror(errno));
     }
     return copy;
 }
@@ -454,8 +456,7 @@ int DuplicateAbove2(int fd) {
 void MakePipe(TOutputCapture::TState& state, int& writeEnd) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") +
-                             std::strerror(errno) + '.');
+        CaptureFailed(std::strerror(errno));
     }
     state.PipeRead = ends[0];
     writeEnd = ends[1];
@@ -463,13 +464,11 @@ void MakePipe(TOutputCapture::TState& state, int& writeEnd) {
     const f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(::gettid())};
     if (::fcntl(state.PipeRead, F_SETOWN_EX, &owner) != 0 ||
         ::fcntl(state.PipeRead, F_SETFL, O_NONBLOCK | O_ASYNC) != 0) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") +
-                             std::strerror(errno) + '.');
+        CaptureFailed(std::strerror(errno));
     }
     state.StopFd = ::eventfd(0, EFD_CLOEXEC);
     if (state.StopFd < 0) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") +
-                             std::strerror(errno) + '.');
+        CaptureFailed(std::strerror(errno));
     }
 }
 
@@ -481,8 +480,7 @@ void StartDrainer(const std::shared_ptr<TOutputCapture::TState>& state) {
     try {
         std::thread([state] { state->DrainLoop(); }).detach();
     } catch (const std::system_error& problem) {
-        throw sys::Exception(std::string("Cannot capture the tests' output: ") + problem.what() +
-                             '.');
+        CaptureFailed(problem.what());
     }
 }
 
