@@ -270,6 +270,12 @@ TEST(Terminals, TheUsersFirstThenTheCommonOnes) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Program, "/usr/bin/kitty");
     EXPECT_EQ(found->RunCommand, QStringList{"--single-instance"});
+    // The user's options (a blank inside double quotes) before the run option, which the
+    // editor's command must follow.
+    found = FindTerminal("xterm -fa \"DejaVu Sans Mono\"", find);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Program, "/usr/bin/xterm");
+    EXPECT_EQ(found->RunCommand, (QStringList{"-fa", "DejaVu Sans Mono", "-e"}));
 }
 
 TEST(SourceRoot, IsTheFolderTheProgramWasBuiltFrom) {
