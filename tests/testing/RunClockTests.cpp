@@ -48,7 +48,7 @@ TEST(RunClock, AStepBackOfSteadyClockIsHeldAtTheLastReading) {
     next = 0;
     latest = {};
     TestFramework::ReplaceSteadyClock([] {
-        const Clock::time_point now(seconds(steps[std::min(next++, steps.size() - 1)]));
+        const Clock::time_point now{seconds(steps[std::min(next++, steps.size() - 1)])};
         latest = std::max(latest, now);
         return now;
     });
