@@ -407,6 +407,9 @@ public:
     const TTestResult& Result() const { return *result_; }
     const ITest& RunRoot() const { return runRoot_; }
     const std::vector<TJUnitNotRun>& NotRun() const { return notRun_; }
+    // The result's records once each round had run: round r holds those from the end of
+    // round r - 1 to its own.
+    const std::vector<std::size_t>& RoundEnds() const { return roundEnds_; }
 
 private:
     void StartResult();
@@ -438,6 +441,7 @@ private:
     TBreakAtFailure breakAtFailure_;
     std::optional<TTestResult> result_;
     std::vector<TJUnitNotRun> notRun_;
+    std::vector<std::size_t> roundEnds_;
 };
 
 TRounds::TRounds(const ITestPtr& root, const TOptions& options, std::ostream& out,
@@ -536,6 +540,7 @@ void TRounds::StartRound(int round) {
 void TRounds::RunRound() {
     const std::size_t ranBefore = result_->Records().size();
     result_->Run(runRoot_, options_.Shuffle ? &shuffled_ : &chosen_);
+    roundEnds_.push_back(result_->Records().size());
     if (!options_.FailFast) {
         return;
     }
@@ -600,9 +605,20 @@ std::string JsonOfRun(const TRounds& rounds, const TOptions& options, const TOut
     for (std::size_t i = 0; capture != nullptr && i < result.Records().size(); ++i) {
         record.Tests[i].Output = capture->OutputOf(i);
     }
+    // One record per round, so that each round's suites are its own; the tests a stopped
+    // run left go with its last round.
+    std::vector<TRunRecord> roundRecords(rounds.RoundEnds().size());
+    std::size_t first = 0;
+    for (std::size_t r = 0; r < roundRecords.size(); ++r) {
+        const std::size_t end =
+            r + 1 < roundRecords.size() ? rounds.RoundEnds()[r] : record.Tests.size();
+        roundRecords[r] = record;
+        roundRecords[r].Tests.assign(record.Tests.begin() + first, record.Tests.begin() + end);
+        first = end;
+    }
     const std::optional<std::uint32_t> seed =
         options.Shuffle ? options.Seed : std::optional<std::uint32_t>();
-    return JsonReport(std::span<const TRunRecord>(&record, 1), {runName, start, seed, false});
+    return JsonReport(roundRecords, {runName, start, seed, false});
 }
 
 // Writes the reports once the run has ended; returns whether one could not be written (said

@@ -151,6 +151,27 @@ TEST(CaptureProgram, TheJsonReportHasGoogleTestsShapeForEveryReader) {
     EXPECT_EQ(summary.out, "4\t3\ttrue\tCOMPLETED\n") << summary.err;
 }
 
+// Every round in the one report, each round's suites its own; the tests --fail-fast left
+// skipped in the round it stopped.
+TEST(CaptureProgram, EachRoundAndTheTestsAStoppedRunLeftAreInTheJsonReport) {
+    QTemporaryDir folder;
+    const QString rounds = folder.filePath("rounds.json");
+    EXPECT_EQ(Output({"--repeat=2", "--brief", "--json=" + rounds}).exitCode, 1);
+    const TConsoleRun counts =
+        Tool("jq", {"-r", "[.tests, (.testsuites | length), .testsuites[1].tests] | @tsv", rounds});
+    EXPECT_EQ(counts.out, "8\t2\t4\n") << counts.err;
+
+    const QString stopped = folder.filePath("stopped.json");
+    EXPECT_EQ(Output({"--fail-fast", "--repeat=3", "--brief", "--json=" + stopped}).exitCode, 1);
+    const TConsoleRun results =
+        Tool("jq", {"-r", ".testsuites[].testsuite[] | [.name, .status, .result] | @tsv", stopped});
+    EXPECT_EQ(results.out, "TestQuiet\tRUN\tCOMPLETED\n"
+                           "TestEveryWay\tRUN\tCOMPLETED\n"
+                           "TestBreaksStreams\tNOTRUN\tSKIPPED\n"
+                           "TestFloods\tNOTRUN\tSKIPPED\n")
+        << results.err;
+}
+
 TEST(CaptureProgram, AtSeveralDensitiesEachPairIsAJsonEntry) {
     QTemporaryDir folder;
     const QString ours = folder.filePath("ours.json");
