@@ -388,7 +388,11 @@ public:
             OutputArrived.store(false, std::memory_order_relaxed);
             state_.DrainNow();
         }
-        capture_.TakeOutput(record);
+        if (state_.KeptAny.load(std::memory_order_relaxed)) {
+            capture_.TakeOutput(record);
+        } else {
+            capture_.NoOutput();
+        }
     }
     bool QuickBetweenTests() const override { return true; }
     unsigned TestEvents() const override { return TestFinishedEvent; }

@@ -93,6 +93,7 @@ public:
 
     // The kept text of the test that finished last; empty when it wrote nothing.
     const std::string& LastOutput() const;
+    bool HasLastOutput() const { return lastKept_; }
     // The kept text of record `index` of the bound result; empty when it wrote nothing.
     const std::string& OutputOf(std::size_t index) const;
 
@@ -101,6 +102,7 @@ public:
     // wrote, taken from the state and kept by its record.
     struct TState;
     void TakeOutput(const TestFramework::TTestRecord& record);
+    void NoOutput() { lastKept_ = false; }
 
 private:
     std::shared_ptr<TState> state_;

@@ -323,10 +323,10 @@ public:
         : out_(out)
         , capture_(capture) {}
     void TestFinished(const TTestRecord& record) override {
-        const std::string& output = capture_.LastOutput();
-        if (record.Outcome() == TTestOutcome::Passed || output.empty()) {
+        if (!capture_.HasLastOutput() || record.Outcome() == TTestOutcome::Passed) {
             return;
         }
+        const std::string& output = capture_.LastOutput();
         out_ << "      Output:\n      | ";
         for (std::size_t i = 0; i < output.size(); ++i) {
             out_ << output[i];
@@ -354,7 +354,7 @@ public:
         : out_(out)
         , capture_(capture) {}
     void TestFinished(const TTestRecord&) override {
-        if (!capture_.LastOutput().empty()) {
+        if (capture_.HasLastOutput()) {
             out_ << "output\t" << EscapeEventField(capture_.LastOutput()) << '\n';
             out_.flush();
         }
