@@ -502,6 +502,7 @@ TOutputCapture::TOutputCapture()
     }
     TState& state = *state_;
     int writeEnd = -1;
+    auto installed = std::make_shared<TInstalled>(state);
     try {
         std::cout.flush();
         std::cerr.flush();
@@ -511,8 +512,15 @@ TOutputCapture::TOutputCapture()
         MakePipe(state, writeEnd);
         state.Out.Fd = DuplicateAbove2(STDOUT_FILENO);
         state.Err.Fd = DuplicateAbove2(STDERR_FILENO);
-        StartDrainer(state_);
+        installed->OutFile = CookieFile(installed->OutCookie);
+        installed->ErrFile = CookieFile(installed->ErrCookie);
+        StartDrainer(state_); // the last step that may fail: nothing to stop before it
     } catch (...) {
+        for (FILE* file : {installed->OutFile, installed->ErrFile}) {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
         for (const int fd : {writeEnd, state.Out.Fd, state.Err.Fd}) {
             if (fd >= 0) {
                 ::close(fd);
@@ -521,9 +529,6 @@ TOutputCapture::TOutputCapture()
         CaptureActive.store(false);
         throw;
     }
-    auto installed = std::make_shared<TInstalled>(state);
-    installed->OutFile = CookieFile(installed->OutCookie);
-    installed->ErrFile = CookieFile(installed->ErrCookie);
 
     // SIGIO only says "look": restarting what it interrupts, on this thread only.
     auto saved = std::make_shared<TCaptureSaved>();
