@@ -54,9 +54,22 @@ void TKeptOutput::Append(std::string_view bytes) {
     }
 }
 
+namespace {
+
+// Text the terminal's escaping leaves as it is: printable ASCII and line breaks, no
+// backslash. Most of what tests write; checked faster than it is escaped.
+bool PlainText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x7f && byte != '\\') || byte == '\n';
+    });
+}
+
+} // namespace
+
 std::string TKeptOutput::Text() const {
     if (tail_.empty()) {
-        return TerminalText(head_, true);
+        return PlainText(head_) ? head_ : TerminalText(head_, true);
     }
     const std::string tail = tail_.substr(tailStart_) + tail_.substr(0, tailStart_);
     const std::uint64_t dropped = total_ - head_.size() - tail.size();
