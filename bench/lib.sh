@@ -29,3 +29,21 @@ figure() {
     esac
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$verdict" "$(load)" >>"$BENCH_SUMMARY"
 }
+
+# processor COMMAND...: the processor time of one run in seconds, its children included:
+# perf's task clock where perf may count, else user + system time (kernel ticks, coarser).
+processor() {
+    local out
+    out=$(mktemp)
+    if command -v perf >/dev/null; then
+        perf stat -x, -e task-clock -o "$out" "$@" >/dev/null 2>&1 || true
+    fi
+    if grep -Eq '^[0-9.]+,msec,task-clock' "$out"; then
+        awk -F, '/task-clock/ { printf "%.4f\n", $1 / 1000 }' "$out"
+    else
+        local TIMEFORMAT='%3U %3S'
+        { time "$@" >/dev/null 2>&1; } 2>"$out" || true
+        awk '{ printf "%.4f\n", $1 + $2 }' "$out"
+    fi
+    rm -f "$out"
+}

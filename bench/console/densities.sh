@@ -71,25 +71,10 @@ figure "four densities, --jobs=2" "$(printf '%s\n' "${together[@]}" | median) s"
 
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
-# cpu COMMAND...: the processor time of one run in seconds, its children included: perf's
-# task clock where perf may count, else user + system time (kernel ticks, coarser).
-cpu() {
-    : >"$tmp"
-    if command -v perf >/dev/null; then
-        perf stat -x, -e task-clock -o "$tmp" "$@" >/dev/null 2>&1 || true
-    fi
-    if grep -Eq '^[0-9.]+,msec,task-clock' "$tmp"; then
-        awk -F, '/task-clock/ { printf "%.4f\n", $1 / 1000 }' "$tmp"
-    else
-        local TIMEFORMAT='%3U %3S'
-        { time "$@" >/dev/null 2>&1; } 2>"$tmp" || true
-        awk '{ printf "%.4f\n", $1 + $2 }' "$tmp"
-    fi
-}
 together_cpu=() apart_cpu=()
 for _ in $(seq "$pairs"); do
-    together_cpu+=("$(cpu "$program" --densities="$list" --jobs=2)")
-    apart_cpu+=("$(cpu bash -c 'for d in "${@:2}"; do "$1" --density="$d"; done' _ "$program" "${densities[@]}")")
+    together_cpu+=("$(processor "$program" --densities="$list" --jobs=2)")
+    apart_cpu+=("$(processor bash -c 'for d in "${@:2}"; do "$1" --density="$d"; done' _ "$program" "${densities[@]}")")
 done
 echo "processor time:        $(printf '%s\n' "${together_cpu[@]}" | median) s together, $(printf '%s\n' "${apart_cpu[@]}" | median) s apart  (children included, median; what a busy machine changes least)"
 

@@ -131,19 +131,6 @@ figure "--densities --html, pictures at their cost" "$h s" "no pictures, no repo
 figure "--densities --html report size" "$all_mb MB" "-" "$all_mb" "<= 2"
 # The processor time of the same runs, the children's included: the encoder deflates on
 # several threads, so the wall time above is less than the work done; this is the work.
-# perf's task clock where perf may count, else user + system time (kernel ticks, coarser).
-processor() {
-    : >"$work/cpu"
-    if command -v perf >/dev/null; then
-        perf stat -x, -e task-clock -o "$work/cpu" "$@" >/dev/null 2>&1 || true
-    fi
-    if grep -Eq '^[0-9.]+,msec,task-clock' "$work/cpu"; then
-        awk -F, '/task-clock/ { printf "%.4f\n", $1 / 1000 }' "$work/cpu"
-    else
-        /usr/bin/time -f "%U %S" -o "$work/cpu" "$@" >/dev/null 2>&1 || true
-        awk '{ printf "%.4f\n", $1 + $2 }' "$work/cpu"
-    fi
-}
 bare_cpu=() html_cpu=()
 for _ in $(seq "$runs"); do
     bare_cpu+=("$(processor "$program" --densities=96,120,144,192 --jobs=2 --brief)")
