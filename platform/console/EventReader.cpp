@@ -29,6 +29,13 @@ constexpr bool IsPictureKind(std::string_view kind) {
     return kind == "picture" || kind == "warning" || kind == "reference";
 }
 
+bool KnownKind(std::string_view kind) {
+    static constexpr std::string_view Known[] = {
+        "root",    "plan", "listed",  "start",   "failure",   "error", "end",
+        "stopped", "done", "picture", "warning", "reference", "output"};
+    return std::find(std::begin(Known), std::end(Known), kind) != std::end(Known);
+}
+
 } // namespace
 
 std::string_view VerdictWord(TReferenceVerdict verdict) {
@@ -124,9 +131,15 @@ bool TEventReader::Feed(std::string_view bytes) {
 }
 
 bool TEventReader::FeedLine(std::string_view line) {
-    std::string whole(line);
-    whole += '\n';
-    return Feed(whole);
+    if (Malformed()) {
+        return false;
+    }
+    lines_.CountLine();
+    Line(line);
+    if (!Malformed() && OnLine) {
+        OnLine(line);
+    }
+    return !Malformed();
 }
 
 void TEventReader::Finish() {
@@ -154,6 +167,9 @@ void TEventReader::Line(std::string_view line) {
         return;
     }
     const std::vector<std::string_view> raw = Split(line);
+    if (options_.PassOverUnknownKinds && !KnownKind(raw[0])) {
+        return; // a newer program's news, whatever its fields hold
+    }
     std::vector<std::string> fields;
     for (std::size_t i = 1; i < raw.size(); ++i) {
         std::optional<std::string> field = UnescapeEventField(raw[i]);
@@ -186,13 +202,6 @@ std::string FieldCount(std::string_view kind, const std::vector<std::string>& fi
 } // namespace
 
 void TEventReader::Event(std::string_view kind, const std::vector<std::string>& fields) {
-    static constexpr std::string_view Known[] = {
-        "root",    "plan", "listed",  "start",   "failure",   "error", "end",
-        "stopped", "done", "picture", "warning", "reference", "output"};
-    const bool known = std::find(std::begin(Known), std::end(Known), kind) != std::end(Known);
-    if (!known && options_.PassOverUnknownKinds) {
-        return; // a newer program's news
-    }
     if (IsPictureKind(kind) && options_.PassOverBadPictures) {
         Picture(kind, fields); // out of place, it is passed over too
     } else if (state_ == TState::Root) {
@@ -426,13 +435,15 @@ private:
     const TLineSplitter& stream_;
 };
 
-TDensityEventReader::TDensityEventReader(std::vector<int> densities, IDensityListener& listener)
+TDensityEventReader::TDensityEventReader(std::vector<int> densities, IDensityListener& listener,
+                                         std::size_t planned)
     : densities_(std::move(densities))
     , listener_(listener)
     , results_(densities_.size())
     , lines_(MaxDensityLineLength) {
     for (std::size_t d = 0; d < densities_.size(); ++d) {
         results_[d].Density = densities_[d];
+        results_[d].Tests.reserve(planned);
         readers_.push_back(
             std::make_unique<TDensity>(results_[d], listener_, static_cast<int>(d), lines_));
     }

@@ -39,6 +39,8 @@ public:
     bool CutOff() const { return !partial_.empty(); }
     // Lines begun so far (the one too long included).
     std::size_t LineNumber() const { return lineNumber_; }
+    // Counts a whole line handed over apart from Feed.
+    void CountLine() { ++lineNumber_; }
 
 private:
     std::size_t maxLength_;
@@ -85,7 +87,8 @@ public:
     // Takes the next bytes of the report. Returns false once the report is malformed;
     // later bytes are then ignored.
     bool Feed(std::string_view bytes);
-    // Takes one whole line (without its line feed), as Feed would.
+    // Takes one whole line (without its line feed), as Feed would, with nothing left of
+    // bytes fed before.
     bool FeedLine(std::string_view line);
     // The report has ended: a last line without its line feed is malformed.
     void Finish();
@@ -168,7 +171,10 @@ public:
 // its own it does not know. A density whose lines go wrong breaks; the others stand.
 class TDensityEventReader {
 public:
-    TDensityEventReader(std::vector<int> densities, IDensityListener& listener);
+    // With `planned`, the tests each density is expected to plan: their records are made room
+    // for at once, so that no turn of a reader that shows the run stalls on moving them.
+    TDensityEventReader(std::vector<int> densities, IDensityListener& listener,
+                        std::size_t planned = 0);
     ~TDensityEventReader();
 
     // Takes the next bytes. False once the stream is malformed; later bytes are ignored.

@@ -71,7 +71,8 @@ TEST(DensityStream, TellsEachDensitysTestsAsTheyStartAndEnd) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         stream += a[i] + b[i];
         if (i == 5) { // after A ended at 96
-            stream += "density\t96\tlayout\tA\toverlaps\n";
+            // (Its fields are its own business, escapes and all.)
+            stream += "density\t96\tlayout\tA\\q\toverlaps\n";
         }
     }
     stream += "done\n";

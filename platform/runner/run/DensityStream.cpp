@@ -1,5 +1,7 @@
 #include "platform/runner/run/DensityStream.h"
 
+#include <algorithm>
+
 namespace GUITestRunner {
 
 namespace {
@@ -14,7 +16,8 @@ TDensityStream::TDensityStream(std::vector<int> densities, IDensityListener& lis
                                std::size_t asked)
     : listener_(listener)
     , asked_(asked)
-    , reader_(std::move(densities), *this) {}
+    // Room for the tests asked for, at most a million a density: more is no plan of ours.
+    , reader_(std::move(densities), *this, std::min<std::size_t>(asked, 1 << 20)) {}
 
 void TDensityStream::PassedOver(int density, const std::string& fault) {
     if (++pictureProblemCount_ > MaxPictureProblems) {
