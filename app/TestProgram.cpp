@@ -3,6 +3,7 @@
 #include "app/ProgramModules.h"
 #include "platform/runner/window/GUITestRunner.h"
 #include "platform/runner/window/ProgramIcon.h"
+#include "platform/runner/window/WindowForms.h"
 #include "platform/system/StandardStreams.h"
 
 #include <QApplication>
@@ -46,6 +47,16 @@ protected:
 void EntryBlock() {
     ui::Application->Initialize();
     qApp->installEventFilter(new TIconAfterFirstPaint);
+    // The user's form files (File › Open forms…), their stored forms' constraints scaled by
+    // the program's own ScaleConstraints; freed with the window.
+    GUITestRunner::SetOnRunnerCreated([](GUITestRunner::TGUITestRunner& window) {
+        forms::TFormsSettings settings;
+        settings.ScaleConstraints = [](ui::TControl& control, int newPpi, int oldPpi) {
+            DpiScaling::ScaleConstraints(&control, newPpi, oldPpi);
+        };
+        new GUITestRunner::TWindowForms(window, std::move(settings),
+                                        GUITestRunner::FormsListPath());
+    });
     GUITestRunner::RunRegisteredTests();
 }
 

@@ -287,6 +287,19 @@ int TGUITestRunner::PixelsPerInch() const {
 
 // --- the runner entry -------------------------------------------------------------------
 
+namespace {
+
+std::function<void(TGUITestRunner&)>& RunnerCreated() {
+    static std::function<void(TGUITestRunner&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetOnRunnerCreated(std::function<void(TGUITestRunner&)> hook) {
+    RunnerCreated() = std::move(hook);
+}
+
 void RunTest(ITestPtr test) {
     if (!ui::Application) {
         throw sys::EInvalidOperation("The test runner needs the application object");
@@ -296,6 +309,9 @@ void RunTest(ITestPtr test) {
     // Outside the protection below: when creating fails there is nothing to free.
     std::unique_ptr<TGUITestRunner> form(ui::Application->CreateForm<TGUITestRunner>());
     form->SetSuite(std::move(test));
+    if (RunnerCreated()) {
+        RunnerCreated()(*form);
+    }
     form->ShowModal();
 }
 

@@ -16,7 +16,9 @@
 #include "platform/testing/TestFramework.h"
 #include "platform/ui/Forms.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,9 @@ public:
     // density, as a run at all densities of its own: the tree, the counters, the title and
     // the saved results are that run's, and the other tests show not run.
     void RunFailed();
+    // Runs these tests (at every density while the density view is on), as Run failed runs
+    // its own; nothing while a run runs. The forms a user opened run so when saved.
+    void RunTests(const std::set<const TestFramework::ITest*>& tests);
     // Run at all densities: the checked tests at each density of Densities(), each density
     // in a child of the console program, in the background (this call returns at once);
     // the tree gains a status column per density until the next plain run.
@@ -171,6 +176,9 @@ private:
 void RunTest(TestFramework::ITestPtr test);
 // RunTest with every registered test.
 void RunRegisteredTests();
+// Called with the runner window RunTest made, once it has its test: what a program
+// adds to the window (the user's form files) attaches here.
+void SetOnRunnerCreated(std::function<void(TGUITestRunner&)> hook);
 
 inline constexpr sys::TModule Module{"GUITestRunner"};
 

@@ -1,0 +1,125 @@
+// The user's form files in the runner window: opened into the tree under Forms, kept in
+// their list and opened again by the next window, a file gone shown failed with its path, and
+// a save (in several writes) running its test once.
+
+#include "../runner/RunnerFixture.h"
+#include "FormFiles.h"
+
+#include "platform/runner/window/WindowForms.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace RunnerTests;
+using formtest::Placed;
+using formtest::UiForm;
+namespace fs = std::filesystem;
+using GUITestRunner::TTestStatus;
+
+// The node of a test by its path's last part, or -1.
+int NodeOf(GUITestRunner::TGUITestRunner& window, const std::string& name) {
+    const auto& model = window.Model();
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        if (model.Test(node).Name() == name) {
+            return node;
+        }
+    }
+    return -1;
+}
+
+class WindowForms : public RunnerFixture {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = Dir(name.c_str());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    GUITestRunner::TWindowForms& Attach(GUITestRunner::TGUITestRunner& window) {
+        forms::TFormsSettings settings;
+        return *new GUITestRunner::TWindowForms(window, settings, Dir("forms.list"));
+    }
+    const std::string Good = UiForm(Placed("QLabel", "text", 10, 10, 200, 30, "Fine"));
+};
+
+TEST_F(WindowForms, OpenedFilesJoinTheTreeUnderFormsAndComeBackInTheNextWindow) {
+    const std::string file = Write("login.ui", Good);
+    {
+        auto& window = NewRunner();
+        auto& forms = Attach(window);
+        forms.Open({file});
+        ASSERT_GE(NodeOf(window, "login_ui"), 0);
+        EXPECT_GE(NodeOf(window, "TFakeTests"), 0); // the program's own tests stay
+        const int node = NodeOf(window, "login_ui");
+        EXPECT_EQ(window.Model().Test(window.Model().ParentOf(node)).Name(), "Forms");
+        FreeRunner(window);
+    }
+    auto& next = NewRunner();
+    auto& forms = Attach(next);
+    EXPECT_EQ(forms.Paths(), (std::vector<std::string>{fs::absolute(file).string()}));
+    EXPECT_GE(NodeOf(next, "login_ui"), 0);
+}
+
+TEST_F(WindowForms, TheFileMenuOffersToOpenFormsAndAFolderOfThem) {
+    auto& window = NewRunner();
+    Attach(window);
+    auto* main = qobject_cast<QMainWindow*>(window.View());
+    ASSERT_NE(main, nullptr);
+    QStringList texts;
+    for (QAction* menu : main->menuBar()->actions()) {
+        if (menu->text() == "&File") {
+            for (QAction* action : menu->menu()->actions()) {
+                texts << action->text();
+            }
+        }
+    }
+    EXPECT_TRUE(texts.contains("Open &forms...")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Open a fol&der of forms..."));
+    EXPECT_EQ(texts.indexOf("Open &forms...") + 2, texts.size() - 1) << "before Quit";
+}
+
+TEST_F(WindowForms, AFileGoneFailsWithItsPath) {
+    const std::string file = Write("gone.ui", Good);
+    auto& window = NewRunner();
+    auto& forms = Attach(window);
+    forms.Open({file});
+    fs::remove(file);
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 1 && !window.Running(); }, 20000));
+    const int node = NodeOf(window, "gone_ui");
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(window.Model().Status(node), TTestStatus::Failed);
+}
+
+TEST_F(WindowForms, ASaveInSeveralWritesRunsItsTestOnce) {
+    const std::string file = Write("edited.ui", Good);
+    auto& window = NewRunner();
+    auto& forms = Attach(window);
+    forms.Open({file});
+    const int node = NodeOf(window, "edited_ui");
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(window.Model().Status(node), TTestStatus::NotRun);
+    // An editor's save: a temporary file written in two parts, then renamed over the form.
+    const std::string temporary = Dir("edited.ui.tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << Good.substr(0, 40);
+        out.flush();
+        out << Good.substr(40);
+    }
+    fs::rename(temporary, file);
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() >= 1 && !window.Running(); }, 20000));
+    EXPECT_EQ(window.Model().Status(NodeOf(window, "edited_ui")), TTestStatus::Passed);
+    // Whatever the watch still had to say of that save has been said: once.
+    ASSERT_TRUE(WaitFor([&] { return !forms.ChangePending(); }, 20000));
+    EXPECT_EQ(forms.ReRuns(), 1);
+}
+
+} // namespace
