@@ -18,7 +18,6 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace TextTestRunner {
@@ -492,13 +491,29 @@ void MakePipe(TOutputCapture::TState& state, int& writeEnd) {
 // The drain thread, started with SIGIO blocked so that it stays the run's thread's. It owns
 // the state with the capture: the capture's end tells it to stop and does not wait for it
 // (on a loaded machine its waking alone took a millisecond).
+void* RunDrainer(void* owner) {
+    const std::unique_ptr<std::shared_ptr<TOutputCapture::TState>> state(
+        static_cast<std::shared_ptr<TOutputCapture::TState>*>(owner));
+    (*state)->DrainLoop();
+    return nullptr;
+}
+
 void StartDrainer(const std::shared_ptr<TOutputCapture::TState>& state) {
     const sys::TSignalMask held(SIG_BLOCK, sys::SignalSet({SIGIO}));
-    try {
-        std::thread([state] { state->DrainLoop(); }).detach();
-    } catch (const std::system_error& problem) {
-        CaptureFailed(problem.what());
+    // A small stack: the loop keeps its buffer in the state, and mapping and freeing the
+    // default 8 MiB was most of what the thread cost a short run.
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, 256 * 1024);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto owner = std::make_unique<std::shared_ptr<TOutputCapture::TState>>(state);
+    pthread_t thread{};
+    const int error = ::pthread_create(&thread, &attributes, RunDrainer, owner.get());
+    ::pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        CaptureFailed(std::strerror(error));
     }
+    static_cast<void>(owner.release()); // the thread's now
 }
 
 } // namespace
