@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDebug>
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -197,6 +199,23 @@ TEST(OutputCapture, ATestThatWritesNothingKeepsNothingAfterOneThatWrote) {
     EXPECT_EQ(captured.Outputs[1], "");
     EXPECT_EQ(captured.Outputs[2], "");
     EXPECT_EQ(captured.Outputs[3], "");
+}
+
+// Qt writes its messages through C's stderr: kept with the test too (whatever pattern the
+// environment gives them, the text is in it).
+TEST(OutputCapture, QtsMessagesAreKeptWithTheTest) {
+    // Both kinds on, and a warning no reason to end, whatever this machine's Qt variables say.
+    qputenv("QT_LOGGING_RULES", "*.debug=true;*.warning=true");
+    qunsetenv("QT_FATAL_WARNINGS");
+    const TCaptured captured = RunCaptured({
+        [] { qWarning("a warning from Qt, %d", 7); },
+        [] { qDebug() << "a debug line from Qt"; },
+    });
+    EXPECT_NE(captured.Outputs[0].find("a warning from Qt, 7"), std::string::npos)
+        << captured.Outputs[0];
+    EXPECT_NE(captured.Outputs[1].find("a debug line from Qt"), std::string::npos)
+        << captured.Outputs[1];
+    EXPECT_EQ(captured.ShownErr, "");
 }
 
 // Escape sequences, NUL, broken UTF-8 and a backslash, kept as the terminal shows them, so
