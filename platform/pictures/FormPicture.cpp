@@ -66,11 +66,7 @@ public:
                 }
             }
         }
-        void* block = std::malloc(bytes);
-        if (!block) {
-            throw std::bad_alloc();
-        }
-        return block;
+        return std::malloc(bytes); // null when none is left, as for Qt's own pictures
     }
 
     void Give(void* block, std::size_t bytes) noexcept {
@@ -114,6 +110,9 @@ struct TBlockInfo {
 QImage NewPicture(QSize size) {
     const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
     void* block = PictureBlocks().Take(bytes);
+    if (!block) {
+        return {}; // a null picture, as QImage gives when its pixels cannot be had
+    }
     auto* info = new TBlockInfo{block, bytes};
     return QImage(
         static_cast<uchar*>(block), size.width(), size.height(), qsizetype(size.width()) * 4,
@@ -232,6 +231,9 @@ QImage OverlayPicture(const QImage& picture, ui::TForm& form, int density) {
     }
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
     QImage overlay = NewPicture(source.size());
+    if (overlay.isNull()) {
+        return {};
+    }
     // Drawn in the form's own pixels, its lines and names as thick as at the ratio's density.
     const qreal ratio = source.devicePixelRatio();
     overlay.setDevicePixelRatio(ratio);
