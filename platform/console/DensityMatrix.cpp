@@ -1,5 +1,6 @@
 #include "platform/console/DensityMatrix.h"
 
+#include "platform/console/ShownOutput.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 
@@ -174,6 +175,7 @@ void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
                 out << ProblemText(problem.ExceptionClass, problem.Message, problem.File,
                                    problem.Line);
             }
+            out << ShownOutput(test.Output);
         }
         // What the child said on its standard error, when its run broke: it may say why.
         // Otherwise it is Qt's chatter and the modal closer's notes, which a matrix of

@@ -4,6 +4,7 @@
 #include "platform/console/EventReport.h"
 #include "platform/console/JsonReport.h"
 #include "platform/console/OutputCapture.h"
+#include "platform/console/ShownOutput.h"
 #include "platform/console/TerminalText.h"
 #include "platform/console/TextPrinter.h"
 #include "platform/system/Debugger.h"
@@ -326,17 +327,7 @@ public:
         if (!capture_.HasLastOutput() || record.Outcome() == TTestOutcome::Passed) {
             return;
         }
-        const std::string& output = capture_.LastOutput();
-        out_ << "      Output:\n      | ";
-        for (std::size_t i = 0; i < output.size(); ++i) {
-            out_ << output[i];
-            if (output[i] == '\n' && i + 1 < output.size()) {
-                out_ << "      | ";
-            }
-        }
-        if (output.back() != '\n') {
-            out_ << '\n';
-        }
+        out_ << ShownOutput(capture_.LastOutput());
     }
     bool QuickBetweenTests() const override { return true; }
     unsigned TestEvents() const override { return TestFinishedEvent; }

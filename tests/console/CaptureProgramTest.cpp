@@ -104,7 +104,7 @@ TEST(CaptureProgram, OutputNeverBreaksTheEventsOfARunAtSeveralDensities) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_FALSE(Contains(run.out, "problem")) << run.out;
     EXPECT_FALSE(Contains(run.err, "malformed")) << run.err;
-    EXPECT_FALSE(Contains(run.out, "quiet test's line"));
+    EXPECT_FALSE(Contains(run.out, "quiet test's line")); // a pass keeps quiet here too
     const std::string report = ReadAll(xml);
     std::vector<std::string> systemOuts;
     QXmlStreamReader reader(QByteArray::fromStdString(report));
@@ -120,6 +120,11 @@ TEST(CaptureProgram, OutputNeverBreaksTheEventsOfARunAtSeveralDensities) {
     EXPECT_EQ(systemOuts[1], "through cout\nthrough printf\nthrough stderr\nthrough "
                              "descriptor 1\nfrom a child\nchild error\n");
     EXPECT_EQ(systemOuts[2].substr(0, 13), "end\\x095\ndone");
+
+    // And under each density's failure in the matrix, as at one density.
+    const std::size_t at120 = run.out.find("FAIL  TPrints.TestEveryWay at 120 dpi (");
+    ASSERT_NE(at120, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(EveryWayOutput, at120), std::string::npos) << run.out;
 
     const TConsoleRun events = Output({"--densities=96,120", "--events"});
     int outputs = 0;
