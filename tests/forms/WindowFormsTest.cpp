@@ -5,6 +5,7 @@
 #include "../runner/RunnerFixture.h"
 #include "FormFiles.h"
 
+#include "platform/runner/run/DensityRun.h"
 #include "platform/runner/window/WindowForms.h"
 
 #include <QAction>
@@ -66,6 +67,45 @@ TEST_F(WindowForms, OpenedFilesJoinTheTreeUnderFormsAndComeBackInTheNextWindow) 
     auto& forms = Attach(next);
     EXPECT_EQ(forms.Paths(), (std::vector<std::string>{fs::absolute(file).string()}));
     EXPECT_GE(NodeOf(next, "login_ui"), 0);
+}
+
+// Run at all densities starts the console program, whose children need the files too.
+TEST_F(WindowForms, ARunAtSeveralDensitiesGivesTheConsoleProgramTheFormFiles) {
+    const std::string file = Write("login.ui", Good);
+    auto& window = NewRunner();
+    EXPECT_TRUE(GUITestRunner::FormFilesOf(window).empty());
+    auto& forms = Attach(window);
+    forms.Open({file, Dir(".")});
+    const std::vector<std::string> files = GUITestRunner::FormFilesOf(window);
+    ASSERT_EQ(files.size(), 2u);
+    GUITestRunner::TDensityRequest request;
+    request.Densities = {96, 144};
+    request.Forms = files;
+    request.Tests = {"Forms.login_ui"};
+    const QStringList arguments = GUITestRunner::DensityArguments(request, "/tmp/run");
+    EXPECT_TRUE(arguments.contains("--forms=" + QString::fromStdString(files[0])))
+        << arguments.join(' ').toStdString();
+    EXPECT_TRUE(arguments.contains("--forms=" + QString::fromStdString(files[1])));
+    EXPECT_TRUE(arguments.contains("--test=Forms.login_ui"));
+}
+
+// The real console program's children make the same form tests the window shows.
+TEST_F(WindowForms, RunAtAllDensitiesRunsTheFormTestsAtEach) {
+    const std::string file =
+        Write("clipped.ui", UiForm(Placed("QLabel", "tiny", 10, 10, 5, 5, "Far too long")));
+    auto& window = NewRunner(std::make_shared<TestFramework::TTestSuite>("TestProgram"));
+    auto& forms = Attach(window);
+    forms.Open({file});
+    window.SetConsoleProgram(CONSOLE_PROGRAM);
+    ASSERT_TRUE(window.SetDensities("96,144"));
+    window.RunAtAllDensities();
+    ASSERT_TRUE(WaitFor([&] { return !window.Running(); }, 60000));
+    const int node = NodeOf(window, "clipped_ui");
+    ASSERT_GE(node, 0);
+    ASSERT_EQ(window.Model().DensityCount(), 2);
+    for (int column = 0; column < 2; ++column) { // 96, then 144
+        EXPECT_EQ(window.Model().DensityStatus(column, node), TTestStatus::Passed) << column;
+    }
 }
 
 TEST_F(WindowForms, TheFileMenuOffersToOpenFormsAndAFolderOfThem) {

@@ -155,6 +155,9 @@ QStringList DensityArguments(const TDensityRequest& request, const QString& fold
         arguments << "--timeout=" + (ms % 1000 == 0 ? QString::number(ms / 1000)
                                                     : QString::number(ms / 1000.0, 'f', 3));
     }
+    for (const std::string& file : request.Forms) {
+        arguments << "--forms=" + QString::fromStdString(file);
+    }
     for (const std::string& path : request.Tests) {
         // The console program reads names in its terminal form (control bytes escaped).
         arguments << "--test=" + QString::fromStdString(TextTestRunner::TerminalText(path));

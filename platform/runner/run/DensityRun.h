@@ -28,6 +28,9 @@ struct TDensityRequest {
     std::vector<int> Densities;
     // The tests' paths as the console program lists them; empty: every test it has.
     std::vector<std::string> Tests;
+    // The user's form files open in the window, given as --forms so that the console
+    // program has their tests too.
+    std::vector<std::string> Forms;
     // How many tests the window asks for at each density (0: no limit): a density whose plan
     // is longer breaks.
     std::size_t Asked = 0;

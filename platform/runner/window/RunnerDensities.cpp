@@ -4,6 +4,7 @@
 
 #include "platform/runner/window/RunnerLayout.h"
 #include "platform/runner/window/RunnerWindowParts.h"
+#include "platform/runner/window/WindowForms.h"
 
 #include "platform/console/DensityJUnit.h"
 #include "platform/console/DensityList.h"
@@ -299,6 +300,7 @@ void TGUITestRunner::TImpl::RunAtDensities(const std::vector<int>& plan) {
     request.Program = Form.ConsoleProgram();
     request.Densities = d.Densities;
     request.Tests = d.DensityView->Start(d.Densities, d.Ppi, plan, !everyTest);
+    request.Forms = FormFilesOf(Form);
     request.Asked = plan.size();
     request.DensityTimeout = DensityTimeout(plan.size());
     request.Deadline = RunDeadline(request.DensityTimeout, d.Densities.size());

@@ -21,6 +21,20 @@ namespace GUITestRunner {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::map<const TGUITestRunner*, const TWindowForms*>& OpenForms() {
+    static std::map<const TGUITestRunner*, const TWindowForms*> open;
+    return open;
+}
+
+} // namespace
+
+std::vector<std::string> FormFilesOf(const TGUITestRunner& window) {
+    const auto found = OpenForms().find(&window);
+    return found == OpenForms().end() ? std::vector<std::string>{} : found->second->Paths();
+}
+
 std::string FormsListPath() {
     return (fs::path(SettingsFilePath()).parent_path() / "forms.list").string();
 }
@@ -53,6 +67,7 @@ TWindowForms::TWindowForms(TGUITestRunner& window, forms::TFormsSettings setting
     , settings_(std::move(settings))
     , listFile_(std::move(listFile))
     , programTests_(window.Suite()) {
+    OpenForms()[&window_] = this;
     settle_.setSingleShot(true);
     connect(&settle_, &QTimer::timeout, this, ui::Guarded([this] { ReRun(); }));
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
@@ -64,6 +79,10 @@ TWindowForms::TWindowForms(TGUITestRunner& window, forms::TFormsSettings setting
     if (!paths_.empty()) {
         Rebuild();
     }
+}
+
+TWindowForms::~TWindowForms() {
+    OpenForms().erase(&window_);
 }
 
 void TWindowForms::AddMenu() {

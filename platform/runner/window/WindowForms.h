@@ -25,6 +25,7 @@ class TWindowForms : public QObject {
 public:
     // `settings` gives everything but the paths; `listFile` keeps them, one a line.
     TWindowForms(TGUITestRunner& window, forms::TFormsSettings settings, std::string listFile);
+    ~TWindowForms() override;
 
     // Adds files and folders, keeps the list and builds the tree again with them.
     void Open(const std::vector<std::string>& paths);
@@ -65,5 +66,9 @@ private:
 
 // The list file beside the settings file in use.
 std::string FormsListPath();
+
+// The form files open in `window` (none without a TWindowForms): what a run at several
+// densities hands the console program, whose children make the same tests of them.
+std::vector<std::string> FormFilesOf(const TGUITestRunner& window);
 
 } // namespace GUITestRunner
