@@ -177,6 +177,27 @@ TEST(CaptureProgram, EachRoundAndTheTestsAStoppedRunLeftAreInTheJsonReport) {
         << results.err;
 }
 
+// The program itself: its suite's failure at 96 as GoogleTest would write it, and every
+// (density, test) pair of a run at two.
+TEST(CaptureProgram, TheProgramsOwnJsonReportAtOneAndAtTwoDensities) {
+    QTemporaryDir folder;
+    const QString one = folder.filePath("one.json");
+    EXPECT_EQ(Start({"--density=96", "--brief", "--json=" + one}).exitCode, 1);
+    const TConsoleRun failure =
+        Tool("jq", {"-r",
+                    "[.tests, .failures, (.testsuites[0].testsuite[] | select(.failures) | .name, "
+                    ".failures[0].failure)] | @tsv",
+                    one});
+    EXPECT_EQ(failure.out, "8\t1\tTestDsgnVsRtmPPI\tsuite/scalingTests.cpp:28\\nDesign time "
+                           "PixelsPerInch not 96 DPI\n")
+        << failure.err;
+    const QString two = folder.filePath("two.json");
+    EXPECT_EQ(Start({"--densities=96,120", "--json=" + two}).exitCode, 1);
+    const TConsoleRun pairs = Tool(
+        "jq", {"-r", "[.tests, .failures, ([.testsuites[].testsuite[]] | length)] | @tsv", two});
+    EXPECT_EQ(pairs.out, "16\t1\t16\n") << pairs.err;
+}
+
 TEST(CaptureProgram, AtSeveralDensitiesEachPairIsAJsonEntry) {
     QTemporaryDir folder;
     const QString ours = folder.filePath("ours.json");
