@@ -106,6 +106,14 @@ TEST_F(WindowForms, RunAtAllDensitiesRunsTheFormTestsAtEach) {
     for (int column = 0; column < 2; ++column) { // 96, then 144
         EXPECT_EQ(window.Model().DensityStatus(column, node), TTestStatus::Passed) << column;
     }
+    // Saved broken while the density view is on: it runs again at both densities.
+    Write("clipped.ui", "<ui version=\"4.0\">\n<widget class=\"QWidget\" name=\"a\">\n");
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 1 && !window.Running(); }, 60000));
+    const int again = NodeOf(window, "clipped_ui");
+    ASSERT_EQ(window.Model().DensityCount(), 2);
+    for (int column = 0; column < 2; ++column) {
+        EXPECT_EQ(window.Model().DensityStatus(column, again), TTestStatus::Failed) << column;
+    }
 }
 
 TEST_F(WindowForms, TheFileMenuOffersToOpenFormsAndAFolderOfThem) {
@@ -124,6 +132,20 @@ TEST_F(WindowForms, TheFileMenuOffersToOpenFormsAndAFolderOfThem) {
     EXPECT_TRUE(texts.contains("Open &forms...")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Open a fol&der of forms..."));
     EXPECT_EQ(texts.indexOf("Open &forms...") + 2, texts.size() - 1) << "before Quit";
+}
+
+TEST_F(WindowForms, AFolderOfFormsThatGainsOneShowsItsTest) {
+    fs::create_directories(Dir("forms"));
+    Write("forms/first.ui", Good);
+    auto& window = NewRunner();
+    auto& forms = Attach(window);
+    forms.Open({Dir("forms")});
+    ASSERT_GE(NodeOf(window, "first_ui"), 0);
+    EXPECT_LT(NodeOf(window, "second_ui"), 0);
+    Write("forms/second.ui", Good);
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 1 && !window.Running(); }, 20000));
+    EXPECT_GE(NodeOf(window, "second_ui"), 0);
+    EXPECT_GE(NodeOf(window, "first_ui"), 0);
 }
 
 TEST_F(WindowForms, AFileGoneFailsWithItsPath) {

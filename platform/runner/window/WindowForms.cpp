@@ -249,7 +249,9 @@ void TWindowForms::Changed(const QString& changed) {
             }
         }
     }
+    std::error_code error;
     if (std::find(paths_.begin(), paths_.end(), path) != paths_.end() &&
+        fs::is_directory(path, error) &&
         forms::ListFormFiles({path}).size() !=
             static_cast<std::size_t>(
                 std::count_if(tests_.begin(), tests_.end(), [&](const auto& t) {
