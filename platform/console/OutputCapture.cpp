@@ -523,6 +523,34 @@ struct TCaptureSaved {
     std::optional<sys::TSignalMask> LetIn; // SIGIO unblocked on this thread
 };
 
+namespace {
+
+// The capture put in place, once nothing can fail any more: SIGIO, the descriptors, C's
+// streams and the C++ streams' buffers.
+void Install(TInstalled& installed, TCaptureSaved& saved, int writeEnd) {
+    // SIGIO only says "look": restarting what it interrupts, on this thread only.
+    OutputArrived.store(false);
+    struct sigaction arrived {};
+    arrived.sa_handler = OnOutputArrived;
+    arrived.sa_flags = SA_RESTART;
+    sigemptyset(&arrived.sa_mask);
+    ::sigaction(SIGIO, &arrived, &saved.OldAction);
+    saved.LetIn.emplace(SIG_UNBLOCK, sys::SignalSet({SIGIO}));
+
+    ::dup2(writeEnd, STDOUT_FILENO);
+    ::dup2(writeEnd, STDERR_FILENO);
+    ::close(writeEnd);
+    installed.OriginalStdout = stdout;
+    installed.OriginalStderr = stderr;
+    stdout = installed.OutFile;
+    stderr = installed.ErrFile;
+    installed.OriginalCout = std::cout.rdbuf(&installed.CoutBuf);
+    installed.OriginalCerr = std::cerr.rdbuf(&installed.CerrBuf);
+    installed.OriginalClog = std::clog.rdbuf(&installed.ClogBuf);
+}
+
+} // namespace
+
 TOutputCapture::TOutputCapture()
     : state_(std::make_shared<TState>()) {
     if (CaptureActive.exchange(true)) {
@@ -558,27 +586,8 @@ TOutputCapture::TOutputCapture()
         throw;
     }
 
-    // SIGIO only says "look": restarting what it interrupts, on this thread only.
     auto saved = std::make_shared<TCaptureSaved>();
-    OutputArrived.store(false);
-    struct sigaction arrived {};
-    arrived.sa_handler = OnOutputArrived;
-    arrived.sa_flags = SA_RESTART;
-    sigemptyset(&arrived.sa_mask);
-    ::sigaction(SIGIO, &arrived, &saved->OldAction);
-    saved->LetIn.emplace(SIG_UNBLOCK, sys::SignalSet({SIGIO}));
-
-    ::dup2(writeEnd, STDOUT_FILENO);
-    ::dup2(writeEnd, STDERR_FILENO);
-    ::close(writeEnd);
-    installed->OriginalStdout = stdout;
-    installed->OriginalStderr = stderr;
-    stdout = installed->OutFile;
-    stderr = installed->ErrFile;
-    installed->OriginalCout = std::cout.rdbuf(&installed->CoutBuf);
-    installed->OriginalCerr = std::cerr.rdbuf(&installed->CerrBuf);
-    installed->OriginalClog = std::clog.rdbuf(&installed->ClogBuf);
-
+    Install(*installed, *saved, writeEnd);
     programOut_ = std::make_unique<TProgramStream>(state.Out);
     programErr_ = std::make_unique<TProgramStream>(state.Err);
     starting_ = std::make_unique<TCaptureStarting>(state);
