@@ -7,12 +7,13 @@
 #include "platform/system/SmallFile.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -228,12 +229,14 @@ void TWindowForms::Watch() {
 }
 
 std::string TWindowForms::Stamp(const std::string& file) {
-    const QFileInfo info(QString::fromStdString(file));
-    if (!info.exists()) {
+    // The file's inode too: one renamed over it may have its time and size.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
         return "gone";
     }
-    return std::to_string(info.lastModified().toMSecsSinceEpoch()) + "/" +
-           std::to_string(info.size()) + (info.isDir() ? "/folder" : "");
+    return std::to_string(status.st_ino) + "/" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + "/" + std::to_string(status.st_size) + "/" +
+           std::to_string(status.st_mode & S_IFMT);
 }
 
 void TWindowForms::Changed(const QString& changed) {
