@@ -109,7 +109,10 @@ bool TEventReader::Fail(const std::string& what) {
     if (problem_.empty()) {
         problem_ = "line " + std::to_string(lines_.LineNumber()) + ": " + what;
     }
-    state_ = TState::Malformed;
+    if (state_ != TState::Malformed) {
+        runningWhenMalformed_ = Running();
+        state_ = TState::Malformed;
+    }
     return false;
 }
 
@@ -148,6 +151,7 @@ void TEventReader::Finish() {
     }
     if (lines_.CutOff()) {
         problem_ = "line " + std::to_string(lines_.LineNumber() + 1) + ": the last line is cut off";
+        runningWhenMalformed_ = Running();
         state_ = TState::Malformed;
         return;
     }

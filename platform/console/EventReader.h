@@ -99,9 +99,12 @@ public:
     // The report is complete: "done" or "stopped" ended a run, or "listed" a listing.
     bool Done() const { return state_ == TState::Done; }
     bool Listed() const { return state_ == TState::Listed; }
-    // The index of the test that started and has not ended, or -1.
+    // The index of the test that started and has not ended (in a malformed report, the one
+    // that was running when it went wrong), or -1.
     std::ptrdiff_t Running() const {
-        return state_ == TState::InTest ? static_cast<std::ptrdiff_t>(ended_) : -1;
+        return state_ == TState::InTest      ? static_cast<std::ptrdiff_t>(ended_)
+               : state_ == TState::Malformed ? runningWhenMalformed_
+                                             : -1;
     }
 
 private:
@@ -140,6 +143,7 @@ private:
     std::size_t ended_ = 0;         // tests that have ended
     std::ptrdiff_t pictureOf_ = -1; // the test whose picture came last, or -1
     bool pictureUntold_ = false;    // that picture is yet to be told
+    std::ptrdiff_t runningWhenMalformed_ = -1;
 };
 
 // What the parent's stream of a run at several densities tells; `density` is the index of

@@ -88,6 +88,26 @@ TEST(EventReport, ACutReportTellsWhichTestWasRunning) {
     EXPECT_EQ(result.Tests[3].Outcome, TOutcome::NotRun);
 }
 
+// A report that goes wrong inside a test still says which test was running: the parent
+// blames it, as it blames the test a crash cut short.
+TEST(EventReport, AReportMalformedInATestTellsWhichTestWasRunning) {
+    for (const char* wrong : {"end\t1\t2\n", "bogus\n", "start\tB\n"}) {
+        TRunRecord result;
+        TEventReader reader(result);
+        reader.Feed(std::string("TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n"
+                                "start\tA\nend\t1\nstart\tB\n") +
+                    wrong);
+        reader.Finish();
+        EXPECT_TRUE(reader.Malformed()) << wrong;
+        EXPECT_EQ(reader.Running(), 1) << wrong;
+    }
+    TRunRecord result;
+    TEventReader reader(result);
+    reader.Feed("TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nstart\tA\nend\t1\nend\t1\n");
+    EXPECT_TRUE(reader.Malformed());
+    EXPECT_EQ(reader.Running(), -1) << "between tests, none is to blame";
+}
+
 // A run --fail-fast stopped ends with "stopped": complete, the tests it left not run.
 TEST(EventReport, AStoppedRunIsCompleteWithTheRestNotRun) {
     const std::string report = "TestProgramConsole events 1\nroot\tr\nplan\tT\tA\nplan\tT\tB\n"
