@@ -2,7 +2,8 @@
 # Form files as tests: 100 forms of 20 controls each (half Qt Designer forms, half stored
 # layouts designed at 120), checked at 96, 120, 144 and 192 with --jobs=2 into one HTML
 # report; the wall time (median of 3) against its target of 10 s, the report's size against
-# 20 MB.
+# 20 MB. And from a form file's save to its four densities updated in the window (offscreen,
+# through the same console program): the median of 11 saves against 1 s.
 # Usage: bench/forms/run.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -55,3 +56,7 @@ tests=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$program" --forms="$wor
 echo "forms: $tests form files of 20 controls at 4 densities, --jobs=2: ${wall} s (runs: ${times[*]}), report ${megabytes} MB"
 figure "100 forms x 4 densities, --jobs=2 (s)" "$wall" "10 s" "$(ratio "$wall" 10)" "<= 1"
 figure "their HTML report (MB)" "$megabytes" "20 MB" "$(ratio "$megabytes" 20)" "<= 1"
+line=$(XDG_RUNTIME_DIR=$work "$build/bench/forms/bench_forms_save" "$program" 2>/dev/null)
+echo "forms: $line"
+save=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$line")
+figure "save to 4 densities updated, window (ms)" "$save" "1000 ms" "$(ratio "$save" 1000)" "<= 1"
