@@ -508,7 +508,7 @@ bool TDensityEventReader::Line(std::string_view line) {
     const std::string_view kind = FieldBefore(line);
     if (kind == "done") {
         done_ = true;
-        listener_.Done();
+        listener_.StreamDone();
         return true;
     }
     if (kind != "density" && kind != "problem") {

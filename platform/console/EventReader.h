@@ -166,7 +166,7 @@ public:
     // breaks that density, and no more of its lines are kept; empty goes on.
     virtual std::string Planning(int, std::size_t) { return {}; }
     // The stream said "done": every density's run is accounted for.
-    virtual void Done() {}
+    virtual void StreamDone() {}
 };
 
 // Reads the parent's stream (--densities --events): "density D <child's line>", "problem D
