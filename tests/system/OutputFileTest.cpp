@@ -465,6 +465,24 @@ TEST_F(OutputFile, ASocketIsWrittenThroughToItsListener) {
     EXPECT_TRUE(S_ISSOCK(Lstat(path).st_mode));
 }
 
+// A socket of another kind than a stream (a logger's datagram socket) is connected to as it
+// is: the report arrives, here small enough for one datagram.
+TEST_F(OutputFile, ADatagramSocketGetsTheReport) {
+    const fs::path path = folder / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    Write(path.string(), "<testsuites/>\n");
+    char buffer[256] = {};
+    const ssize_t received = ::recv(listener, buffer, sizeof(buffer) - 1, MSG_DONTWAIT);
+    ::close(listener);
+    EXPECT_EQ(std::string(buffer, received > 0 ? static_cast<std::size_t>(received) : 0),
+              "<testsuites/>\n");
+}
+
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor already open: the report goes
 // after what was written through it (the console lines), and the file stays the same file.
 TEST_F(OutputFile, ADescriptorNamedInProcIsWrittenAfterWhatItHolds) {

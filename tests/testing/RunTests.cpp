@@ -622,6 +622,11 @@ TEST_F(Running, AMergeHoldsEachTestOnceInTheFirstRunsOrderAndKeepsAStop) {
             EXPECT_STREQ(got[i].second, c.Merged[i].second) << i;
         }
         EXPECT_EQ(merged->RunCount(), static_cast<int>(c.Merged.size()));
+        TDuration sum{};
+        for (const TTestRecord& record : merged->Records()) {
+            sum += record.Duration;
+        }
+        EXPECT_EQ(merged->TotalDuration(), sum) << "the time of the records it holds";
         EXPECT_EQ(merged->WasStopped(), c.EarlierStopped || c.LaterStopped);
     }
 }
