@@ -373,6 +373,30 @@ TEST_F(OutputFile, AReaderThatGoesAwayIsAnErrorNotTheEndOfTheProcess) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
 }
 
+// A SIGPIPE the program holds back and has pending before the write is the program's own: the
+// writer takes away only the one its own write raised.
+TEST_F(OutputFile, ASigpipePendingBeforeTheWriteIsLeftPending) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before), 0);
+    ASSERT_EQ(::raise(SIGPIPE), 0);
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    TOutputFile file(fifo.string());
+    ::close(readEnd);
+    EXPECT_THROW(file.Commit(Big()), EInOutError);
+    sigset_t pending;
+    ::sigpending(&pending);
+    EXPECT_TRUE(sigismember(&pending, SIGPIPE)) << "the program's own SIGPIPE was taken away";
+    const timespec now{};
+    ::sigtimedwait(&pipeSignal, nullptr, &now);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Opening a FIFO nobody reads would wait for a reader for ever: refused at once instead,
 // when the path is checked and when it became one since.
 TEST_F(OutputFile, AFifoNobodyReadsIsOneSentenceAtTheCheckAndAtTheCommit) {
