@@ -18,10 +18,6 @@ namespace report {
 // picture is a few kilobytes, 1.5 MB at 2400 ppi; anything far larger is not one of ours.
 inline constexpr std::size_t MaxPictureFileSize = 64 << 20;
 
-// One form as one test left it, at one density: the one picture record, which names its test
-// where it is kept apart from the test's record (the window's pictures by density).
-using TFormPicture = TestFramework::TPictureRecord;
-
 // A PNG picture's width and height as its header (the IHDR chunk) gives them; nothing when
 // the bytes are no PNG.
 std::optional<std::pair<int, int>> PngSize(std::string_view png);

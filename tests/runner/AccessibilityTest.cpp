@@ -276,7 +276,7 @@ TEST_F(Accessibility, ThePicturesCaptionsSayTheTestsOutcomeAtTheirDensity) {
     GUITestRunner::TPicturesPane pane(96);
     GUITestRunner::TPictureSets sets;
     for (int density : {96, 120}) {
-        report::TFormPicture shot;
+        TestFramework::TPictureRecord shot;
         shot.TestPath = "Root.TestFail";
         shot.Form = "testForm";
         sets[density].push_back(shot);

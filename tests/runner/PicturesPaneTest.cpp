@@ -117,7 +117,7 @@ void Settle() {
 }
 
 // A copy of `like` whose picture is `image`.
-report::TFormPicture Shot(report::TFormPicture like, const QImage& image) {
+TestFramework::TPictureRecord Shot(TestFramework::TPictureRecord like, const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -296,7 +296,7 @@ TEST_F(PicturesPane, RunFailedKeepsThePicturesOfTheTestsItDidNotRun) {
     TGUITestRunner& form = RunForms();
     const auto paths = [&] {
         std::vector<std::string> tests;
-        for (const report::TFormPicture& shot : form.PictureSets().at(ppi_)) {
+        for (const TestFramework::TPictureRecord& shot : form.PictureSets().at(ppi_)) {
             tests.push_back(shot.TestPath);
         }
         return tests;

@@ -28,16 +28,17 @@ void TWindowPictures::Finish(const TTestResult& result, bool keepOthers) {
     if (!capture_) {
         return;
     }
-    std::vector<report::TFormPicture> taken = capture_->Pictures();
+    std::vector<TestFramework::TPictureRecord> taken = capture_->Pictures();
     capture_.reset(); // gives the application's form-closing hook back
-    std::vector<report::TFormPicture>& set = sets_[density_];
+    std::vector<TestFramework::TPictureRecord>& set = sets_[density_];
     if (keepOthers) {
         std::set<std::string> ran;
         for (const TTestRecord& record : result.Records()) {
             ran.insert(record.Path());
         }
-        std::erase_if(
-            set, [&](const report::TFormPicture& shot) { return ran.contains(shot.TestPath); });
+        std::erase_if(set, [&](const TestFramework::TPictureRecord& shot) {
+            return ran.contains(shot.TestPath);
+        });
         set.insert(set.end(), std::make_move_iterator(taken.begin()),
                    std::make_move_iterator(taken.end()));
     } else {

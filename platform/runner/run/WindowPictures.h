@@ -5,7 +5,7 @@
 // the pictures per density, which the Pictures pane shows and the HTML report holds.
 
 #include "platform/pictures/FormCapture.h"
-#include "platform/report/ReportModel.h"
+#include "platform/testing/OutcomeRecord.h"
 #include "platform/testing/TestFramework.h"
 
 #include <map>
@@ -19,7 +19,7 @@ namespace GUITestRunner {
 
 // Density -> the forms pictured at it, in the order they were taken. A run at one density
 // fills one entry; a run at several densities fills one per density.
-using TPictureSets = std::map<int, std::vector<report::TFormPicture>>;
+using TPictureSets = std::map<int, std::vector<TestFramework::TPictureRecord>>;
 
 class TWindowPictures : public TestFramework::ITestListener {
 public:

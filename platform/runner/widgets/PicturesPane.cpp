@@ -307,9 +307,10 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     Clear();
     int densities = 0;
     for (const auto& [density, set] : sets) {
-        densities += std::any_of(set.begin(), set.end(), [&](const report::TFormPicture& shot) {
-            return shot.TestPath == path;
-        });
+        densities +=
+            std::any_of(set.begin(), set.end(), [&](const TestFramework::TPictureRecord& shot) {
+                return shot.TestPath == path;
+            });
     }
     if (densities == 0) {
         return false;
@@ -323,7 +324,7 @@ bool TPicturesPane::ShowTest(const TPictureSets& sets, const std::string& path, 
     showing_ = true;
     for (const auto& [density, set] : sets) {
         QVBoxLayout* rows = nullptr;
-        for (const report::TFormPicture& shot : set) {
+        for (const TestFramework::TPictureRecord& shot : set) {
             if (shot.TestPath != path) {
                 continue;
             }
@@ -366,8 +367,9 @@ QVBoxLayout* TPicturesPane::AddPage(QVBoxLayout& pagesLayout, int density, int o
     return rows;
 }
 
-void TPicturesPane::AddForm(QVBoxLayout& rows, const report::TFormPicture& shot, int density,
-                            bool ownMarked, const std::function<QString(int density)>& outcome) {
+void TPicturesPane::AddForm(QVBoxLayout& rows, const TestFramework::TPictureRecord& shot,
+                            int density, bool ownMarked,
+                            const std::function<QString(int density)>& outcome) {
     QString caption = QString("%1 at %2 ppi").arg(QString::fromStdString(shot.Form)).arg(density);
     if (ownMarked) {
         caption += " (this screen)";
@@ -399,7 +401,7 @@ void TPicturesPane::AddForm(QVBoxLayout& rows, const report::TFormPicture& shot,
     }
 }
 
-void TPicturesPane::AddWarnings(const report::TFormPicture& shot, int density) {
+void TPicturesPane::AddWarnings(const TestFramework::TPictureRecord& shot, int density) {
     for (const std::string& sentence : shot.Warnings) {
         auto* item = new QTreeWidgetItem(warnings_);
         if (const auto warning = pictures::ParseLayoutWarning(sentence)) {

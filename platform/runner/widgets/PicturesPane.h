@@ -91,9 +91,9 @@ private:
     // ShowTest's steps: a density's page and tab, a form's caption and picture, its
     // warnings, the tab on view, and the rest of the pane around the pictures.
     QVBoxLayout* AddPage(QVBoxLayout& pagesLayout, int density, int ownDensity);
-    void AddForm(QVBoxLayout& rows, const report::TFormPicture& shot, int density, bool ownMarked,
-                 const std::function<QString(int density)>& outcome);
-    void AddWarnings(const report::TFormPicture& shot, int density);
+    void AddForm(QVBoxLayout& rows, const TestFramework::TPictureRecord& shot, int density,
+                 bool ownMarked, const std::function<QString(int density)>& outcome);
+    void AddWarnings(const TestFramework::TPictureRecord& shot, int density);
     int TabToShow(int ownDensity) const;
     void ShowAround(const std::string& path);
     void ShowOverlay(bool on);
