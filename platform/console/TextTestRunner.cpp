@@ -630,6 +630,9 @@ bool WriteReports(const TRounds& rounds, const TOptions& options, TRunFiles& fil
     }
     // The descriptors back before a report is written to one of them (/dev/stdout).
     capture.reset();
+    if (extras && extras->WriteOutputs) {
+        extras->WriteOutputs();
+    }
     bool failed = extras && extras->OutputFailed && extras->OutputFailed();
     const std::pair<sys::TOutputFile*, std::optional<std::string>*> reports[] = {
         {files.Report(), &junit}, {files.Json(), &json}};

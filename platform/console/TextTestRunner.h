@@ -97,6 +97,9 @@ struct TRunExtras {
     // Whether an output of theirs could not be written (said already): the run then ends
     // with ExitUsage, as when its JUnit report cannot be written.
     std::function<bool()> OutputFailed;
+    // Writes the program's own reports, with the run's others once the capture has ended, so
+    // that one written to standard output (/dev/stdout) reaches it, not a test's output.
+    std::function<void()> WriteOutputs;
 };
 
 // Lists or runs the tests of `root` as the options say (once per round of --repeat, in the

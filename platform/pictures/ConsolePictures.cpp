@@ -74,6 +74,9 @@ TextTestRunner::TRunExtras TConsolePictures::Extras(std::ostream& out, std::ostr
             result.AddListener(&reporter_.emplace(*this, err));
         }
     };
+    extras.WriteOutputs = [this, &err] {
+        WriteHtml(err);
+    };
     extras.OutputFailed = [this] {
         return htmlFailed_;
     };
@@ -90,12 +93,20 @@ void TConsolePictures::THtmlReporter::StartRun(const ITest& test, int /*testCoun
 void TConsolePictures::THtmlReporter::EndRun(const TTestResult& result) {
     TRunRecord run = RunRecordOf(result, ui::Screen ? ui::Screen->PixelsPerInch() : 0, runName_);
     AddPictures(run, owner_.capture_->Pictures());
-    try {
-        owner_.html_->Commit(report::HtmlReport(std::span(&run, 1), runName_));
-    } catch (const sys::Exception& problem) {
-        err_ << problem.what() << '\n';
-        owner_.htmlFailed_ = true;
+    owner_.htmlText_ = report::HtmlReport(std::span(&run, 1), runName_);
+}
+
+void TConsolePictures::WriteHtml(std::ostream& err) {
+    if (!html_ || !htmlText_) {
+        return;
     }
+    try {
+        html_->Commit(*htmlText_);
+    } catch (const sys::Exception& problem) {
+        err << problem.what() << '\n';
+        htmlFailed_ = true;
+    }
+    htmlText_.reset();
 }
 
 } // namespace pictures

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace pictures {
 
@@ -31,8 +32,8 @@ public:
                                       std::ostream* events = nullptr);
 
 private:
-    // Writes the HTML report when the run ends; a report that cannot be written is one
-    // sentence, and the run's other outputs are still written.
+    // Makes the HTML report when the run ends; WriteHtml writes it with the run's other
+    // reports, once the capture of the tests' output has ended.
     class THtmlReporter : public TestFramework::ITestListener {
     public:
         THtmlReporter(TConsolePictures& owner, std::ostream& err)
@@ -48,10 +49,15 @@ private:
         std::string runName_;
     };
 
+    // A report that cannot be written is one sentence on `err`, and the run's other outputs
+    // are still written.
+    void WriteHtml(std::ostream& err);
+
     bool enabled_ = false;
     bool htmlFailed_ = false; // the HTML report could not be written
     TCaptureSettings settings_;
     std::unique_ptr<sys::TOutputFile> html_;
+    std::optional<std::string> htmlText_; // made at the run's end, not yet written
     std::optional<TextTestRunner::TPictureEventWriter> pictureEvents_;
     std::optional<TFormCapture> capture_;
     std::optional<THtmlReporter> reporter_;

@@ -299,6 +299,26 @@ TEST(ConsoleProgram, TheReportMakesItsFoldersOrFollowsTheConsoleLines) {
     EXPECT_TRUE(wellFormed) << run.out;
 }
 
+// Each test's output is kept while it runs, through the descriptors too: a report written to
+// standard output must come after the capture ended, or it would be kept (and lost) instead.
+TEST(ConsoleProgram, EveryReportToStandardOutputFollowsTheConsoleLines) {
+    const struct {
+        const char* option;
+        const char* begins;
+    } reports[] = {{"--xml=/dev/stdout", "<?xml"},
+                   {"--json=/dev/stdout", "{"},
+                   {"--html=/dev/stdout", "<!DOCTYPE html>"}};
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.option);
+        const TResult run = Start({"--density=120", "--brief", report.option});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::size_t summary = run.out.find("OK: 8 tests");
+        const std::size_t begins = run.out.find(report.begins, summary);
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        EXPECT_NE(begins, std::string::npos) << run.out.substr(0, 400);
+    }
+}
+
 // Starts the program with its output discarded and the environment Start gives it.
 pid_t Spawn(const std::vector<std::string>& arguments) {
     std::vector<std::string> variables;
