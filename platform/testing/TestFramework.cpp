@@ -44,9 +44,11 @@ int TTestSuite::CountEnabledTestCases() const {
 
 namespace {
 
-// How many tests ahead a suite's run fetches: about a memory access's time at a trivial
-// test's cost.
-constexpr std::size_t PrefetchAhead = 4;
+// How many tests ahead a suite's run fetches a test's object: about a memory access's time
+// at a trivial test's cost. Its pointer in the suite's list is fetched as far again ahead,
+// so that in a shuffled order, where both are scattered, the one fetch need not wait for
+// the other.
+constexpr std::size_t PrefetchAhead = 8;
 
 } // namespace
 
@@ -66,14 +68,21 @@ void TTestSuite::Run(TTestResult& result) {
         if (i >= tests_.size()) {
             continue; // not this suite's plan: tests are only ever added
         }
-        // A few tests ahead, their objects are fetched into the cache while these run: a run
-        // takes a reference to each test (a locked increment, which waits for the memory)
-        // and calls it. make_shared puts the reference counts just before the object.
+        // Ahead of the run, each test's object is fetched into the cache while these run: a run
+        // takes a reference to each test (a locked increment, which waits for the memory) and
+        // calls it. make_shared puts the reference counts just before the object; a test
+        // case's bound method lies within its first 64 bytes, so two lines hold what the run
+        // reads of it.
+        const std::size_t count = order.empty() ? tests_.size() : order.size();
+        if (const std::size_t ahead = k + 2 * PrefetchAhead;
+            ahead < count && at(ahead) < tests_.size()) {
+            __builtin_prefetch(&tests_[at(ahead)]);
+        }
         if (const std::size_t ahead = k + PrefetchAhead;
-            ahead < (order.empty() ? tests_.size() : order.size()) && at(ahead) < tests_.size()) {
+            ahead < count && at(ahead) < tests_.size()) {
             const char* object = reinterpret_cast<const char*>(tests_[at(ahead)].get());
             __builtin_prefetch(object - 16, 1);
-            __builtin_prefetch(object);
+            __builtin_prefetch(object + 63);
         }
         // Asked here too, so that a test of another kind need not know of plans.
         if (!result.ShouldRun(*tests_[i])) {
@@ -90,7 +99,20 @@ void TTestSuite::Run(TTestResult& result) {
 }
 
 bool IsTestCase(const ITest& test) {
-    return test.Tests().empty() && dynamic_cast<const ITestSuite*>(&test) == nullptr;
+    if (!test.Tests().empty()) {
+        return false;
+    }
+    // Whether a test is a suite follows from its class. A walk asks it of 100,000 tests of a
+    // few classes, and a cast that fails compares class names as strings: the last class's
+    // answer is kept.
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local bool lastIsSuite = false;
+    const std::type_info& type = typeid(test);
+    if (&type != lastClass) {
+        lastIsSuite = dynamic_cast<const ITestSuite*>(&test) != nullptr;
+        lastClass = &type;
+    }
+    return !lastIsSuite;
 }
 
 void TTestSuite::AddTest(ITestPtr test) {
@@ -273,39 +295,115 @@ private:
 
 } // namespace
 
-template <class Random>
-void TRunPlan::EnterShuffled(const ITest& test, const TRunPlan& from, Random& random) {
-    const bool testCase = IsTestCase(test);
-    Enter(test, testCase);
-    if (testCase) {
-        return;
-    }
-    const std::vector<ITestPtr>& children = test.Tests();
-    const std::uint32_t first = static_cast<std::uint32_t>(orderIndices_.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (from.Holds(*children[i])) {
-            orderIndices_.push_back(static_cast<std::uint32_t>(i));
+// A shuffled order visits the tests scattered over memory. Read once in the tree's own order
+// (the order they were made in, mostly that of their addresses too), the tests a plan holds
+// become these small entries, and the draws move the entries, not the tests: no cache miss
+// per test, no lookup of it.
+struct TRunPlan::TShuffleTree {
+    // One test the plan holds, in the tree's depth-first order: the entries of its held
+    // tests follow it, Span - 1 of them; Span is 0 for a test case.
+    struct TEntry {
+        const ITest* Test = nullptr;
+        std::uint32_t Index = 0; // in its suite's Tests()
+        std::uint32_t Span = 0;
+    };
+    // In huge pages, as the plans are: a run of 100,000 tests holds as many entries.
+    std::vector<TEntry, sys::TLargeBlockAllocator<TEntry>> Entries;
+
+    TShuffleTree(const ITest& root, const TRunPlan& from)
+        : from_(from) {
+        Entries.reserve(from.order_.size());
+        if (Held(root)) {
+            Read(root, 0);
         }
     }
-    const std::uint32_t end = static_cast<std::uint32_t>(orderIndices_.size());
-    // Fisher and Yates: each order of the children equally likely.
-    for (std::uint32_t n = end - first; n > 1; --n) {
-        std::swap(orderIndices_[first + n - 1], orderIndices_[first + random.Below(n)]);
+
+private:
+    const TRunPlan& from_;
+    std::size_t next_ = 0;
+
+    // Whether `from_` holds `test`. A plan made in the tree's order (a filter's, a shard's)
+    // lists its tests in the order they are asked for here: its next entry is checked first.
+    bool Held(const ITest& test) {
+        if (next_ < from_.order_.size() && from_.order_[next_] == &test) {
+            ++next_;
+            return true;
+        }
+        return from_.Holds(test);
     }
-    orders_.push_back({&test, first, end});
-    for (std::uint32_t k = first; k < end; ++k) {
-        EnterShuffled(*children[orderIndices_[k]], from, random);
+
+    void Read(const ITest& test, std::uint32_t index) {
+        const std::size_t at = Entries.size();
+        Entries.push_back({&test, index, 0});
+        if (IsTestCase(test)) {
+            return;
+        }
+        const std::vector<ITestPtr>& children = test.Tests();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (Held(*children[i])) {
+                Read(*children[i], static_cast<std::uint32_t>(i));
+            }
+        }
+        Entries[at].Span = static_cast<std::uint32_t>(Entries.size() - at);
+    }
+};
+
+template <class Random>
+void TRunPlan::EnterShuffled(std::size_t at, TShuffleTree& tree, Random& random) {
+    using TEntry = TShuffleTree::TEntry;
+    const TEntry entered = tree.Entries[at];
+    Enter(*entered.Test, entered.Span == 0);
+    if (entered.Span == 0) {
+        return;
+    }
+    const std::span<TEntry> below =
+        std::span<TEntry>(tree.Entries).subspan(at + 1, entered.Span - 1);
+    // Fisher and Yates: each order of the children equally likely. The draws go as the run
+    // enters the suites, so that a seed's order stays what it always was.
+    const auto shuffle = [&random](auto children) {
+        for (std::size_t n = children.size(); n > 1; --n) {
+            std::swap(children[n - 1], children[random.Below(static_cast<std::uint32_t>(n))]);
+        }
+    };
+    const std::uint32_t first = static_cast<std::uint32_t>(orderIndices_.size());
+    if (std::all_of(below.begin(), below.end(), [](const TEntry& e) { return e.Span == 0; })) {
+        // Only test cases below (the usual suite): its entries are its children, shuffled
+        // where they are.
+        shuffle(below);
+        for (const TEntry& child : below) {
+            orderIndices_.push_back(child.Index);
+        }
+        orders_.push_back({entered.Test, first, static_cast<std::uint32_t>(orderIndices_.size())});
+        for (const TEntry& child : below) {
+            Enter(*child.Test, true);
+        }
+        return;
+    }
+    // Suites below: the children are where each one's entries start.
+    std::vector<std::size_t> children;
+    for (std::size_t k = 0; k < below.size(); k += std::max<std::uint32_t>(below[k].Span, 1)) {
+        children.push_back(at + 1 + k);
+    }
+    shuffle(std::span<std::size_t>(children));
+    for (const std::size_t child : children) {
+        orderIndices_.push_back(tree.Entries[child].Index);
+    }
+    orders_.push_back({entered.Test, first, static_cast<std::uint32_t>(orderIndices_.size())});
+    for (const std::size_t child : children) {
+        EnterShuffled(child, tree, random);
     }
 }
 
 TRunPlan TRunPlan::Shuffled(const ITest& root, std::uint32_t seed) const {
     TRunPlan plan;
-    if (!Holds(root)) {
+    TShuffleTree tree(root, *this);
+    if (tree.Entries.empty()) {
         return plan;
     }
-    plan.Reserve(order_.size());
+    plan.Reserve(tree.Entries.size());
+    plan.orderIndices_.reserve(tree.Entries.size() - 1);
     TSeededRandom random(seed);
-    plan.EnterShuffled(root, *this, random);
+    plan.EnterShuffled(0, tree, random);
     std::sort(
         plan.orders_.begin(), plan.orders_.end(),
         [](const TSuiteOrder& a, const TSuiteOrder& b) { return std::less<>()(a.Suite, b.Suite); });

@@ -422,9 +422,11 @@ private:
     // Whether the plan holds `test` anywhere: asked out of order.
     bool Holds(const ITest& test) const;
     std::span<const std::uint32_t> FindOrder(const ITest& suite) const;
-    // Enters `test` and, in a shuffled order, what `from` holds below it.
-    template <class Random>
-    void EnterShuffled(const ITest& test, const TRunPlan& from, Random& random);
+    // What a shuffled plan is drawn from: the tests a plan holds, read from the tree once in
+    // the tree's own order (TestFramework.cpp).
+    struct TShuffleTree;
+    // Enters the test of `tree`'s entry `at` and, in a shuffled order, what it holds below.
+    template <class Random> void EnterShuffled(std::size_t at, TShuffleTree& tree, Random& random);
 
     // The entries in the order they were added, which is the order a run asks for them
     // when the plan was made in suite order: the next one is checked first, so such a run

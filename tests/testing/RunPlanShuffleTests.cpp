@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -191,6 +192,67 @@ TEST(ShuffledPlan, ASeedsOrderIsFixedOnEveryMachine) {
     result.Run(*root, &shuffled);
     EXPECT_EQ(recorder.paths,
               (std::vector<std::string>{"S.TestB", "S.TestC", "S.TestE", "S.TestD", "S.TestA"}));
+}
+
+// The same for a tree of suites: each suite's order is drawn as the run enters it, the
+// suites before their tests, an inner suite's after the tests it is shuffled among; with a
+// plan of some tests, only those are drawn among.
+TEST(ShuffledPlan, ASeedsOrderOfATreeOfSuitesIsFixedToo) {
+    const TShuffleTree tree;
+    EXPECT_EQ(tree.Run(tree.Plan().Shuffled(*tree.Root, 1)),
+              (std::vector<std::string>{
+                  "S2.TestA",       "S2.TestE",       "S2.TestC",       "S2.TestB",
+                  "S2.TestD",       "S3.TestB",       "S3.TestE",       "S3.TestD",
+                  "S3.TestA",       "S3.TestC",       "S3.Inner.TestE", "S3.Inner.TestC",
+                  "S3.Inner.TestA", "S3.Inner.TestB", "S3.Inner.TestD", "S5.TestD",
+                  "S5.TestA",       "S5.TestE",       "S5.TestC",       "S5.TestB",
+                  "S4.TestA",       "S4.TestE",       "S4.TestB",       "S4.TestC",
+                  "S4.TestD",       "S1.TestA",       "S1.TestE",       "S1.TestD",
+                  "S1.TestC",       "S1.TestB"}));
+    const TRunPlan some = tree.Plan([](const std::string& path) {
+        return !path.starts_with("S4.") && (path.ends_with("TestB") || path.ends_with("TestD"));
+    });
+    EXPECT_EQ(tree.Run(some.Shuffled(*tree.Root, 7)),
+              (std::vector<std::string>{"S1.TestD", "S1.TestB", "S3.TestB", "S3.Inner.TestB",
+                                        "S3.Inner.TestD", "S3.TestD", "S2.TestB", "S2.TestD",
+                                        "S5.TestD", "S5.TestB"}));
+}
+
+// A plan's tests added in another order than the tree's (last suite first, each suite's
+// tests backwards) hold the same tests: they shuffle to the same order.
+TEST(ShuffledPlan, TheOrderAPlanWasMadeInChangesNothing) {
+    const TShuffleTree tree;
+    std::vector<std::vector<const ITest*>> chains;
+    const std::function<void(const ITest&, std::vector<const ITest*>&)> collect =
+        [&](const ITest& suite, std::vector<const ITest*>& chain) {
+            for (const ITestPtr& child : suite.Tests()) {
+                chain.push_back(child.get());
+                if (IsTestCase(*child)) {
+                    if (child->Name() != "TestC") {
+                        chains.push_back(chain);
+                    }
+                } else {
+                    collect(*child, chain);
+                }
+                chain.pop_back();
+            }
+        };
+    std::vector<const ITest*> chain{tree.Root.get()};
+    collect(*tree.Root, chain);
+    TRunPlan inOrder;
+    for (const std::vector<const ITest*>& added : chains) {
+        inOrder.Add(added);
+    }
+    TRunPlan backwards;
+    for (auto added = chains.rbegin(); added != chains.rend(); ++added) {
+        backwards.Add(*added);
+    }
+    ASSERT_EQ(backwards.TestCount(), 24);
+    for (std::uint32_t seed : {1u, 7u, 4711u}) {
+        const std::vector<std::string> expected = tree.Run(inOrder.Shuffled(*tree.Root, seed));
+        ASSERT_EQ(expected.size(), 24u);
+        EXPECT_EQ(tree.Run(backwards.Shuffled(*tree.Root, seed)), expected) << seed;
+    }
 }
 
 TEST(ShuffledPlan, KeepsOnlyThePlansTestsAndEntersNoSuiteWithoutOne) {

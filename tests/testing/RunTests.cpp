@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace TestFramework;
@@ -1095,6 +1096,48 @@ TEST(TestDefinition, ASuiteIsNeverATestNotEvenAnEmptyOne) {
     root->AddTest(full);
     EXPECT_EQ(root->CountTestCases(), 3);
     EXPECT_EQ(root->CountEnabledTestCases(), 3);
+}
+
+// A leaf of a kind of its own: a test case, though no TTestCase.
+class TOwnKindLeaf : public ITest {
+public:
+    const std::string& Name() const override { return name_; }
+    bool Enabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    const std::vector<ITestPtr>& Tests() const override { return none_; }
+    int CountTestCases() const override { return 1; }
+    int CountEnabledTestCases() const override { return 1; }
+    void Run(TTestResult&) override {}
+
+private:
+    std::string name_ = "own";
+    std::vector<ITestPtr> none_;
+};
+
+class TOwnKindSuite : public TTestSuite {
+public:
+    TOwnKindSuite()
+        : TTestSuite("ownSuite") {}
+};
+
+// Each answer is the test's own, whichever tests of which classes were asked before it.
+TEST(TestDefinition, WhetherATestIsATestCaseDoesNotHangOnTheTestAskedBefore) {
+    const auto emptySuite = std::make_shared<TTestSuite>("empty");
+    const auto ownSuite = std::make_shared<TOwnKindSuite>();
+    const ITestSuitePtr full = TestSuiteOf<TLoggingCase>();
+    const auto ownLeaf = std::make_shared<TOwnKindLeaf>();
+    const std::vector<std::pair<const ITest*, bool>> asked = {
+        {emptySuite.get(), false}, {full->Tests()[0].get(), true}, {emptySuite.get(), false},
+        {ownLeaf.get(), true},     {ownSuite.get(), false},        {ownSuite.get(), false},
+        {full.get(), false},       {full->Tests()[1].get(), true}, {ownLeaf.get(), true},
+        {emptySuite.get(), false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(IsTestCase(*asked[i].first), asked[i].second)
+                << "round " << round << ", question " << i;
+        }
+    }
 }
 
 TEST_F(Running, StopEndsTheRunBeforeTheNextTestAcrossNestedSuites) {
