@@ -226,6 +226,24 @@ TEST_F(OutputFile, AReplacedFileKeepsItsOwnerWhenRootWritesIt) {
     EXPECT_EQ(ModeOf(path), 0640u);
 }
 
+// An ordinary user may give a file to another group of theirs: a replaced file of that group
+// stays in it, not in the user's own group.
+TEST_F(OutputFile, AReplacedFileKeepsTheGroupAnOrdinaryUserMayGiveIt) {
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    const auto other = std::find_if(groups, groups + std::max(count, 0),
+                                    [](gid_t group) { return group != ::getegid(); });
+    if (::geteuid() == 0 || other == groups + std::max(count, 0)) {
+        GTEST_SKIP() << "needs an ordinary user in a second group (root's case is tested above)";
+    }
+    const std::string path = In("report.xml");
+    WriteFile(path, "old", 0640);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *other), 0);
+    Write(path, "new");
+    EXPECT_EQ(Lstat(path).st_gid, *other);
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
 TEST_F(OutputFile, AnOrdinaryUserReplacesWhatItMayAndIsRefusedTheRest) {
     const std::string shared = In("shared.xml"); // another user's file that all may write
     WriteFile(shared, "old", 0666);
