@@ -204,7 +204,11 @@ private:
                 if (found && !found->NotRunReason.empty()) {
                     body_ += " title=\"" + EscapeHtml(found->NotRunReason) + "\"";
                 }
-                body_ += ">" + std::string(look.Shape) + std::string(look.Word);
+                // Appended apart: GCC 12 at -O3 takes `">" + std::string(...)` for an
+                // overlapping copy (a false -Wrestrict).
+                body_ += '>';
+                body_ += look.Shape;
+                body_ += look.Word;
                 if (found && found->Outcome != TOutcome::NotRun) {
                     body_ += "<span class=\"time\">" +
                              Milliseconds(MillisecondsOf(found->Duration)) + "</span>";
