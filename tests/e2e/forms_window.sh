@@ -10,6 +10,8 @@ source "$(dirname "$0")/lib.sh"
 
 forms="$E2E_TMP/forms"
 mkdir -p "$forms" "$E2E_TMP/bin"
+# The program runs from a copy there: Qt's form loader, its module, goes beside it.
+cp "$(dirname "$PROGRAM")/TestProgramDesigner.so" "$E2E_TMP/bin/" || fail "no form loader module"
 good='<ui version="4.0"><widget class="QWidget" name="Form"><property name="geometry"><rect><x>0</x><y>0</y><width>200</width><height>80</height></rect></property><widget class="QLabel" name="text"><property name="geometry"><rect><x>10</x><y>10</y><width>180</width><height>40</height></rect></property><property name="text"><string>Fine</string></property></widget></widget></ui>'
 printf '%s\n' "$good" >"$forms/fine.ui"
 printf '<ui version="4.0">\n<widget class="QWidget" name="a">\n' >"$forms/edited.ui"

@@ -60,7 +60,7 @@ dpkg -i "$deb" >"$E2E_TMP/install.log" 2>&1 ||
     { cat "$E2E_TMP/install.log" >&2; fail "dpkg -i failed"; }
 mapfile -t files < <(dpkg -L "$PACKAGE" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ "${#files[@]}" -gt 0 ] || fail "dpkg lists no file of the package"
-for f in /usr/bin/TestProgram /usr/bin/TestProgramConsole \
+for f in /usr/bin/TestProgram /usr/bin/TestProgramConsole /usr/bin/TestProgramDesigner.so \
          /usr/share/applications/$PACKAGE.desktop \
          /usr/share/icons/hicolor/scalable/apps/$PACKAGE.svg \
          /usr/share/icons/hicolor/16x16/apps/$PACKAGE.png \
@@ -80,6 +80,10 @@ console --density=120; code=$?
 [ "$code" -eq 0 ] || { cat "$E2E_TMP/console.log" >&2; fail "exit code $code at 120, expected 0"; }
 console --density=96; code=$?
 [ "$code" -eq 1 ] || { cat "$E2E_TMP/console.log" >&2; fail "exit code $code at 96, expected 1"; }
+# A Qt Designer form, through Qt's form loader in its module beside the installed programs.
+printf '%s\n' '<ui version="4.0"><widget class="QWidget" name="Form"><property name="geometry"><rect><x>0</x><y>0</y><width>200</width><height>80</height></rect></property></widget></ui>' >"$E2E_TMP/plain.ui"
+console --forms="$E2E_TMP/plain.ui" --filter='Forms.*'; code=$?
+[ "$code" -eq 0 ] || { cat "$E2E_TMP/console.log" >&2; fail "exit code $code for a Designer form, expected 0"; }
 version=$(/usr/bin/TestProgramConsole --version) || fail "--version failed"
 [[ "$version" == "TestProgramConsole "[0-9]* ]] || fail "odd version line: $version"
 
@@ -123,6 +127,6 @@ for f in "${files[@]}"; do
     [ ! -e "$f" ] || fail "$f is still there after the package was removed"
 done
 [ ! -e /usr/share/doc/$PACKAGE ] || fail "/usr/share/doc/$PACKAGE is still there"
-echo "PASS: the package built, installed, ran (120: 0, 96: 1; the window with its icon and" \
+echo "PASS: the package built, installed, ran (120: 0, 96: 1, a Designer form: 0; the window with its icon and" \
      "title, settings under \$XDG_CONFIG_HOME), passed lintian and desktop-file-validate," \
      "and was removed without a trace"

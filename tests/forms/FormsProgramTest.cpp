@@ -416,4 +416,27 @@ TEST(FormsProgramBadInput, AFolderOfThousandsOfFormsIsListedAtOnce) {
     EXPECT_EQ(forms.back(), "Forms.form12999_ui");
 }
 
+// Qt's form loader is a module beside the program: a program without it still runs its stored
+// layouts, and each Designer form fails with the one sentence that names the missing module.
+TEST(FormsProgramModule, WithoutTheModuleADesignerFormFailsSayingSoAndALayoutStillRuns) {
+    const TFolder alone;
+    const fs::path program = alone.Path() / "TestProgramConsole";
+    fs::copy_file(CONSOLE_PROGRAM, program);
+    const TFolder forms;
+    forms.Write("fits.ui", Fits);
+    forms.Write("minimum_overlaps.layout", MinimumOverlaps);
+    const TConsoleRun run =
+        StartProgram(QString::fromStdString(program.string()),
+                     {"--forms=" + QString::fromStdString(forms.Path().string()), "--density=120",
+                      "--filter=Forms.*"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    const std::string module = (alone.Path() / "TestProgramDesigner.so").string();
+    EXPECT_TRUE(Contains(run.out, "ETestFailure: " + (forms.Path() / "fits.ui").string() +
+                                      ": Qt Designer forms need the program's module " + module +
+                                      ", which is missing: install the program again"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "PASS  Forms.minimum_overlaps_layout")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "1 passed")) << run.out;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // Any other exception escapes and counts as a crash.
 
 #include "platform/forms/DesignerForm.h"
+#include "platform/forms/DesignerModule.h"
 #include "platform/forms/FormFile.h"
 #include "platform/pictures/FormPicture.h"
 #include "platform/pictures/LayoutChecks.h"
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // gone, where freeing the QApplication crashes. Held by a static, so it is no leak.
     static auto* runtime = new sys::TRuntime(modules);
     runtime->Initialize();
+    forms::UseDesignerLoader(*TestProgramDesignerLoader());
     return 0;
 }
 
