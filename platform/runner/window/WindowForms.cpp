@@ -71,10 +71,6 @@ TWindowForms::TWindowForms(TGUITestRunner& window, forms::TFormsSettings setting
     OpenForms()[&window_] = this;
     settle_.setSingleShot(true);
     connect(&settle_, &QTimer::timeout, this, ui::Guarded([this] { ReRun(); }));
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
-            ui::Guarded([this](const QString& path) { Changed(path); }));
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
-            ui::Guarded([this](const QString& path) { Changed(path); }));
     AddMenu();
     Load();
     if (!paths_.empty()) {
@@ -198,11 +194,18 @@ void TWindowForms::Rebuild() {
 }
 
 void TWindowForms::Watch() {
-    if (!watcher_.files().isEmpty()) {
-        watcher_.removePaths(watcher_.files());
+    if (!watcher_) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this,
+                ui::Guarded([this](const QString& path) { Changed(path); }));
+        connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
+                ui::Guarded([this](const QString& path) { Changed(path); }));
     }
-    if (!watcher_.directories().isEmpty()) {
-        watcher_.removePaths(watcher_.directories());
+    if (!watcher_->files().isEmpty()) {
+        watcher_->removePaths(watcher_->files());
+    }
+    if (!watcher_->directories().isEmpty()) {
+        watcher_->removePaths(watcher_->directories());
     }
     QStringList watched;
     std::set<std::string> folders;
@@ -223,7 +226,7 @@ void TWindowForms::Watch() {
     // Files and folders that are not there are left out: a folder watched sees them come.
     for (const QString& path : watched) {
         if (QFileInfo::exists(path)) {
-            watcher_.addPath(path);
+            watcher_->addPath(path);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ private:
     std::string listFile_;
     std::vector<std::string> paths_;
     TestFramework::ITestPtr programTests_; // the root as the window was given it
-    QFileSystemWatcher watcher_;
+    // Made with the first form file watched: most windows open none, and a watcher costs
+    // each of them memory at start.
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     QTimer settle_;
     std::map<std::string, const TestFramework::ITest*> tests_; // each form file's test
     std::map<std::string, std::string> seen_;                  // and its stamp
