@@ -507,17 +507,15 @@ std::string TooLarge(qint64 width, qint64 height, int bytesPerPixel) {
            MiB(std::uint64_t(MaxPicturePixels), 4) + " at most)";
 }
 
-} // namespace
-
-TDecodedPng DecodePng(std::string_view png) {
-    TDecodedPng decoded;
+// Why `png` is no whole PNG file of a size the program reads, found from its chunks alone,
+// before Qt or libpng sees it (each would add lines of its own); empty when it is one.
+std::string ChunksProblem(std::string_view png) {
     constexpr std::string_view Signature("\x89PNG\r\n\x1a\n", 8);
     if (!png.starts_with(Signature)) {
-        decoded.Problem = png.size() < Signature.size() && Signature.starts_with(png)
-                              ? "is cut short: it ends after " + std::to_string(png.size()) +
-                                    " bytes, within the signature of a PNG file"
-                              : "is not a PNG file: it does not begin as one";
-        return decoded;
+        return png.size() < Signature.size() && Signature.starts_with(png)
+                   ? "is cut short: it ends after " + std::to_string(png.size()) +
+                         " bytes, within the signature of a PNG file"
+                   : "is not a PNG file: it does not begin as one";
     }
     // The chunks, each its length, type, data and checksum: the header first, IEND last.
     qint64 width = 0;
@@ -532,8 +530,7 @@ TDecodedPng DecodePng(std::string_view png) {
         const std::uint32_t length = BigEndian32(png, at);
         const std::string_view type = png.substr(at + 4, 4);
         if (at == Signature.size() && (type != "IHDR" || length != 13)) {
-            decoded.Problem = "is not a PNG file: it does not begin with a PNG header";
-            return decoded;
+            return "is not a PNG file: it does not begin with a PNG header";
         }
         if (png.size() - at - 8 < std::uint64_t{length} + 4) {
             cutIn = "its " + std::string(type) + " chunk";
@@ -544,27 +541,33 @@ TDecodedPng DecodePng(std::string_view png) {
             height = BigEndian32(png, at + 12);
             // PNG's own bounds, which libpng would refuse with a line of its own.
             if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
-                decoded.Problem = "is not a PNG picture: its header gives it " +
-                                  std::to_string(width) + " × " + std::to_string(height) +
-                                  " px, which PNG does not allow";
-                return decoded;
+                return "is not a PNG picture: its header gives it " + std::to_string(width) +
+                       " × " + std::to_string(height) + " px, which PNG does not allow";
             }
             // Told before the rest is looked at: such a picture is refused whatever follows.
             if (width * height > MaxPicturePixels) {
-                decoded.Problem = TooLarge(width, height, 4);
-                return decoded;
+                return TooLarge(width, height, 4);
             }
         }
         ended = type == "IEND";
         at += std::size_t{length} + 12;
     }
     if (!ended) {
-        decoded.Problem =
-            "is cut short: it ends after " + std::to_string(png.size()) + " bytes, " +
-            (cutIn.empty() ? "before the chunk that ends a PNG file" : "in the middle of " + cutIn);
+        return "is cut short: it ends after " + std::to_string(png.size()) + " bytes, " +
+               (cutIn.empty() ? "before the chunk that ends a PNG file"
+                              : "in the middle of " + cutIn);
+    }
+    return {};
+}
+
+} // namespace
+
+TDecodedPng DecodePng(std::string_view png) {
+    TDecodedPng decoded;
+    decoded.Problem = ChunksProblem(png);
+    if (!decoded.Problem.empty()) {
         return decoded;
     }
-
     QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "png");
@@ -574,7 +577,7 @@ TDecodedPng DecodePng(std::string_view png) {
     const int bytesPerPixel = int(QImage::toPixelFormat(format).bitsPerPixel()) / 8;
     if (format != QImage::Format_Invalid &&
         qint64{size.width()} * size.height() * bytesPerPixel > MaxPictureBytes) {
-        decoded.Problem = TooLarge(width, height, bytesPerPixel); // 16 bits a channel
+        decoded.Problem = TooLarge(size.width(), size.height(), bytesPerPixel); // 16 bits a channel
         return decoded;
     }
     // Qt refuses to allocate more than its reading limit (128 MiB, passed by the program's

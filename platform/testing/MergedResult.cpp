@@ -98,79 +98,95 @@ std::shared_ptr<const TTestResult> SharedMergedResult(const TTestResult& earlier
     return MergedResult(earlier, *later);
 }
 
-std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later) {
-    auto merged = std::make_unique<TTestResult>();
-    const std::span<const TTestRecord> laterRecords = later.Records();
-    // A run merged with nothing (the window's every run) is its own records, each test
-    // once; the table of last records is only needed when a test ran twice.
-    const bool plainCopy = earlier.records_.empty() && !AnyTestTwice(laterRecords);
-    if (plainCopy) {
-        merged->records_.assign(laterRecords.begin(), laterRecords.end());
-        merged->failures_ = later.failures_;
-        merged->errors_ = later.errors_;
-        const TSuiteChain* lastFrom = nullptr;
-        const TSuiteChain* lastTo = nullptr;
-        for (TTestRecord& record : merged->records_) {
-            if (record.Suites != nullptr && record.Suites != lastFrom) {
-                lastFrom = record.Suites;
-                lastTo = &merged->chains_.emplace_back(*record.Suites);
-            }
-            if (record.Suites != nullptr) {
-                record.Suites = lastTo;
-            }
+// Fills one merged result from the records of others, each with its failures and errors.
+class TResultMerger {
+public:
+    explicit TResultMerger(TTestResult& merged)
+        : merged_(merged) {}
+
+    // `later` whole, when nothing came before it and no test ran twice in it.
+    void CopyWhole(const TTestResult& later) {
+        merged_.records_.assign(later.records_.begin(), later.records_.end());
+        merged_.failures_ = later.failures_;
+        merged_.errors_ = later.errors_;
+        for (TTestRecord& record : merged_.records_) {
+            record.Suites = ChainOf(record.Suites);
         }
-        merged->totalDuration_ = later.totalDuration_;
-        merged->runCount_ = static_cast<int>(laterRecords.size());
-        merged->stopped_ = earlier.stopped_ || later.stopped_;
-        return merged;
+        merged_.totalDuration_ = later.totalDuration_;
+        merged_.runCount_ = static_cast<int>(later.records_.size());
     }
-    const TLastRecords rerun(laterRecords);
-    const TOffsets earlierOffsets = OffsetsOf(earlier.Records());
-    const TOffsets laterOffsets = OffsetsOf(laterRecords);
-    merged->records_.reserve(earlier.records_.size() + laterRecords.size());
-    std::unordered_map<const TSuiteChain*, const TSuiteChain*> chains;
-    // Records run inside the same suites share a chain: the last one found is asked first.
-    const TSuiteChain* lastFrom = nullptr;
-    const TSuiteChain* lastTo = nullptr;
-    const auto copy = [&](const TTestResult& from, const TOffsets& offsets, std::size_t i) {
+
+    // Record `i` of `from`, whose records' failures and errors start at `offsets`.
+    void Copy(const TTestResult& from, const TOffsets& offsets, std::size_t i) {
         const TTestRecord& record = from.records_[i];
         const auto failures =
             from.failures_.begin() + static_cast<std::ptrdiff_t>(offsets.Failures[i]);
-        merged->failures_.insert(merged->failures_.end(), failures, failures + record.FailureCount);
+        merged_.failures_.insert(merged_.failures_.end(), failures, failures + record.FailureCount);
         const auto errors = from.errors_.begin() + static_cast<std::ptrdiff_t>(offsets.Errors[i]);
-        merged->errors_.insert(merged->errors_.end(), errors, errors + record.ErrorCount);
-        TTestRecord& copied = merged->records_.emplace_back(record);
-        if (record.Suites && record.Suites != lastFrom) {
-            const TSuiteChain*& chain = chains[record.Suites];
+        merged_.errors_.insert(merged_.errors_.end(), errors, errors + record.ErrorCount);
+        merged_.records_.emplace_back(record).Suites = ChainOf(record.Suites);
+        merged_.totalDuration_ += record.Duration;
+        ++merged_.runCount_;
+    }
+
+    // Each record run inside the same suites as another shares its copy of their chain:
+    // the last one found is asked first.
+    const TSuiteChain* ChainOf(const TSuiteChain* suites) {
+        if (suites != nullptr && suites != lastFrom_) {
+            const TSuiteChain*& chain = chains_[suites];
             if (!chain) {
-                chain = &merged->chains_.emplace_back(*record.Suites);
+                chain = &merged_.chains_.emplace_back(*suites);
             }
-            lastFrom = record.Suites;
-            lastTo = chain;
+            lastFrom_ = suites;
+            lastTo_ = chain;
         }
-        if (record.Suites) {
-            copied.Suites = lastTo;
+        return suites != nullptr ? lastTo_ : nullptr;
+    }
+
+    // The earlier run's records in its order, each test the re-run ran again replaced by the
+    // re-run's last record of it, then the re-run's tests the earlier run did not hold.
+    void Merge(const TTestResult& earlier, const TTestResult& later) {
+        const std::span<const TTestRecord> laterRecords = later.Records();
+        const TLastRecords rerun(laterRecords);
+        const TOffsets earlierOffsets = OffsetsOf(earlier.Records());
+        const TOffsets laterOffsets = OffsetsOf(laterRecords);
+        merged_.records_.reserve(earlier.records_.size() + laterRecords.size());
+        std::vector<char> used(laterRecords.size(), 0);
+        for (std::size_t i = 0; i < earlier.records_.size(); ++i) {
+            const ITest* test = earlier.records_[i].Test.get();
+            const std::size_t found = test ? rerun.Find(test) : TLastRecords::npos;
+            if (found == TLastRecords::npos) {
+                Copy(earlier, earlierOffsets, i);
+            } else if (!used[found]) {
+                used[found] = 1;
+                Copy(later, laterOffsets, found);
+            }
         }
-        merged->totalDuration_ += record.Duration;
-        ++merged->runCount_;
-    };
-    std::vector<char> used(laterRecords.size(), 0);
-    for (std::size_t i = 0; i < earlier.records_.size(); ++i) {
-        const ITest* test = earlier.records_[i].Test.get();
-        const std::size_t found = test ? rerun.Find(test) : TLastRecords::npos;
-        if (found == TLastRecords::npos) {
-            copy(earlier, earlierOffsets, i);
-        } else if (!used[found]) {
-            used[found] = 1;
-            copy(later, laterOffsets, found);
+        for (std::size_t i = 0; i < laterRecords.size(); ++i) {
+            const ITest* test = laterRecords[i].Test.get();
+            const bool latest = !test || rerun.Find(test) == i;
+            if (latest && !used[i]) {
+                Copy(later, laterOffsets, i);
+            }
         }
     }
-    for (std::size_t i = 0; i < laterRecords.size(); ++i) {
-        const ITest* test = laterRecords[i].Test.get();
-        const bool latest = !test || rerun.Find(test) == i;
-        if (latest && !used[i]) {
-            copy(later, laterOffsets, i);
-        }
+
+private:
+    TTestResult& merged_;
+    std::unordered_map<const TSuiteChain*, const TSuiteChain*> chains_;
+    const TSuiteChain* lastFrom_ = nullptr;
+    const TSuiteChain* lastTo_ = nullptr;
+};
+
+std::unique_ptr<TTestResult> MergedResult(const TTestResult& earlier, const TTestResult& later) {
+    auto merged = std::make_unique<TTestResult>();
+    TResultMerger merger(*merged);
+    // A run merged with nothing (the window's every run) is its own records, each test
+    // once; the table of last records is only needed when a test ran twice.
+    if (earlier.records_.empty() && !AnyTestTwice(later.Records())) {
+        merger.CopyWhole(later);
+    } else {
+        merger.Merge(earlier, later);
     }
     merged->stopped_ = earlier.stopped_ || later.stopped_;
     return merged;

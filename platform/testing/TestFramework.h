@@ -592,6 +592,7 @@ private:
     friend std::shared_ptr<const TTestResult>
     SharedMergedResult(const TTestResult& earlier, std::shared_ptr<const TTestResult> later,
                        bool eachTestOnce);
+    friend class TResultMerger;
 
     std::vector<ITestListener*> listeners_;
     // The listeners of each per-test event, in the order of adding (from TestEvents).
