@@ -17,8 +17,8 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-browser=$(command -v chromium-headless-shell || command -v chromium) ||
-    fail "no headless Chromium (scripts/install-deps.sh installs chromium-headless-shell)"
+# shellcheck source=browser.sh
+source "$(dirname "$0")/browser.sh"
 
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work TMPDIR=$work "$PROGRAM" --forms="$FORMS" \
     --filter='Forms.*' --densities=96,120,144,192 --jobs=2 --brief --html="$work/forms.html" \
@@ -27,10 +27,6 @@ code=$?
 [ "$code" -eq 0 ] || fail "exit code $code, expected 0 (findings are warnings): $(cat "$work/run.log")"
 [ -s "$work/forms.html" ] || fail "no report written"
 
-run_browser() {
-    timeout 90 "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars \
-        --user-data-dir="$work/profile" --no-first-run "$@" 2>>"$work/browser.log"
-}
 run_browser --window-size=1100,1700 --screenshot="$work/shot.png" "file://$work/forms.html" \
     >/dev/null || fail "the browser could not render the report: $(tail -3 "$work/browser.log")"
 colours=$(identify -format '%k' "$work/shot.png")

@@ -21,8 +21,8 @@ fail() {
     exit 1
 }
 
-browser=$(command -v chromium-headless-shell || command -v chromium) ||
-    fail "no headless Chromium (scripts/install-deps.sh installs chromium-headless-shell)"
+# shellcheck source=browser.sh
+source "$here/browser.sh"
 command -v node >/dev/null && command -v npm >/dev/null ||
     fail "no Node.js or npm (scripts/install-deps.sh installs nodejs and npm)"
 
@@ -51,10 +51,6 @@ code=$?
 [ "$code" -eq 1 ] || fail "exit code $code, expected 1: $(cat "$work/run.log")"
 [ -s "$work/report.html" ] || fail "no report written"
 
-run_browser() {
-    timeout 90 "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars \
-        --user-data-dir="$work/profile" --no-first-run "$@" 2>>"$work/browser.log"
-}
 run_browser --window-size=1200,1600 --screenshot="$work/shot.png" "file://$work/report.html" \
     >/dev/null || fail "the browser could not render the report: $(tail -3 "$work/browser.log")"
 [ -s "$work/shot.png" ] || fail "no screenshot"
