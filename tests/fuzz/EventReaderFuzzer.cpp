@@ -28,6 +28,7 @@ struct TDeaf : IDensityListener {
 };
 
 std::size_t CheckRecord(const TRunRecord& result, std::optional<std::ptrdiff_t> running);
+bool EndsStopped(std::string_view report);
 
 // The stream of several densities: "density 96 " before each line of the bytes, some lines
 // as they are, then "done".
@@ -82,15 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.Feed(bytes.substr(cut));
     reader.Finish();
     const std::size_t ended = CheckRecord(result, reader.Running());
-    // Done, every test has ended; a line after "done" makes the report malformed (the parent
-    // then calls the density broken), which is the one way to be both.
-    if (reader.Done() && !reader.Malformed() && ended != result.Tests.size()) {
+    // Done by "done", every test has ended; a line after it makes the report malformed (the
+    // parent then calls the density broken), which is the one way to be both. A run that
+    // "stopped" early (--fail-fast) leaves the tests it never started not run.
+    if (reader.Done() && !reader.Malformed() && !EndsStopped(bytes) &&
+        ended != result.Tests.size()) {
         std::abort();
     }
     return 0;
 }
 
 namespace {
+
+// Whether the report's last line, the one that ended a sound report, is "stopped".
+bool EndsStopped(std::string_view report) {
+    while (report.ends_with('\n')) {
+        report.remove_suffix(1);
+    }
+    const std::size_t start = report.rfind('\n');
+    const std::string_view last = report.substr(start == std::string_view::npos ? 0 : start + 1);
+    return last.substr(0, last.find('\t')) == "stopped";
+}
 
 // A record keeps to its plan: a test that ended has an outcome, one still running (`running`,
 // when known) is the first without. Returns the tests that ended.
