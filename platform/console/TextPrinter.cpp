@@ -129,6 +129,9 @@ void TTextPrinter::TestFinished(const TTestRecord& record) {
              << (status == TTestOutcome::Error ? " " : "  ") << TerminalText(record.Path()) << " ("
              << MillisecondsText(record.Duration) << ")\n"
              << details_;
+        if (lineByLine_) {
+            out_.flush();
+        }
     }
     details_.clear();
 }

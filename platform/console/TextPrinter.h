@@ -38,10 +38,14 @@ std::string Tinted(std::string_view text, TTint tint, bool colour);
 
 class TTextPrinter : public TestFramework::ITestListener {
 public:
-    TTextPrinter(std::ostream& out, bool brief, bool colour = false)
+    // `lineByLine`: each test's lines are flushed as the test ends, for a reader who watches
+    // (a terminal) or whose tests' own output comes between them (no capture); otherwise
+    // they wait in the buffer, one system call per buffer of 100,000 tests.
+    TTextPrinter(std::ostream& out, bool brief, bool colour = false, bool lineByLine = false)
         : out_(out)
         , brief_(brief)
-        , colour_(colour) {}
+        , colour_(colour)
+        , lineByLine_(lineByLine) {}
 
     // Before a round of a run of several (--repeat): "Round 2 of 3".
     void StartRound(int round, int rounds);
@@ -78,6 +82,7 @@ private:
     std::ostream& out_;
     bool brief_;
     bool colour_;
+    bool lineByLine_ = false;
     // The failures and errors of the test running now, printed under its line.
     std::string details_;
     std::vector<std::string> expected_;

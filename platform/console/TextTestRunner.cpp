@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <span>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 namespace TextTestRunner {
 
@@ -451,7 +453,7 @@ TRounds::TRounds(const ITestPtr& root, const TOptions& options, std::ostream& ou
     , listPlanned_(options.Events || options.FailFast)
     , planned_(listPlanned_ ? PlannedTests(root, options.Shuffle ? shuffled_ : chosen_)
                             : std::vector<TChosenTest>())
-    , printer_(out, options.Brief, options.Colour)
+    , printer_(out, options.Brief, options.Colour, ::isatty(STDOUT_FILENO) == 1 || !options.Capture)
     , events_(out, root ? root->Name() : std::string(),
               options.Events ? EventPlan(planned_) : std::vector<TEventWriter::TPlanned>()) {
     if (capture != nullptr && !options.Events) {
@@ -598,13 +600,18 @@ std::string JsonOfRun(const TRounds& rounds, const TOptions& options, const TOut
     }
     // One record per round, so that each round's suites are its own; the tests a stopped
     // run left go with its last round.
+    // Each round takes its own tests out of the whole run's, never a copy of them all: a
+    // report of N rounds costs memory in proportion to N, not N².
     std::vector<TRunRecord> roundRecords(rounds.RoundEnds().size());
     std::size_t first = 0;
     for (std::size_t r = 0; r < roundRecords.size(); ++r) {
         const std::size_t end =
             r + 1 < roundRecords.size() ? rounds.RoundEnds()[r] : record.Tests.size();
-        roundRecords[r] = record;
-        roundRecords[r].Tests.assign(record.Tests.begin() + first, record.Tests.begin() + end);
+        TRunRecord& round = roundRecords[r];
+        round.Density = record.Density;
+        round.RunName = record.RunName;
+        round.Tests.assign(std::make_move_iterator(record.Tests.begin() + first),
+                           std::make_move_iterator(record.Tests.begin() + end));
         first = end;
     }
     const std::optional<std::uint32_t> seed =

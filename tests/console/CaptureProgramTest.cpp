@@ -78,6 +78,20 @@ TEST(CaptureProgram, CaptureNoLetsTheOutputThroughAsItComes) {
     EXPECT_FALSE(Contains(run.out, "      Output:"));
 }
 
+// Without capture each test's lines are flushed as it ends, so that the next test's own
+// output, written straight through, comes after them and not before (here through a pipe).
+TEST(CaptureProgram, CaptureNoPutsEachTestsOutputBetweenItsNeighboursLines) {
+    const TConsoleRun run = Output({"--capture=no"});
+    const std::size_t quietLine = run.out.find("quiet test's line\n");
+    const std::size_t quietPass = run.out.find("PASS  TPrints.TestQuiet");
+    const std::size_t nextOwn = run.out.find("through descriptor 1\n");
+    ASSERT_NE(quietLine, std::string::npos) << run.out;
+    ASSERT_NE(quietPass, std::string::npos) << run.out;
+    ASSERT_NE(nextOwn, std::string::npos) << run.out;
+    EXPECT_LT(quietLine, quietPass) << run.out;
+    EXPECT_LT(quietPass, nextOwn) << run.out;
+}
+
 long ChildrenPeakKilobytes() {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
