@@ -8,13 +8,16 @@
 #include "platform/runner/run/DensityRun.h"
 #include "platform/runner/window/WindowForms.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -182,6 +185,77 @@ TEST_F(WindowForms, ASaveInSeveralWritesRunsItsTestOnce) {
     // Whatever the watch still had to say of that save has been said: once.
     ASSERT_TRUE(WaitFor([&] { return !forms.ChangePending(); }, 20000));
     EXPECT_EQ(forms.ReRuns(), 1);
+}
+
+// A save re-runs that form's test alone: its result replaces its old one, and every other
+// test keeps its status and time, its entries in the failure list and its part of the
+// counters, as Run failed keeps them.
+TEST_F(WindowForms, ASaveAfterARunKeepsTheOtherTestsResults) {
+    const std::string file = Write("kept.ui", Good);
+    auto& window = NewRunner(); // TFakeTests: one failure, two errors
+    auto& forms = Attach(window);
+    forms.Open({file});
+    window.RunSelected();
+    const auto& model = window.Model();
+    const int form = NodeOf(window, "kept_ui");
+    ASSERT_GE(form, 0);
+    ASSERT_EQ(model.Status(form), TTestStatus::Passed);
+    const auto counters = [&] {
+        std::vector<QString> texts;
+        for (const char* name :
+             {"TestsCounter", "RunCounter", "FailuresCounter", "ErrorsCounter"}) {
+            texts.push_back(window.Counter(name)->text());
+        }
+        return texts;
+    };
+    const auto failureList = [&] {
+        std::vector<QString> rows;
+        const QAbstractItemModel& list = *window.FailureList()->model();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            rows.push_back(list.index(row, 0).data().toString() + "|" +
+                           list.index(row, 2).data().toString());
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_EQ(counters(), (std::vector<QString>{"7", "7", "1", "2"}));
+    const std::vector<QString> failuresBefore = failureList();
+    ASSERT_EQ(failuresBefore.size(), 3u);
+    std::vector<std::pair<TTestStatus, double>> others;
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        if (model.IsLeaf(node) && node != form) {
+            others.emplace_back(model.Status(node), model.DurationMs(node));
+        }
+    }
+
+    Write("kept.ui", "<ui version=\"4.0\">\n<widget class=\"QWidget\" name=\"a\">\n");
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 1 && !window.Running(); }, 20000));
+    ASSERT_EQ(NodeOf(window, "kept_ui"), form);
+    EXPECT_EQ(model.Status(form), TTestStatus::Failed);
+    EXPECT_EQ(counters(), (std::vector<QString>{"7", "7", "2", "2"}));
+    std::vector<QString> failuresAfter = failureList();
+    ASSERT_EQ(failuresAfter.size(), 4u);
+    const auto formRow =
+        std::find_if(failuresAfter.begin(), failuresAfter.end(),
+                     [](const QString& row) { return row.startsWith("kept_ui|"); });
+    ASSERT_NE(formRow, failuresAfter.end());
+    failuresAfter.erase(formRow);
+    EXPECT_EQ(failuresAfter, failuresBefore);
+    std::size_t at = 0;
+    for (int node = 0; node < model.NodeCount(); ++node) {
+        if (model.IsLeaf(node) && node != form) {
+            EXPECT_EQ(std::make_pair(model.Status(node), model.DurationMs(node)), others[at++])
+                << model.Test(node).Name();
+        }
+    }
+    EXPECT_EQ(window.Caption().find("all passed"), std::string::npos) << window.Caption();
+
+    // Fixed again: its failure goes, the others' stay.
+    Write("kept.ui", Good);
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 2 && !window.Running(); }, 20000));
+    EXPECT_EQ(model.Status(form), TTestStatus::Passed);
+    EXPECT_EQ(counters(), (std::vector<QString>{"7", "7", "1", "2"}));
+    EXPECT_EQ(failureList(), failuresBefore);
 }
 
 } // namespace

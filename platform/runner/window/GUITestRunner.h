@@ -58,8 +58,10 @@ public:
     // density, as a run at all densities of its own: the tree, the counters, the title and
     // the saved results are that run's, and the other tests show not run.
     void RunFailed();
-    // Runs these tests (at every density while the density view is on), as Run failed runs
-    // its own; nothing while a run runs. The forms a user opened run so when saved.
+    // Runs these tests again (at every density while the density view is on); nothing while
+    // a run runs. The forms a user opened run so when saved. At one density their results
+    // replace their own only: the other tests keep theirs in the tree, the failure list and
+    // the counters. At several densities the run is one of its own, as Run failed's is.
     void RunTests(const std::set<const TestFramework::ITest*>& tests);
     // Run at all densities: the checked tests at each density of Densities(), each density
     // in a child of the console program, in the background (this call returns at once);

@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <set>
+
 namespace GUITestRunner {
 
 int ScreenDensity() {
@@ -226,15 +228,54 @@ void TGUITestRunner::TImpl::ShowSelectedFailure() {
 
 void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
     KeepOtherStatuses = plan.has_value();
+    KeepOtherResults = false;
+    KeptRuns = KeptFailures = KeptErrors = 0;
     TestFramework::ITestListener* const listeners[] = {Listener.get(), Pictures.get()};
     Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
+}
+
+void TGUITestRunner::TImpl::ReRun(std::vector<int> plan) {
+    KeepOtherStatuses = true;
+    KeepOtherResults = Shown != nullptr;
+    TestFramework::ITestListener* const listeners[] = {Listener.get(), Pictures.get()};
+    Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
+}
+
+void TGUITestRunner::TImpl::KeepResultsOutsidePlan() {
+    const std::span<const int> plan = Controller->Plan();
+    const std::set<int> nodes(plan.begin(), plan.end());
+    std::set<const TestFramework::ITest*> tests;
+    for (const int node : plan) {
+        tests.insert(&Model->Test(node));
+    }
+    std::vector<TFailureRecord> kept;
+    for (const TFailureRecord& record : Failures->Records()) {
+        if (!nodes.contains(record.Node)) {
+            kept.push_back(record);
+        }
+    }
+    Failures->Clear();
+    Failures->Records() = std::move(kept);
+    Failures->AddPending();
+    KeptRuns = KeptFailures = KeptErrors = 0;
+    for (const TestFramework::TTestRecord& record : Shown->Records()) {
+        if (!tests.contains(record.Test.get())) {
+            ++KeptRuns;
+            KeptFailures += static_cast<int>(record.FailureCount);
+            KeptErrors += static_cast<int>(record.ErrorCount);
+        }
+    }
 }
 
 void TGUITestRunner::TImpl::RunStarting() {
     LeaveDensities();
     Listener->Start(Controller->Plan(), KeepOtherStatuses);
     Pictures->Begin(*Controller->Result());
-    Failures->Clear();
+    if (KeepOtherResults) {
+        KeepResultsOutsidePlan();
+    } else {
+        Failures->Clear();
+    }
     Layout.Progress->Reset(static_cast<int>(Controller->Plan().size()));
     CloseAfterRun = false;
     // The filter field and the commands are disabled during the run, which takes the
@@ -250,11 +291,13 @@ void TGUITestRunner::TImpl::RunStarting() {
 void TGUITestRunner::TImpl::Refresh() {
     Model->FlushChanges();
     if (const TTestResult* result = Controller->Result()) {
-        Layout.RunCounter->setText(QString::number(result->RunCount()));
-        Layout.FailuresCounter->setText(QString::number(result->FailureCount()));
-        Layout.ErrorsCounter->setText(QString::number(result->ErrorCount()));
+        const int failures = KeptFailures + result->FailureCount();
+        const int errors = KeptErrors + result->ErrorCount();
+        Layout.RunCounter->setText(QString::number(KeptRuns + result->RunCount()));
+        Layout.FailuresCounter->setText(QString::number(failures));
+        Layout.ErrorsCounter->setText(QString::number(errors));
         Layout.Progress->SetValue(Controller->Done());
-        Layout.Progress->SetFailed(!result->WasSuccessful());
+        Layout.Progress->SetFailed(failures + errors > 0);
     }
     Layout.ElapsedTime->setText(ElapsedText(Controller->ElapsedMs()));
     Failures->AddPending();

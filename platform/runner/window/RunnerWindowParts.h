@@ -96,6 +96,12 @@ struct TGUITestRunner::TImpl {
     bool CommandPending = false;
     // The run in progress re-runs some tests: the others keep their statuses and times.
     bool KeepOtherStatuses = false;
+    // The run in progress re-runs some tests of the one shown (a form file saved): the
+    // others keep their failures and their part of the counters too, which start here.
+    bool KeepOtherResults = false;
+    int KeptRuns = 0;
+    int KeptFailures = 0;
+    int KeptErrors = 0;
     // The status line says why Run is disabled or what the filter does: it goes when
     // that changes.
     bool StatusExplainsSelection = false;
@@ -148,7 +154,12 @@ struct TGUITestRunner::TImpl {
 
     // A run: `plan`, or without one what the tree would run next.
     void Run(std::optional<std::vector<int>> plan);
+    // A run of `plan` whose result replaces only its tests' in what the tree shows.
+    void ReRun(std::vector<int> plan);
     void RunStarting();
+    // For ReRun: the failure list and the counters keep what the tests outside the plan
+    // had in the result shown.
+    void KeepResultsOutsidePlan();
     // Brings counters, progress, tree and failure list up to date with the run.
     void Refresh();
     void RunEnded();

@@ -57,7 +57,7 @@ void TGUITestRunner::RunTests(const std::set<const TestFramework::ITest*>& tests
     if (impl_->DensitiesShown()) {
         impl_->RunAtDensities(plan);
     } else {
-        impl_->Run(std::move(plan));
+        impl_->ReRun(std::move(plan));
     }
 }
 
