@@ -288,7 +288,7 @@ std::optional<int> TParentRun::ListTests(int& interrupted) {
     return options_.List ? std::optional<int>(PrintListing()) : std::nullopt;
 }
 
-// --list: each pair this run (its shard) owns, with --json first as JSON.
+// --list: each pair this run (its shard) owns, and with --json the same as JSON.
 int TParentRun::PrintListing() {
     std::vector<TJsonListed> pairs;
     for (std::size_t d = 0; d < options_.Densities.size(); ++d) {
@@ -298,15 +298,16 @@ int TParentRun::PrintListing() {
             }
         }
     }
-    if (!options_.JsonPath.empty()) {
-        WriteJsonListing(options_, listedName_, pairs);
-    }
     for (const TJsonListed& pair : pairs) {
         out_ << pair.Density << ' '
              << TerminalText(pair.ClassPath.empty() ? pair.Name : pair.ClassPath + '.' + pair.Name)
              << '\n';
     }
     out_.flush();
+    // After the lines, as every report: one to a device (/dev/stdout) follows them.
+    if (!options_.JsonPath.empty()) {
+        WriteJsonListing(options_, listedName_, pairs);
+    }
     return ExitPassed;
 }
 

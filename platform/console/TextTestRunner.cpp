@@ -363,29 +363,42 @@ private:
 // Prints the chosen tests (--list), as text or events, and writes them as JSON (--json).
 int ListTests(const ITestPtr& root, const TOptions& options, std::ostream& out, std::ostream& err) {
     const std::string runName = root ? root->Name() : std::string();
-    if (!options.JsonPath.empty()) {
-        std::vector<TJsonListed> listed;
-        for (const TEventWriter::TPlanned& test : EventPlan(ChooseTests(root, options))) {
-            listed.push_back({test.ClassPath, test.Name, 0});
+    // The JSON listing's path checked before anything is printed, written after: one to a
+    // device (/dev/stdout) follows the lines, as every report does.
+    std::optional<sys::TOutputFile> json;
+    try {
+        if (!options.JsonPath.empty()) {
+            CheckReportPaths(options);
+            json.emplace(options.JsonPath);
         }
-        try {
-            WriteJsonListing(options, runName, listed);
-        } catch (const sys::Exception& problem) {
-            SayProblem(err, problem.what());
-            return ExitUsage;
-        }
+    } catch (const sys::Exception& problem) {
+        SayProblem(err, problem.what());
+        return ExitUsage;
     }
     if (options.Events) {
         WriteEventListing(out, runName, EventPlan(ChooseTests(root, options)));
+    } else {
+        // Escaped as every name on the terminal is; --test reads it back.
+        ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
+            if (chosen) {
+                out << TerminalText(path) << '\n';
+            }
+        });
+    }
+    out.flush();
+    if (!json) {
         return ExitPassed;
     }
-    // Escaped as every name on the terminal is; --test reads it back.
-    ForEachChosen(root, options, [&](const ITestPtr&, std::string_view path, bool chosen) {
-        if (chosen) {
-            out << TerminalText(path) << '\n';
-        }
-    });
-    out.flush();
+    std::vector<TJsonListed> listed;
+    for (const TEventWriter::TPlanned& test : EventPlan(ChooseTests(root, options))) {
+        listed.push_back({test.ClassPath, test.Name, 0});
+    }
+    try {
+        json->Commit(JsonListing(runName, listed));
+    } catch (const sys::Exception& problem) {
+        SayProblem(err, problem.what());
+        return ExitUsage;
+    }
     return ExitPassed;
 }
 

@@ -319,6 +319,20 @@ TEST(ConsoleProgram, EveryReportToStandardOutputFollowsTheConsoleLines) {
     }
 }
 
+// A listing's JSON to standard output comes after the list, at one density and at several.
+TEST(ConsoleProgram, AListingsJsonToStandardOutputFollowsTheList) {
+    for (const char* densities : {"--density=120", "--densities=96,120"}) {
+        SCOPED_TRACE(densities);
+        const TResult run = Start({"--list", densities, "--json=/dev/stdout"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::size_t lastName = run.out.rfind("TTestUnitAppl.TestFuncScale\n");
+        const std::size_t json = run.out.find('{');
+        ASSERT_NE(lastName, std::string::npos) << run.out;
+        EXPECT_NE(json, std::string::npos) << run.out;
+        EXPECT_GT(json, lastName) << run.out;
+    }
+}
+
 // Starts the program with its output discarded and the environment Start gives it.
 pid_t Spawn(const std::vector<std::string>& arguments) {
     std::vector<std::string> variables;
