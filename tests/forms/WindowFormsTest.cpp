@@ -258,4 +258,26 @@ TEST_F(WindowForms, ASaveAfterARunKeepsTheOtherTestsResults) {
     EXPECT_EQ(failureList(), failuresBefore);
 }
 
+// A form file added builds the tree again, which then shows no run: a save after it keeps
+// nothing of the run before, and the counters, the failure list and the title say so alike.
+TEST_F(WindowForms, ASaveAfterTheTreeWasBuiltAgainCountsItsOwnTestAlone) {
+    const std::string file = Write("first.ui", Good);
+    auto& window = NewRunner(); // TFakeTests: one failure, two errors
+    auto& forms = Attach(window);
+    forms.Open({file});
+    window.RunSelected();
+    ASSERT_EQ(window.Counter("FailuresCounter")->text(), "1");
+    forms.Open({Write("second.ui", Good)});
+    ASSERT_EQ(window.Counter("RunCounter")->text(), "0");
+    Write("first.ui", "<ui version=\"4.0\">\n<widget class=\"QWidget\" name=\"a\">\n");
+    ASSERT_TRUE(WaitFor([&] { return forms.ReRuns() == 1 && !window.Running(); }, 20000));
+    EXPECT_EQ(window.Model().Status(NodeOf(window, "first_ui")), TTestStatus::Failed);
+    EXPECT_EQ(window.Model().Status(NodeOf(window, "TestFail")), TTestStatus::NotRun);
+    EXPECT_EQ(window.Counter("RunCounter")->text(), "1");
+    EXPECT_EQ(window.Counter("FailuresCounter")->text(), "1");
+    EXPECT_EQ(window.Counter("ErrorsCounter")->text(), "0");
+    EXPECT_EQ(window.FailureList()->model()->rowCount(), 1);
+    EXPECT_NE(window.Caption().find("1 of 8 tests"), std::string::npos) << window.Caption();
+}
+
 } // namespace

@@ -73,6 +73,7 @@ void TGUITestRunner::SetSuite(ITestPtr test) {
     }
     d.LeaveDensities(); // a new suite is no run's at several densities
     d.Model->SetRoot(std::move(test), saved);
+    d.ShownStale = d.Shown != nullptr;
     d.Failures->Clear();
     d.Layout.Progress->Reset(0);
     d.Layout.TestsCounter->setText(

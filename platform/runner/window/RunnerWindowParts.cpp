@@ -236,7 +236,7 @@ void TGUITestRunner::TImpl::Run(std::optional<std::vector<int>> plan) {
 
 void TGUITestRunner::TImpl::ReRun(std::vector<int> plan) {
     KeepOtherStatuses = true;
-    KeepOtherResults = Shown != nullptr;
+    KeepOtherResults = Shown != nullptr && !ShownStale;
     TestFramework::ITestListener* const listeners[] = {Listener.get(), Pictures.get()};
     Controller->Run(listeners, Display, Options.BreakOnFailures, std::move(plan));
 }
@@ -317,8 +317,10 @@ void TGUITestRunner::TImpl::RunEnded() {
     UpdateActions();
     const TTestResult& result = *Controller->Result();
     static const TTestResult none;
-    Shown = TestFramework::SharedMergedResult(KeepOtherStatuses && Shown ? *Shown : none,
-                                              Controller->SharedResult(), Model->EachTestOnce());
+    Shown =
+        TestFramework::SharedMergedResult(KeepOtherStatuses && Shown && !ShownStale ? *Shown : none,
+                                          Controller->SharedResult(), Model->EachTestOnce());
+    ShownStale = false;
     Pictures->Finish(result, KeepOtherStatuses);
     ShowPictures();
     Form.SetCaption(OutcomeTitle(*Shown, Model->TestCount()));

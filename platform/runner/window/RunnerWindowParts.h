@@ -75,6 +75,9 @@ struct TGUITestRunner::TImpl {
     // What the tree shows: the last run, with the results of the tests a re-run left alone
     // (null before the first run); after a plain run, that run's own result.
     std::shared_ptr<const TTestResult> Shown;
+    // The tree was built again since Shown's run and shows none of it: a re-run keeps
+    // nothing of it.
+    bool ShownStale = false;
     // Where the focus was when the run started: it goes back there when the run ends.
     QPointer<QWidget> FocusBeforeRun;
     TRunDisplay Display;
