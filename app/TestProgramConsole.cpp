@@ -59,6 +59,48 @@ void RegisterForms(const TextTestRunner::TOptions& options, std::ostream& notes)
     TestFramework::RegisterTest(forms::FormsSuite(std::move(settings)));
 }
 
+// Qt asks for the user's runtime folder as it starts (to see whether it runs in a sandbox);
+// with none it makes /tmp/runtime-USER, leaves it, and says so on standard error. A private
+// one stands in, removed when the run ends, however it ends: SIGINT, SIGTERM and SIGHUP are
+// held from before it is made (as a run at several densities holds them for its folder), and
+// while the run goes on the watch removes it and lets the signal end the process at once.
+// Made before Qt starts a thread, so that every thread of the run holds them.
+class TRuntimeFolder {
+public:
+    TRuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            return;
+        }
+        try {
+            TextTestRunner::RemoveStalePrivateFolders(TextTestRunner::PrivateFolderBase());
+            held_.emplace();
+            const std::string& path = folder_.emplace().Path();
+            watch_.emplace(*held_, [this] { folder_.reset(); });
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path));
+        } catch (const sys::Exception&) {
+            // Qt's own fallback and its line, then.
+            watch_.reset();
+            folder_.reset();
+            held_.reset();
+        }
+    }
+    // What was printed is flushed while the watch still stands: a signal that comes after it
+    // stops waits for the folder's removal, and then ends the process as the hold goes.
+    ~TRuntimeFolder() {
+        if (held_) {
+            std::cout.flush();
+            std::cerr.flush();
+        }
+    }
+    TRuntimeFolder(const TRuntimeFolder&) = delete;
+    TRuntimeFolder& operator=(const TRuntimeFolder&) = delete;
+
+private:
+    std::optional<TextTestRunner::TEndingSignalsHeld> held_; // before the folder: goes last
+    std::optional<TextTestRunner::TPrivateFolder> folder_;
+    std::optional<TextTestRunner::TEndingSignalsWatch> watch_; // stopped before the folder goes
+};
+
 // The run at one density: the files checked, Qt and the modules started, the tests run.
 int RunHere(const TextTestRunner::TOptions& options) {
     // A report or status file that cannot be written is bad usage too: found before Qt starts.
@@ -78,18 +120,7 @@ int RunHere(const TextTestRunner::TOptions& options) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // Qt asks for the user's runtime folder as it starts (to see whether it runs in a
-    // sandbox); with none it makes /tmp/runtime-USER, leaves it, and says so on standard
-    // error. A private one stands in, removed when the run ends.
-    std::optional<TextTestRunner::TPrivateFolder> runtimeFolder;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        try {
-            TextTestRunner::RemoveStalePrivateFolders(TextTestRunner::PrivateFolderBase());
-            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeFolder.emplace().Path()));
-        } catch (const sys::Exception&) {
-            // Qt's own fallback and its line, then.
-        }
-    }
+    const TRuntimeFolder runtimeFolder;
     ui::ForceDensity(options.Density);
 
     bool started = false;

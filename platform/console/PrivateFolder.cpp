@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <string_view>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -252,12 +256,23 @@ void RemoveStalePrivateFolders(const std::string& base) {
 TEndingSignalsHeld::TEndingSignalsHeld()
     : held_(SIG_BLOCK, sys::SignalSet({SIGINT, SIGTERM, SIGHUP})) {}
 
+sigset_t TEndingSignalsHeld::Held() const {
+    sigset_t held = sys::SignalSet({});
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&held_.Previous(), signal) != 1) {
+            sigaddset(&held, signal);
+        }
+    }
+    return held;
+}
+
 int TEndingSignalsHeld::Take() {
     sigset_t pending;
     sigemptyset(&pending);
     ::sigpending(&pending);
+    const sigset_t held = Held();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        if (sigismember(&pending, signal) != 1 || sigismember(&held_.Previous(), signal) == 1) {
+        if (sigismember(&pending, signal) != 1 || sigismember(&held, signal) != 1) {
             continue;
         }
         const sigset_t only = sys::SignalSet({signal});
@@ -280,6 +295,90 @@ int TEndingSignalsHeld::Let(const std::function<void()>& work) {
     }
     work();
     return 0;
+}
+
+namespace {
+
+// Ends the process by `signal`, taken already, on this thread: the handler in place runs
+// first, if any; one that returns leaves it to the default action.
+[[noreturn]] void EndByTakenSignal(int signal) {
+    {
+        const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
+        ::raise(signal);
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
+    ::raise(signal);
+    ::_exit(128 + signal); // not reached: the signal has ended the process
+}
+
+} // namespace
+
+TEndingSignalsWatch::TEndingSignalsWatch(TEndingSignalsHeld& held, std::function<void()> before)
+    : held_(held)
+    , before_(std::move(before)) {
+    const sigset_t watched = held_.Held();
+    signals_ = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    int error = signals_ < 0 ? errno : 0;
+    if (error == 0) {
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        error = stop_ < 0 ? errno : 0;
+    }
+    if (error == 0) {
+        // Every signal blocked on the thread: the others go to the threads they went to
+        // before. A small stack: the folder's removal is all it does.
+        const sys::TSignalMask none(SIG_SETMASK, sys::AllSignals());
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 256 * 1024);
+        error = ::pthread_create(&thread_, &attributes, &TEndingSignalsWatch::Watch, this);
+        ::pthread_attr_destroy(&attributes);
+    }
+    if (error != 0) {
+        for (const int fd : {signals_, stop_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        throw sys::Exception(std::string("Cannot watch for the signals that end the run: ") +
+                             std::strerror(error) + ".");
+    }
+}
+
+TEndingSignalsWatch::~TEndingSignalsWatch() {
+    const std::uint64_t one = 1;
+    while (::write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    // A signal being handled meanwhile ends the process before this returns.
+    ::pthread_join(thread_, nullptr);
+    ::close(stop_);
+    ::close(signals_);
+}
+
+void* TEndingSignalsWatch::Watch(void* self) {
+    TEndingSignalsWatch& watch = *static_cast<TEndingSignalsWatch*>(self);
+    for (;;) {
+        pollfd waits[] = {{watch.signals_, POLLIN, 0}, {watch.stop_, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return nullptr; // the signals then wait for the hold's end
+        }
+        if (waits[1].revents != 0 || (waits[0].revents & (POLLERR | POLLNVAL)) != 0) {
+            return nullptr;
+        }
+        // Readable while one is pending, which Take takes (or drops, ignored).
+        if (const int signal = watch.held_.Take()) {
+            if (watch.before_) {
+                watch.before_();
+            }
+            EndByTakenSignal(signal);
+        }
+    }
 }
 
 } // namespace TextTestRunner

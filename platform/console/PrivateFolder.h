@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include <pthread.h>
 #include <signal.h>
 
 namespace TextTestRunner {
@@ -66,10 +67,39 @@ public:
     int Let(const std::function<void()>& work);
     // Takes a signal that came while they were held and returns its number; 0 when none did.
     int Take();
+    // The signals it holds: those of the three not held already when it was made.
+    sigset_t Held() const;
 
 private:
     sys::TSignalMask held_;
     TBrokenPipeIgnored brokenPipe_; // after the mask: restored before it
+};
+
+// For work done in this process while the signals are held (the run at one density), which
+// such a signal must still end at once: a thread of its own waits for one, takes it as Take
+// does (one ignored is dropped, and stays ignored), runs `before` (the private folder
+// removed) and lets it through, so that the process ends by it. A handler in place then runs
+// first (a report's temporary file being put in place removes itself); should one let the
+// process live, the signal's default action ends it. Make it while `held` holds them and
+// before any other thread starts, so that every thread holds them and only this one takes
+// them; declare it after the folder, so that it stops before the folder goes. When it goes,
+// the thread is stopped (waited for) and a signal that comes later is the hold's again.
+class TEndingSignalsWatch {
+public:
+    // Raises sys::Exception with one sentence when the thread cannot be started.
+    TEndingSignalsWatch(TEndingSignalsHeld& held, std::function<void()> before);
+    ~TEndingSignalsWatch();
+    TEndingSignalsWatch(const TEndingSignalsWatch&) = delete;
+    TEndingSignalsWatch& operator=(const TEndingSignalsWatch&) = delete;
+
+private:
+    static void* Watch(void* watch);
+
+    TEndingSignalsHeld& held_;
+    std::function<void()> before_;
+    int signals_ = -1; // a signalfd of the held signals: readable while one is pending
+    int stop_ = -1;    // an eventfd: readable once the watch is to stop
+    pthread_t thread_{};
 };
 
 } // namespace TextTestRunner

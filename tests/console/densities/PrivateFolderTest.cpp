@@ -1,8 +1,10 @@
 // The signals a run with a private pictures folder holds back: one that came while held is
 // taken instead of the children's run (or after it, once), one ignored on purpose (nohup)
 // stays ignored, and a reader of the output that went away makes writes fail instead of
-// ending the process with the folder left behind. Each case runs in a child process of its
-// own, since it changes the process's signal state. The folder itself: private, gone with
+// ending the process with the folder left behind. The watch of a run at one density: a
+// signal removes the folder and still ends the process by it at once, one ignored stays
+// ignored, a handler in place runs first. Each case runs in a child process of its own, since
+// it changes the process's signal state. The folder itself: private, gone with
 // everything in it, named after its process; and the folders of runs that were killed
 // removed by the next, nothing else.
 
@@ -13,10 +15,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <string>
@@ -26,6 +32,7 @@
 
 using TextTestRunner::RemoveStalePrivateFolders;
 using TextTestRunner::TEndingSignalsHeld;
+using TextTestRunner::TEndingSignalsWatch;
 using TextTestRunner::TPrivateFolder;
 namespace fs = std::filesystem;
 
@@ -272,4 +279,117 @@ TEST(PrivateFolder, AnotherUsersFolderIsLeft) {
     ASSERT_EQ(::lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     RemoveStalePrivateFolders(base.Path().string());
     EXPECT_TRUE(fs::exists(folder / "picture.png"));
+}
+
+namespace {
+
+// Where the handler of the last case below removes its file, as a report's temporary is
+// removed by the writer's own handler.
+char handledFile[PATH_MAX];
+
+extern "C" void RemoveHandledFile(int) {
+    ::unlink(handledFile);
+}
+
+// In a child process of its own, as a run at one density: the signals held, a private
+// folder in `base` with a file in it, a watch that removes the folder; then `act`, with the
+// signals the process is sent (kill, as a shell sends them, not raise). A watch that ends the
+// process never returns from it; one that does not is a failure, after a bound. waitpid's
+// status.
+int Watched(const fs::path& base, const std::function<void()>& before,
+            const std::function<void()>& act) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(signal, SIG_DFL); // whatever the test was started with
+        }
+        if (before) {
+            before();
+        }
+        std::optional<TEndingSignalsHeld> held(std::in_place);
+        std::optional<TPrivateFolder> folder(std::in_place, base.string());
+        std::ofstream(fs::path(folder->Path()) / "runtime-file") << "x";
+        const TEndingSignalsWatch watch(*held, [&] { folder.reset(); });
+        act();
+        ::sleep(60); // a bound on the failure only: the signal ends the process before it
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+} // namespace
+
+// The run at one density, whose work is in the process: the signal ends it at once, though
+// held, the folder removed first.
+TEST(EndingSignalsWatch, ASignalRemovesTheFolderAndEndsTheProcessByIt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const TBase base;
+        const int status = Watched(base.Path(), {}, [&] { ::kill(::getpid(), signal); });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(fs::is_empty(base.Path()));
+    }
+}
+
+// SIGINT ignored from the start (a script's `cmd &`): dropped, and the process goes on until
+// SIGTERM ends it. Were SIGINT taken, it would end the process first: it is sent first, and
+// taken first when both wait.
+TEST(EndingSignalsWatch, AnIgnoredSignalStaysIgnored) {
+    const TBase base;
+    const int status = Watched(
+        base.Path(), [] { std::signal(SIGINT, SIG_IGN); },
+        [] {
+            ::kill(::getpid(), SIGINT);
+            ::kill(::getpid(), SIGTERM);
+        });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::is_empty(base.Path()));
+}
+
+// Once the watch has gone, a signal is the hold's again: taken as before, the folder left to
+// its owner.
+TEST(EndingSignalsWatch, OnceGoneTheSignalsAreTheHoldsAgain) {
+    const TBase base;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        TEndingSignalsHeld held;
+        const TPrivateFolder folder(base.Path().string());
+        {
+            const TEndingSignalsWatch watch(held, [] { ::_exit(4); });
+        }
+        ::kill(::getpid(), SIGTERM);
+        const bool kept = fs::is_directory(folder.Path());
+        Expect(held.Take() == SIGTERM && kept);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A handler in place runs first, as a report's writer's does for its temporary file; one
+// that returns leaves the process to the signal's default action.
+TEST(EndingSignalsWatch, AHandlerInPlaceRunsFirstAndTheSignalStillEndsTheProcess) {
+    const TBase base;
+    const TBase marks;
+    const fs::path file = marks.Path() / "handled";
+    std::ofstream(file) << "x";
+    std::snprintf(handledFile, sizeof handledFile, "%s", file.c_str());
+    const int status = Watched(
+        base.Path(),
+        [] {
+            struct sigaction handler {};
+            handler.sa_handler = &RemoveHandledFile;
+            sigemptyset(&handler.sa_mask);
+            ::sigaction(SIGTERM, &handler, nullptr);
+        },
+        [] { ::kill(::getpid(), SIGTERM); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(fs::exists(file)) << "the handler ran";
+    EXPECT_TRUE(fs::is_empty(base.Path()));
 }
