@@ -57,8 +57,8 @@ struct TTally {
         Time += result.TotalDuration();
     }
     bool Ok() const { return Failures + Errors == 0; }
-    std::string Line(const std::string& tests) const {
-        return SummaryLine(Ok(), tests, Passed, Failures, Errors, Time, NotRun);
+    std::string Line(const std::string& tests, bool colour) const {
+        return SummaryLine(Ok(), tests, Passed, Failures, Errors, Time, NotRun, colour);
     }
 };
 
@@ -150,10 +150,12 @@ void PrintMatrix(std::ostream& out, const std::vector<TRunRecord>& results,
     }
 }
 
-void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
+// FAIL and ERROR red, WARN and notes dim, as a run at one density prints them.
+void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results, bool colour) {
     for (const TRunRecord& result : results) {
         if (!result.Problem.empty() && !NamesItsBreak(result)) {
-            out << "ERROR the run at " << Heading(result.Density) << '\n'
+            out << Tinted("ERROR", TTint::Bad, colour) << " the run at " << Heading(result.Density)
+                << '\n'
                 << Indent << TerminalText(result.Problem) << '\n';
         }
         for (const TOutcomeRecord& test : result.Tests) {
@@ -161,16 +163,19 @@ void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
             // prints them before its test's outcome.
             for (const TPictureRecord& picture : test.Pictures) {
                 for (const std::string& warning : picture.Warnings) {
-                    out << "WARN  " << TerminalText(test.Path()) << " at "
-                        << Heading(result.Density) << ": " << TerminalText(warning) << '\n';
+                    out << Tinted("WARN", TTint::Dim, colour) << "  " << TerminalText(test.Path())
+                        << " at " << Heading(result.Density) << ": " << TerminalText(warning)
+                        << '\n';
                 }
             }
             if (test.Problems.empty()) {
                 continue;
             }
-            out << Padded(std::string(WordsOf(test.Outcome).Word), 6) << TerminalText(test.Path())
-                << " at " << Heading(result.Density) << " (" << MillisecondsText(test.Duration)
-                << ")\n";
+            const std::string_view word = WordsOf(test.Outcome).Word;
+            out << Tinted(word, TTint::Bad, colour)
+                << std::string(word.size() < 6 ? 6 - word.size() : 1, ' ')
+                << TerminalText(test.Path()) << " at " << Heading(result.Density) << " ("
+                << MillisecondsText(test.Duration) << ")\n";
             for (const TProblem& problem : test.Problems) {
                 out << ProblemText(problem.ExceptionClass, problem.Message, problem.File,
                                    problem.Line);
@@ -181,7 +186,8 @@ void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
         // Otherwise it is Qt's chatter and the modal closer's notes, which a matrix of
         // outcomes can do without.
         if (!result.Errors.empty() && !result.Problem.empty()) {
-            out << "NOTE  standard error of the run at " << Heading(result.Density) << ":\n";
+            out << Tinted("NOTE", TTint::Dim, colour) << "  standard error of the run at "
+                << Heading(result.Density) << ":\n";
             std::size_t start = 0;
             while (start < result.Errors.size()) {
                 const std::size_t end = result.Errors.find('\n', start);
@@ -199,12 +205,12 @@ void PrintProblems(std::ostream& out, const std::vector<TRunRecord>& results) {
 } // namespace
 
 void PrintDensityMatrix(std::ostream& out, const std::vector<TRunRecord>& results, bool brief,
-                        const std::vector<std::string>& order) {
+                        const std::vector<std::string>& order, bool colour) {
     if (!brief) {
         PrintMatrix(out, results, order);
         out << '\n';
     }
-    PrintProblems(out, results);
+    PrintProblems(out, results, colour);
     std::size_t headingWidth = 0;
     for (const TRunRecord& result : results) {
         headingWidth = std::max(headingWidth, Heading(result.Density).size());
@@ -215,11 +221,12 @@ void PrintDensityMatrix(std::ostream& out, const std::vector<TRunRecord>& result
         tally.Add(result);
         total.Add(result);
         out << Padded(Heading(result.Density) + ":", headingWidth + 1, true) << ' '
-            << tally.Line(Plural(tally.Tests, "test", "tests")) << '\n';
+            << tally.Line(Plural(tally.Tests, "test", "tests"), colour) << '\n';
     }
     out << "Total: "
         << total.Line(Plural(total.Tests, "test", "tests") + " at " +
-                      Plural(static_cast<int>(results.size()), "density", "densities"))
+                          Plural(static_cast<int>(results.size()), "density", "densities"),
+                      colour)
         << '\n';
     out.flush();
 }

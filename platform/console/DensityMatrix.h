@@ -15,8 +15,10 @@ namespace TextTestRunner {
 
 // With `brief`, only the failures and errors and the summary lines. The rows follow
 // `order` (test paths) where given: a shard's densities run disjoint sets of tests, whose
-// order among each other only the whole list knows.
+// order among each other only the whole list knows. With `colour`, the words are tinted as a
+// run at one density tints them; the matrix itself is not.
 void PrintDensityMatrix(std::ostream& out, const std::vector<TestFramework::TRunRecord>& results,
-                        bool brief, const std::vector<std::string>& order = {});
+                        bool brief, const std::vector<std::string>& order = {},
+                        bool colour = false);
 
 } // namespace TextTestRunner

@@ -373,7 +373,7 @@ void TParentRun::PrintOutcome() {
         for (const TOutcomeRecord& test : chosen_) {
             order.push_back(test.Path());
         }
-        PrintDensityMatrix(out_, results_, options_.Brief, order);
+        PrintDensityMatrix(out_, results_, options_.Brief, order, options_.Colour);
         return;
     }
     for (const TRunRecord& result : results_) {

@@ -49,10 +49,10 @@ std::string ProblemText(std::string_view exceptionClass, std::string_view messag
 }
 
 std::string SummaryLine(bool ok, const std::string& tests, int passed, int failures, int errors,
-                        TDuration time, int notRun) {
-    return std::string(ok ? "OK: " : "FAILED: ") + tests + ", " + std::to_string(passed) +
-           " passed, " + Plural(failures, "failure", "failures") + ", " +
-           Plural(errors, "error", "errors") +
+                        TDuration time, int notRun, bool colour) {
+    return Tinted(ok ? "OK:" : "FAILED:", ok ? TTint::Good : TTint::Bad, colour) + ' ' + tests +
+           ", " + std::to_string(passed) + " passed, " + Plural(failures, "failure", "failures") +
+           ", " + Plural(errors, "error", "errors") +
            (notRun > 0 ? ", " + std::to_string(notRun) + " not run" : std::string()) + " (" +
            sys::FixedText(std::chrono::duration<double>(time).count(), 3) + " s)";
 }
@@ -78,12 +78,8 @@ void TTextPrinter::TTally::Add(const TTally& other) {
 }
 
 std::string TTextPrinter::Summary(const TTally& tally, const std::string& tests) const {
-    const bool ok = tally.Failures + tally.Errors == 0;
-    std::string line = SummaryLine(ok, tests, tally.Passed, tally.Failures, tally.Errors,
-                                   tally.Time, tally.NotRun);
-    const std::size_t word = line.find(':') + 1;
-    return Tinted(std::string_view(line).substr(0, word), ok ? TTint::Good : TTint::Bad, colour_) +
-           line.substr(word);
+    return SummaryLine(tally.Failures + tally.Errors == 0, tests, tally.Passed, tally.Failures,
+                       tally.Errors, tally.Time, tally.NotRun, colour_);
 }
 
 void TTextPrinter::StartRound(int round, int rounds) {

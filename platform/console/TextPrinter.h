@@ -25,9 +25,10 @@ std::string ProblemText(std::string_view exceptionClass, std::string_view messag
                         std::string_view file, std::uint_least32_t line);
 // "OK: 8 tests, 8 passed, 0 failures, 0 errors (0.052 s)", or "FAILED: …"; `tests` is the
 // first count as words ("8 tests", "16 tests at 2 densities"). Tests a stopped run left
-// (`notRun`) are counted after the errors: "…, 0 errors, 7 not run (…)".
+// (`notRun`) are counted after the errors: "…, 0 errors, 7 not run (…)". With `colour`, its
+// first word is tinted.
 std::string SummaryLine(bool ok, const std::string& tests, int passed, int failures, int errors,
-                        TestFramework::TDuration time, int notRun = 0);
+                        TestFramework::TDuration time, int notRun = 0, bool colour = false);
 
 // What the console colours: PASS and OK green, FAIL, ERROR and FAILED red, NOT RUN and
 // notes dim.

@@ -317,6 +317,13 @@ TEST(RunOrder, ColourOnlyWhereAskedForOrTheConventionsAllow) {
         Start({"--density=96", "--color=always", "--fail-fast", "--shuffle", "--seed=3"});
     EXPECT_TRUE(Contains(dim.out, "\x1b[2mNOTE  shuffled with --seed=3\x1b[0m\n")) << dim.out;
     EXPECT_TRUE(Contains(dim.out, "\x1b[2mNOT RUN\x1b[0m TTestUnitAppl.")) << dim.out;
+    // At several densities the parent's lines are tinted alike (its matrix is not).
+    const TConsoleRun several = Start({"--densities=96,144", "--brief", "--color=always"});
+    EXPECT_TRUE(Contains(several.out, "\x1b[31mFAIL\x1b[0m  TTestUnitAppl.TestDsgnVsRtmPPI at 96"))
+        << several.out;
+    EXPECT_TRUE(Contains(several.out, "144 dpi: \x1b[31mFAILED:\x1b[0m 8 tests, 7 passed"));
+    EXPECT_TRUE(Contains(several.out, "Total: \x1b[31mFAILED:\x1b[0m 16 tests at 2 densities"));
+    EXPECT_FALSE(Coloured(Start({"--densities=96,144", "--brief"}).out));
 
     struct TCase {
         const char* description;
