@@ -265,11 +265,34 @@ void CheckKernelFileSystem(const std::string& path) {
 
 // The same file, by name or, once it exists as a regular file, by what it is. A device may
 // take both (/dev/null, or /dev/stdout and /dev/stderr on one terminal).
+// Where a report's path leads before the file exists: a link it names followed (to a file
+// not made yet as well), then the links of its folders resolved.
+std::filesystem::path TargetOf(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path target = path;
+    // As many links as the kernel follows in one path.
+    for (int links = 0; links < 40 && fs::is_symlink(target, error); ++links) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) {
+            break;
+        }
+        target = (next.is_absolute() ? next : target.parent_path() / next).lexically_normal();
+    }
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    return error ? target : resolved;
+}
+
 bool SameFile(const std::string& first, const std::string& second) {
     std::error_code error;
     const std::filesystem::path one = std::filesystem::absolute(first, error).lexically_normal();
-    if (one == std::filesystem::absolute(second, error).lexically_normal()) {
-        return !one.string().starts_with("/dev/");
+    const std::filesystem::path two = std::filesystem::absolute(second, error).lexically_normal();
+    // Devices are written straight through, each report after the other (/dev/stdout twice).
+    if (one.string().starts_with("/dev/") || two.string().starts_with("/dev/")) {
+        return false;
+    }
+    if (one == two || TargetOf(one) == TargetOf(two)) {
+        return true;
     }
     return std::filesystem::is_regular_file(first, error) &&
            std::filesystem::is_regular_file(second, error) &&

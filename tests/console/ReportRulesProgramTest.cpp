@@ -53,6 +53,11 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
     ASSERT_TRUE(QFile(aFile).open(QIODevice::WriteOnly));
     const QString sameFile = elsewhere.filePath("same-file");
     ASSERT_TRUE(QFile::link(aFile, sameFile));
+    // Two names of one report not made yet: a link to it, and a link to its folder.
+    const QString linkToNone = elsewhere.filePath("link-to-report.xml");
+    ASSERT_TRUE(QFile::link(folder.filePath("report.xml"), linkToNone));
+    const QString linkToFolder = elsewhere.filePath("link-to-folder");
+    ASSERT_TRUE(QFile::link(folder.path(), linkToFolder));
     const QStringList there =
         QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     const QString xml = folder.filePath("report.xml");
@@ -73,6 +78,8 @@ TEST(ReportRules, EveryOptionIsCheckedBeforeAnythingRuns) {
         {{"--xml=" + xml, "--html=" + folder.path() + "/./report.xml"}, "both name"},
         // One file by two names: a link to it.
         {{"--xml=" + aFile, "--html=" + sameFile}, "both name"},
+        {{"--xml=" + xml, "--html=" + linkToNone}, "both name"},
+        {{"--xml=" + xml, "--html=" + linkToFolder + "/report.xml"}, "both name"},
         {{"--pictures-tolerance=nan"}, "from 0 to 100, not \"nan\""},
         {{"--pictures-tolerance=inf"}, "from 0 to 100, not \"inf\""},
         {{"--pictures-tolerance=1e999"}, "from 0 to 100, not \"1e999\""},
