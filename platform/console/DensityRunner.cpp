@@ -97,20 +97,13 @@ int RunLettingSignals(std::optional<TEndingSignalsHeld>& held, const std::functi
     return held->Let(work);
 }
 
-// Ends the process by `signal` at its default action, as it would have ended had the run not
-// caught it: a calling shell script then stops as it does on Ctrl+C, where an exit code
-// would let it carry on. What was written is flushed first.
+// Ends the process by `signal` at its default action (EndBySignalsDefault), what was written
+// flushed first.
 [[noreturn]] void EndBySignal(int signal, std::ostream& out, std::ostream& err) {
     out.flush();
     err.flush();
     std::fflush(nullptr);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
-    const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
-    ::raise(signal);
-    ::_exit(128 + signal); // not reached: the signal has ended the process
+    EndBySignalsDefault(signal);
 }
 
 // One run at several densities, from its options to its reports, each stage a function and

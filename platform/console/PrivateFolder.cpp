@@ -297,6 +297,16 @@ int TEndingSignalsHeld::Let(const std::function<void()>& work) {
     return 0;
 }
 
+void EndBySignalsDefault(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
+    ::raise(signal);
+    ::_exit(128 + signal); // not reached: the signal has ended the process
+}
+
 namespace {
 
 // Ends the process by `signal`, taken already, on this thread: the handler in place runs
@@ -306,13 +316,7 @@ namespace {
         const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
         ::raise(signal);
     }
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
-    const sys::TSignalMask let(SIG_UNBLOCK, sys::SignalSet({signal}));
-    ::raise(signal);
-    ::_exit(128 + signal); // not reached: the signal has ended the process
+    EndBySignalsDefault(signal);
 }
 
 } // namespace

@@ -75,6 +75,11 @@ private:
     TBrokenPipeIgnored brokenPipe_; // after the mask: restored before it
 };
 
+// Ends the process by `signal` at its default action, as it would have ended had nothing
+// caught it: a calling shell then stops as it does on Ctrl+C, where an exit code would let
+// it carry on.
+[[noreturn]] void EndBySignalsDefault(int signal);
+
 // For work done in this process while the signals are held (the run at one density), which
 // such a signal must still end at once: a thread of its own waits for one, takes it as Take
 // does (one ignored is dropped, and stays ignored), runs `before` (the private folder
