@@ -236,6 +236,19 @@ std::vector<std::string> WarnLines(const std::string& out) {
     return lines;
 }
 
+// The WARN lines a run at several densities printed for 96, worded as a run at 96 alone
+// words them (without " at 96 dpi").
+std::vector<std::string> WarnLinesAt96(const std::string& out) {
+    std::vector<std::string> at96;
+    for (const std::string& line : WarnLines(out)) {
+        const std::size_t at = line.find(" at 96 dpi: ");
+        if (at != std::string::npos) {
+            at96.push_back(line.substr(0, at) + ": " + line.substr(at + 12));
+        }
+    }
+    return at96;
+}
+
 TEST(ReportRules, ARunAtSeveralDensitiesReportsWhatOneDensityReports) {
     QTemporaryDir folder;
     const auto path = [&](const char* name) {
@@ -252,14 +265,7 @@ TEST(ReportRules, ARunAtSeveralDensitiesReportsWhatOneDensityReports) {
     // The console: each WARN line of the run at 96, named with its density.
     const std::vector<std::string> warnings = WarnLines(one.out);
     ASSERT_FALSE(warnings.empty()) << one.out; // Label1 overlaps Edit1 at 96 ppi
-    std::vector<std::string> at96;
-    for (const std::string& line : WarnLines(several.out)) {
-        const std::size_t at = line.find(" at 96 dpi: ");
-        if (at != std::string::npos) {
-            at96.push_back(line.substr(0, at) + ": " + line.substr(at + 12));
-        }
-    }
-    EXPECT_EQ(at96, warnings) << several.out;
+    EXPECT_EQ(WarnLinesAt96(several.out), warnings) << several.out;
 
     // The JUnit report: the same properties and standard output for each test at 96, the
     // pictures in the folder the run was given, the version in every suite.
@@ -305,14 +311,7 @@ TEST(ReportRules, LayoutWarningsWithoutPicturesAreReportedAtSeveralDensitiesToo)
         {"--densities=96,144", "--layout-checks=warn", "--xml=" + folder.filePath("two.xml")});
     const std::vector<std::string> warnings = WarnLines(one.out);
     ASSERT_FALSE(warnings.empty()) << one.out;
-    std::vector<std::string> at96;
-    for (const std::string& line : WarnLines(several.out)) {
-        const std::size_t at = line.find(" at 96 dpi: ");
-        if (at != std::string::npos) {
-            at96.push_back(line.substr(0, at) + ": " + line.substr(at + 12));
-        }
-    }
-    EXPECT_EQ(at96, warnings) << several.out;
+    EXPECT_EQ(WarnLinesAt96(several.out), warnings) << several.out;
     const TReportNotes single = ReadNotes(folder.filePath("one.xml"));
     const TReportNotes both = ReadNotes(folder.filePath("two.xml"));
     for (const auto& [name, notes] : single.cases) {
